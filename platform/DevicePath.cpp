@@ -1,0 +1,188 @@
+#include "platform/DevicePath.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace tavro {
+
+namespace {
+
+char gRoot[PATH_MAX];
+std::once_flag gRootFromEnv;
+
+void readRootFromEnv() {
+    const char* env = getenv("TAVRO_ROOT");
+    if (env != nullptr && gRoot[0] == '\0') setDeviceRoot(env);
+}
+
+// Lexically normalises an absolute device path into out: "." and empty components
+// vanish, ".." removes the previous component and is refused at the top.
+int normalise(const char* path, char* out, size_t size) {
+    size_t len = 0;
+    const char* p = path;
+    while (*p != '\0') {
+        while (*p == '/') ++p;
+        if (*p == '\0') break;
+        const char* start = p;
+        while (*p != '\0' && *p != '/') ++p;
+        size_t n = size_t(p - start);
+        if (n == 1 && start[0] == '.') continue;
+        if (n == 2 && start[0] == '.' && start[1] == '.') {
+            if (len == 0) {
+                errno = EACCES;
+                return -1;
+            }
+            while (len > 0 && out[len - 1] != '/') --len;
+            if (len > 0) --len;  // the slash before the removed component
+            continue;
+        }
+        if (len + 1 + n + 1 > size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        out[len++] = '/';
+        memcpy(out + len, start, n);
+        len += n;
+    }
+    if (len == 0) {
+        if (size < 2) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        out[len++] = '/';
+    }
+    out[len] = '\0';
+    return 0;
+}
+
+// Maps into a buffer on the caller's stack.
+struct Mapped {
+    char path[PATH_MAX];
+    bool ok;
+    explicit Mapped(const char* devicePath) {
+        ok = mapDevicePath(devicePath, path, sizeof path) == 0;
+    }
+};
+
+}  // namespace
+
+void setDeviceRoot(const char* hostDir) {
+    std::call_once(gRootFromEnv, [] {});
+    if (hostDir == nullptr) hostDir = "";
+    size_t n = strlen(hostDir);
+    while (n > 1 && hostDir[n - 1] == '/') --n;
+    if (n == 1 && hostDir[0] == '/') n = 0;
+    if (n >= sizeof gRoot) n = sizeof gRoot - 1;
+    memcpy(gRoot, hostDir, n);
+    gRoot[n] = '\0';
+}
+
+const char* deviceRoot() {
+    std::call_once(gRootFromEnv, readRootFromEnv);
+    return gRoot;
+}
+
+int mapDevicePath(const char* devicePath, char* out, size_t size) {
+    if (devicePath == nullptr || out == nullptr || size == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const char* root = deviceRoot();
+    if (devicePath[0] != '/') {
+        size_t n = strlen(devicePath);
+        if (n + 1 > size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        memcpy(out, devicePath, n + 1);
+        return 0;
+    }
+    size_t rootLen = strlen(root);
+    if (rootLen >= size) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(out, root, rootLen);
+    if (normalise(devicePath, out + rootLen, size - rootLen) != 0) return -1;
+    if (rootLen > 0 && out[rootLen] == '/' && out[rootLen + 1] == '\0') out[rootLen] = '\0';
+    return 0;
+}
+
+int sysOpen(const char* path, int flags, mode_t mode) {
+    Mapped m(path);
+    return m.ok ? open(m.path, flags, mode) : -1;
+}
+
+FILE* sysFopen(const char* path, const char* mode) {
+    Mapped m(path);
+    return m.ok ? fopen(m.path, mode) : nullptr;
+}
+
+int sysStat(const char* path, struct stat* st) {
+    Mapped m(path);
+    return m.ok ? stat(m.path, st) : -1;
+}
+
+int sysLstat(const char* path, struct stat* st) {
+    Mapped m(path);
+    return m.ok ? lstat(m.path, st) : -1;
+}
+
+int sysAccess(const char* path, int mode) {
+    Mapped m(path);
+    return m.ok ? access(m.path, mode) : -1;
+}
+
+DIR* sysOpendir(const char* path) {
+    Mapped m(path);
+    return m.ok ? opendir(m.path) : nullptr;
+}
+
+int sysMkdir(const char* path, mode_t mode) {
+    Mapped m(path);
+    return m.ok ? mkdir(m.path, mode) : -1;
+}
+
+int sysRmdir(const char* path) {
+    Mapped m(path);
+    return m.ok ? rmdir(m.path) : -1;
+}
+
+int sysUnlink(const char* path) {
+    Mapped m(path);
+    return m.ok ? unlink(m.path) : -1;
+}
+
+int sysRename(const char* from, const char* to) {
+    Mapped a(from);
+    Mapped b(to);
+    return a.ok && b.ok ? rename(a.path, b.path) : -1;
+}
+
+int sysStatfs(const char* path, struct statfs* st) {
+    Mapped m(path);
+    return m.ok ? statfs(m.path, st) : -1;
+}
+
+int sysSymlink(const char* target, const char* linkPath) {
+    Mapped m(linkPath);
+    return m.ok ? symlink(target, m.path) : -1;
+}
+
+int sysTruncate(const char* path, off_t length) {
+    Mapped m(path);
+    return m.ok ? truncate(m.path, length) : -1;
+}
+
+int sysMkfifo(const char* path, mode_t mode) {
+    Mapped m(path);
+    return m.ok ? mkfifo(m.path, mode) : -1;
+}
+
+}  // namespace tavro

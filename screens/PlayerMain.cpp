@@ -1,0 +1,54 @@
+#include "screens/PlayerMain.h"
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/Display.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+#include "runtime/Thread.h"
+
+namespace tavro {
+
+namespace {
+
+void usage() {
+    fprintf(stderr,
+            "usage: tavro [--root DIR] [--display sdl|fb|offscreen] [--audio alsa|sdl|wav:FILE|null]"
+            " [--scale F]\n");
+}
+
+}  // namespace
+
+int playerMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(a, "--root") == 0 && v != nullptr) {
+            setDeviceRoot(v);
+            ++i;
+        } else if (strcmp(a, "--display") == 0 && v != nullptr) {
+            setDisplayName(v);
+            ++i;
+        } else if (strcmp(a, "--audio") == 0 && v != nullptr) {
+            setenv("TAVRO_AUDIO", v, 1);
+            ++i;
+        } else if (strcmp(a, "--scale") == 0 && v != nullptr) {
+            setenv("TAVRO_SCALE", v, 1);
+            ++i;
+        } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+            usage();
+            return 0;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+    for (;;) sleep(1000);  // until the application object lands
+    return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,124 @@
+#include "tests/support/TestEnv.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/DevicePath.h"
+
+extern char** environ;
+
+namespace tavro {
+namespace test {
+
+void prepareProcess() {
+    // A test that writes to a closed pipe must fail, not end the run.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+TempDir::TempDir(const char* tag) {
+    const char* base = getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/" + tag + ".XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) != nullptr) mPath = buf.data();
+}
+
+static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+TempDir::~TempDir() {
+    if (!mPath.empty() && getenv("TAVRO_KEEP_TEMP") == nullptr)
+        nftw(mPath.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempDir::at(const std::string& devicePath) const { return mPath + devicePath; }
+
+TempRoot::TempRoot() : TempDir("tavro-root") {
+    mPrevious = deviceRoot();
+    setDeviceRoot(path().c_str());
+}
+
+TempRoot::~TempRoot() { setDeviceRoot(mPrevious.c_str()); }
+
+int runProgram(const std::vector<std::string>& argv, std::string* output) {
+    if (argv.empty()) return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output != nullptr) {
+        if (pipe(pipeFds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output != nullptr) {
+        close(pipeFds[1]);
+        if (rc == 0) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) output->append(buf, size_t(n));
+        }
+        close(pipeFds[0]);
+    }
+    if (rc != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool makeDirs(const std::string& hostPath) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = hostPath.find('/', pos + 1);
+        partial = hostPath.substr(0, pos);
+        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& hostPath, const std::string& content) {
+    FILE* f = fopen(hostPath.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = fwrite(content.data(), 1, content.size(), f) == content.size();
+    return fclose(f) == 0 && ok;
+}
+
+std::string readFile(const std::string& hostPath) {
+    std::string out;
+    FILE* f = fopen(hostPath.c_str(), "rb");
+    if (f == nullptr) return out;
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+bool haveProgram(const char* name) {
+    return runProgram({"sh", "-c", std::string("command -v ") + name}) == 0;
+}
+
+}  // namespace test
+}  // namespace tavro
