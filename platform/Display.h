@@ -16,8 +16,8 @@ public:
     virtual const char* name() const = 0;
     // Application thread, once. Answers 0, or -1 when the display cannot be used.
     virtual int open(int width, int height) = 0;
-    // Application thread. Shows one composed frame of width × height ARGB pixels
-    // (opaque). May block until the frame is shown.
+    // Application thread. Shows one composed frame of width × height colour words
+    // (0xAABBGGRR, opaque). May block until the frame is shown.
     virtual void present(const uint32_t* pixels, int width, int height) = 0;
     // Application thread. Blanking shows black until unblanked.
     virtual void setBlank(bool blank) = 0;

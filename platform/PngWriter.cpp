@@ -54,9 +54,9 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
         const uint32_t* src = pixels + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x) {
             uint32_t c = src[x];
-            *row++ = uint8_t(c >> 16);
-            *row++ = uint8_t(c >> 8);
             *row++ = uint8_t(c);
+            *row++ = uint8_t(c >> 8);
+            *row++ = uint8_t(c >> 16);
             if (keepAlpha) *row++ = uint8_t(c >> 24);
         }
     }

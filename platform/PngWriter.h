@@ -1,4 +1,5 @@
-// PNG files from 32-bit colour words (0xAARRGGBB), written with FFmpeg's PNG encoder.
+// PNG files from 32-bit colour words (0xAABBGGRR: bytes red, green, blue, alpha in memory),
+// written with FFmpeg's PNG encoder.
 #pragma once
 
 #include <stdint.h>

@@ -94,7 +94,7 @@ void SurfaceEngine::clear(float red, float green, float blue, float) {
         if (v >= 1.f) return 255;
         return uint32_t(v * 255.f + 0.5f);
     };
-    uint32_t c = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+    uint32_t c = 0xFF000000u | channel(blue) << 16 | channel(green) << 8 | channel(red);
     size_t n = size_t(mWidth) * size_t(mHeight);
     uint32_t* p = mBack.get();
     for (size_t i = 0; i < n; ++i) p[i] = c;

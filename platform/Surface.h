@@ -1,6 +1,6 @@
 // Our software surface engine: RGBA textures composed into a back buffer that a display
-// back end shows. Pixels are 32-bit words with alpha in bits 24..31 (0xAARRGGBB), straight
-// (not premultiplied) alpha. Used on the application thread only, except where the
+// back end shows. Pixels are 32-bit words with alpha in bits 24..31, blue 16..23, green
+// 8..15, red 0..7 (RGBA 8888 bytes in memory), straight (not premultiplied) alpha. Used on the application thread only, except where the
 // drawing lock says otherwise.
 #pragma once
 
