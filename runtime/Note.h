@@ -1,0 +1,42 @@
+// The key-value system store: names to short texts in /data/tavro/system.db.
+#pragma once
+
+#include <stddef.h>
+
+#include "runtime/Object.h"
+
+struct sqlite3;
+
+namespace tavro {
+
+class Note : public Object {
+public:
+    Note() = default;
+    ~Note() override;
+    Note(const Note&) = delete;
+    Note& operator=(const Note&) = delete;
+
+    // Application thread, once at start-up; blocks on file I/O. Creates "/data/tavro" and
+    // the table when missing. Answers 1, or 0 when the file or table cannot be made (the
+    // store then behaves as empty and read-only).
+    int open();
+    // Any thread; blocks on SQLite. Copies at most size - 1 bytes of the stored text into
+    // the caller's zero-filled buffer. Answers 1 when the name exists, else 0.
+    int get(const char* name, char* buffer, int size);
+    // Any thread. out receives atoi of the first 15 characters; answers 1 when the name
+    // exists, else 0 with out unchanged.
+    int getInt(const char* name, int* out);
+    // Any thread. Replaces every row of the name with one row holding text. Answers 1,
+    // or 0 when the store is not open or the name is null or empty.
+    int set(const char* name, const char* text);
+    int setInt(const char* name, int value);
+    // Answers 1 when the database has a table of that name, else 0.
+    int hasTable(const char* name);
+
+    bool isOpen() const { return mDb != nullptr; }
+
+private:
+    sqlite3* mDb = nullptr;
+};
+
+}  // namespace tavro
