@@ -1,0 +1,71 @@
+#include "library/SqlStatement.h"
+
+#include "runtime/Log.h"
+
+namespace tavro {
+
+SqlStatement::SqlStatement(sqlite3* db, const char* sql) : mDb(db) {
+    if (db == nullptr || sql == nullptr) return;
+    if (sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr) != SQLITE_OK) {
+        LOG_ERROR("sqlite3_exec error : %s", sql);
+        LOG_ERROR("sqlite3_exec pErrMsg : %s", sqlite3_errmsg(db));
+        sqlite3_finalize(mStmt);
+        mStmt = nullptr;
+    }
+}
+
+SqlStatement::~SqlStatement() {
+    sqlite3_finalize(mStmt);
+}
+
+void SqlStatement::bindText(int position, const char* text) {
+    if (mStmt == nullptr) return;
+    if (text == nullptr)
+        sqlite3_bind_null(mStmt, position);
+    else
+        sqlite3_bind_text(mStmt, position, text, -1, SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bindInt(int position, int64_t value) {
+    if (mStmt != nullptr) sqlite3_bind_int64(mStmt, position, value);
+}
+
+void SqlStatement::bindNull(int position) {
+    if (mStmt != nullptr) sqlite3_bind_null(mStmt, position);
+}
+
+int SqlStatement::step() {
+    if (mStmt == nullptr) return SQLITE_MISUSE;
+    int rc = sqlite3_step(mStmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        LOG_ERROR("sqlite3_exec error : %s", sqlite3_sql(mStmt));
+        LOG_ERROR("sqlite3_exec pErrMsg : %s", sqlite3_errmsg(mDb));
+    }
+    return rc;
+}
+
+const char* SqlStatement::columnText(int column) {
+    if (mStmt == nullptr) return nullptr;
+    return reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));
+}
+
+int SqlStatement::columnInt(int column) {
+    return mStmt ? sqlite3_column_int(mStmt, column) : 0;
+}
+
+int openSerialized(const char* hostPath, sqlite3** db) {
+    *db = nullptr;
+    int rc = sqlite3_open_v2(
+        hostPath, db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(*db);
+        *db = nullptr;
+        return rc;
+    }
+    // Scanner threads and the application share one connection; wait out brief locks
+    // from other connections rather than failing a statement.
+    sqlite3_busy_timeout(*db, 2000);
+    return SQLITE_OK;
+}
+
+}  // namespace tavro

@@ -1,0 +1,39 @@
+// Thin owners of SQLite objects: a prepared statement finalized on scope exit.
+#pragma once
+
+#include <sqlite3.h>
+#include <stdint.h>
+
+namespace tavro {
+
+class SqlStatement {
+public:
+    // Prepares sql on db (statements of any length). ok() tells whether it worked; the
+    // failure is logged with the statement text.
+    SqlStatement(sqlite3* db, const char* sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    bool ok() const { return mStmt != nullptr; }
+    sqlite3_stmt* get() const { return mStmt; }
+    // Positions start at 1. Texts are bound as copies; a null text binds NULL.
+    void bindText(int position, const char* text);
+    void bindInt(int position, int64_t value);
+    void bindNull(int position);
+    // SQLITE_ROW, SQLITE_DONE or an error code (logged).
+    int step();
+    // Text of a column of the current row; null for NULL.
+    const char* columnText(int column);
+    int columnInt(int column);
+
+private:
+    sqlite3* mDb;
+    sqlite3_stmt* mStmt = nullptr;
+};
+
+// Opens a host path in serialized mode (creating the file). Answers SQLite's code; *db is
+// null on failure.
+int openSerialized(const char* hostPath, sqlite3** db);
+
+}  // namespace tavro
