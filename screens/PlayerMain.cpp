@@ -8,7 +8,7 @@
 #include "platform/Display.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
-#include "runtime/Thread.h"
+#include "runtime/Party.h"
 
 namespace tavro {
 
@@ -47,8 +47,9 @@ int playerMain(int argc, char** argv) {
         }
     }
     signal(SIGPIPE, SIG_IGN);
-    for (;;) sleep(1000);  // until the application object lands
-    return 0;
+    static Party application;
+    application.init();
+    return application.messageAndRenderLoop(nullptr);
 }
 
 }  // namespace tavro

@@ -1,0 +1,170 @@
+#include "runtime/TimingTask.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "runtime/Log.h"
+#include "runtime/Thread.h"
+#include "runtime/ViewManager.h"
+
+namespace tavro {
+
+int TimingTask::process(uint32_t) { return 0; }
+int TimingTask::getState() { return mState; }
+
+void TimingTask::setState(int state) {
+    mState = state;
+    mLastRun = Time::getMillisecond();
+}
+
+void TimingTask::setPeriod(int ms) { mPeriod = ms; }
+
+void TimingTask::reset() {
+    mLastRun = mManager != nullptr ? mManager->currentTick() : Time::getMillisecond();
+}
+
+TimingTaskManger::TimingTaskManger() : mCurrentTick(Time::getMillisecond()) {}
+
+void TimingTaskManger::add(TimingTask* task) {
+    if (task == nullptr) return;
+    MutexGuard guard(mMutex);
+    task->mManager = this;
+    task->mNext = nullptr;
+    task->mPrev = mLast;
+    if (mLast != nullptr)
+        mLast->mNext = task;
+    else
+        mFirst = task;
+    mLast = task;
+}
+
+void TimingTaskManger::remove(TimingTask* task) {
+    if (task == nullptr) return;
+    MutexGuard guard(mMutex);
+    bool listed = false;
+    for (TimingTask* t = mFirst; t != nullptr; t = t->mNext)
+        if (t == task) listed = true;
+    if (!listed) return;
+    if (task->mPrev != nullptr)
+        task->mPrev->mNext = task->mNext;
+    else
+        mFirst = task->mNext;
+    if (task->mNext != nullptr)
+        task->mNext->mPrev = task->mPrev;
+    else
+        mLast = task->mPrev;
+    task->mNext = task->mPrev = nullptr;
+}
+
+void TimingTaskManger::tick() { tick(Time::getMillisecond()); }
+
+void TimingTaskManger::tick(uint32_t now) {
+    mCurrentTick = now;
+    MutexGuard guard(mMutex);
+    for (TimingTask* t = mFirst; t != nullptr; t = t->mNext) {
+        if (t->mState == 0 || t->mPeriod == -1) continue;
+        if (now - t->mLastRun >= uint32_t(t->mPeriod)) {
+            t->process(now);
+            t->mLastRun = now;
+        }
+    }
+}
+
+RingBuffer::~RingBuffer() { free(mStorage); }
+
+void RingBuffer::setCapacity(uint32_t bytes) {
+    free(mStorage);
+    mStorage = static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+    mCapacity = bytes;
+    mWriteCount = 0;
+    mReadCount = 0;
+}
+
+uint32_t RingBuffer::available() const {
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    return mWriteCount - mReadCount;
+}
+
+uint32_t RingBuffer::write(const void* bytes, uint32_t n) {
+    const uint8_t* src = static_cast<const uint8_t*>(bytes);
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t space = mCapacity - available();
+        if (space == 0) {
+            sleep(1);
+            continue;
+        }
+        uint32_t pos = mWriteCount % mCapacity;
+        uint32_t piece = n - done;
+        if (piece > space) piece = space;
+        if (piece > mCapacity - pos) piece = mCapacity - pos;
+        memcpy(mStorage + pos, src + done, piece);
+        __atomic_thread_fence(__ATOMIC_RELEASE);
+        mWriteCount = mWriteCount + piece;
+        done += piece;
+    }
+    return n;
+}
+
+uint32_t RingBuffer::read(void* buffer, uint32_t n) {
+    uint8_t* dst = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    for (int pieces = 0; pieces < 2 && done < n; ++pieces) {
+        uint32_t avail = available();
+        if (avail == 0) break;
+        uint32_t pos = mReadCount % mCapacity;
+        uint32_t piece = n - done;
+        if (piece > avail) piece = avail;
+        if (piece > mCapacity - pos) piece = mCapacity - pos;
+        memcpy(dst + done, mStorage + pos, piece);
+        __atomic_thread_fence(__ATOMIC_RELEASE);
+        mReadCount = mReadCount + piece;
+        done += piece;
+    }
+    return done;
+}
+
+KeyTimingTask::KeyTimingTask() { mRing.setCapacity(128); }
+
+void KeyTimingTask::pushKey(uint32_t event) { mRing.write(&event, 4); }
+
+void KeyTimingTask::setKeySink(KeySink sink, void* context) {
+    mSinkContext = context;
+    mSink = sink;
+}
+
+void KeyTimingTask::post(int32_t code, int32_t parameter) {
+    if (mSink != nullptr)
+        mSink(code, parameter, mSinkContext);
+    else
+        gViewManager.postKey(code, parameter);
+}
+
+int KeyTimingTask::process(uint32_t now) {
+    if (mHeldKey == 0 && mRing.available() == 0) return 0;
+    if (mRing.available() >= 4) {
+        uint32_t event = 0;
+        if (mRing.read(&event, 4) < 4) LOG_ERROR("RingBuffer Error");
+        uint32_t code = event & 0xFF;
+        int32_t parameter;
+        if (event & kPressBit) {
+            mHeldKey = code;
+            mRepeatDelay = 300;
+            mLastKeyTime = now;
+            mPressTime = now;
+            parameter = 1;
+        } else {
+            mHeldKey = 0;
+            parameter = int32_t((now - mPressTime) & ~1u);
+        }
+        if (code != 0) post(int32_t(code), parameter);
+        return 0;
+    }
+    if (now - mLastKeyTime < mRepeatDelay) return 0;
+    mLastKeyTime = now;
+    mRepeatDelay = 100;
+    post(int32_t(mHeldKey), int32_t((now - mPressTime) | 1u));
+    return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,111 @@
+#include "runtime/ViewManager.h"
+
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+#include "widgets/View.h"
+
+namespace tavro {
+
+ViewManager gViewManager __attribute__((init_priority(110)));
+
+ViewManager::ViewManager() {}
+
+ViewManager::~ViewManager() {
+    MutexGuard guard(mMutex);
+    while (mTimers != nullptr) {
+        ViewTimer* next = mTimers->next;
+        delete mTimers;
+        mTimers = next;
+    }
+}
+
+void ViewManager::start() {
+    if (mStarted) return;
+    mStarted = true;
+    mKeyTimingTask.setPeriod(5);
+    mKeyTimingTask.setState(1);
+    mTimingTaskManager.add(&mKeyTimingTask);
+    mTouchThread.start(touchReaderRoutine, this);
+    mKeyThread.start(keyReaderRoutine, this);
+    mTimerThread.start(timerRoutine, this);
+    mKernelListener.start();
+}
+
+int ViewManager::setTimer(View* view, int32_t id, uint32_t periodMs) {
+    if (view == nullptr) return 0;
+    ViewTimer* t = new ViewTimer{view, id, periodMs, Time::getMillisecond(), 0, nullptr, nullptr};
+    MutexGuard guard(mMutex);
+    t->handle = mNextHandle++;
+    if (mNextHandle <= 0) mNextHandle = 1;
+    t->next = mTimers;
+    if (mTimers != nullptr) mTimers->prev = t;
+    mTimers = t;
+    return 0;
+}
+
+int ViewManager::killTimer(View* view, int32_t id) {
+    MutexGuard guard(mMutex);
+    for (ViewTimer* t = mTimers; t != nullptr; t = t->next) {
+        bool match = view != nullptr ? (t->view == view && t->id == id) : t->handle == id;
+        if (!match) continue;
+        if (t->prev != nullptr)
+            t->prev->next = t->next;
+        else
+            mTimers = t->next;
+        if (t->next != nullptr) t->next->prev = t->prev;
+        delete t;
+        return 1;
+    }
+    return 0;
+}
+
+int ViewManager::killTimers(View* view) {
+    int n = 0;
+    MutexGuard guard(mMutex);
+    for (ViewTimer* t = mTimers; t != nullptr;) {
+        ViewTimer* next = t->next;
+        if (t->view == view) {
+            if (t->prev != nullptr)
+                t->prev->next = t->next;
+            else
+                mTimers = t->next;
+            if (t->next != nullptr) t->next->prev = t->prev;
+            delete t;
+            ++n;
+        }
+        t = next;
+    }
+    return n;
+}
+
+void ViewManager::serveViewTimers(uint32_t now) {
+    MutexGuard guard(mMutex);
+    for (ViewTimer* t = mTimers; t != nullptr; t = t->next) {
+        if (now - t->lastFire > t->period) {
+            // A slow application never accumulates timer messages.
+            if (!gMessageQueue.hasMessage(t->view, VM_TIMER, t->id))
+                gMessageQueue.postMessage(t->view, VM_TIMER, t->id, t->handle);
+            t->lastFire = now;
+        }
+    }
+}
+
+int ViewManager::postKey(int32_t keyCode, int32_t keyParameter) {
+    View* active = mViewZAxis.getActive();
+    if (active == nullptr) return 0;
+    if (keyParameter & 1) gMessageQueue.removeKeyRepeats(keyCode);
+    gMessageQueue.postMessage(active, VM_KEY, keyCode, keyParameter);
+    return 1;
+}
+
+void* ViewManager::timerRoutine(void* arg) {
+    ViewManager* self = static_cast<ViewManager*>(arg);
+    for (;;) {
+        self->serveViewTimers(Time::getMillisecond());
+        self->mTimingTaskManager.tick();
+        sleep(10);
+    }
+    return nullptr;
+}
+
+}  // namespace tavro

@@ -1,0 +1,83 @@
+// The view manager: one global holding the view stack and the runtime's input and timing
+// machinery (view timers, timing tasks, key task, kernel listener, reader threads).
+#pragma once
+
+#include <stdint.h>
+
+#include "runtime/KernelListener.h"
+#include "runtime/Mutex.h"
+#include "runtime/Thread.h"
+#include "runtime/TimingTask.h"
+#include "widgets/ViewZAxis.h"
+
+namespace tavro {
+
+class Party;
+class View;
+
+// A periodic timer of a view. param2 of its timer messages carries mHandle, a 32-bit
+// number that stands for the record (an address does not fit 32 bits on 64-bit hosts).
+struct ViewTimer {
+    View* view;
+    int32_t id;
+    uint32_t period;
+    uint32_t lastFire;
+    int32_t handle;
+    ViewTimer* next;
+    ViewTimer* prev;
+};
+
+class ViewManager {
+public:
+    ViewManager();
+    ~ViewManager();
+    ViewManager(const ViewManager&) = delete;
+    ViewManager& operator=(const ViewManager&) = delete;
+
+    // Application thread, from Party::init: key task, reader threads, timer thread,
+    // kernel listener.
+    void start();
+
+    // Application thread. A null view does nothing. Answers 0.
+    int setTimer(View* view, int32_t id, uint32_t periodMs);
+    // Application thread. With a view: removes its first timer with that id; with a null
+    // view, id is a timer handle (param2 of a timer message). Answers 1 or 0.
+    int killTimer(View* view, int32_t id);
+    // Removes every timer of a view (when it is destroyed). Answers the count.
+    int killTimers(View* view);
+    // Timer thread: one pass over the view timers at time now.
+    void serveViewTimers(uint32_t now);
+    // Timer thread: posts a key message to the active view (dropped without one).
+    int postKey(int32_t keyCode, int32_t keyParameter);
+
+    Party* mApplication = nullptr;
+    int mWidth = 480;
+    int mHeight = 800;
+    int mDepth = 32;
+    ViewZAxis mViewZAxis;
+    Mutex mMutex;  // guards the view-timer list
+    ViewTimer* mTimers = nullptr;
+    KernelListener mKernelListener;
+    TimingTaskManger mTimingTaskManager;
+    KeyTimingTask mKeyTimingTask;
+    Thread mTouchThread;
+    Thread mKeyThread;
+    Thread mTimerThread;
+    // Touch state of the touch reader.
+    bool mTouchInProgress = false;
+    View* mTouchTarget = nullptr;
+    bool mLastPressed = false;
+
+private:
+    static void* timerRoutine(void* arg);
+    int32_t mNextHandle = 1;
+    bool mStarted = false;
+};
+
+extern ViewManager gViewManager;
+
+// The reader threads' routines (input readers).
+void* touchReaderRoutine(void* manager);
+void* keyReaderRoutine(void* manager);
+
+}  // namespace tavro

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "runtime/Message.h"
+#include "runtime/Thread.h"
+#include "runtime/TimingTask.h"
+#include "runtime/ViewManager.h"
+
+namespace tavro {
+namespace {
+
+struct Posted {
+    int32_t code;
+    int32_t parameter;
+};
+
+void collect(int32_t code, int32_t parameter, void* ctx) {
+    static_cast<std::vector<Posted>*>(ctx)->push_back({code, parameter});
+}
+
+// Drives the key task on a simulated clock, one pass every 5 ms as the timer thread does.
+struct KeyClock {
+    KeyTimingTask task;
+    std::vector<Posted> posted;
+    uint32_t now = 100000;
+    KeyClock() { task.setKeySink(collect, &posted); }
+    void runFor(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 5) {
+            now += 5;
+            task.process(now);
+        }
+    }
+};
+
+TEST(KeyTimingTask, QuickTapGivesPressThenEvenRelease) {
+    KeyClock k;
+    k.task.pushKey(115 | KeyTimingTask::kPressBit);
+    k.task.pushKey(115);
+    k.runFor(10);
+    ASSERT_EQ(k.posted.size(), 2u);
+    EXPECT_EQ(k.posted[0].code, 115);
+    EXPECT_EQ(k.posted[0].parameter, 1);
+    EXPECT_EQ(k.posted[1].code, 115);
+    EXPECT_EQ(k.posted[1].parameter % 2, 0);
+    EXPECT_LT(k.posted[1].parameter, 20);
+}
+
+TEST(KeyTimingTask, HoldingOneSecondRepeatsAfter300ThenEvery100) {
+    KeyClock k;
+    k.task.pushKey(114 | KeyTimingTask::kPressBit);
+    k.runFor(1010);
+    k.task.pushKey(114);
+    k.runFor(5);
+    ASSERT_GE(k.posted.size(), 3u);
+    EXPECT_EQ(k.posted.front().parameter, 1);
+    std::vector<int32_t> repeats;
+    for (size_t i = 1; i + 1 < k.posted.size(); ++i) {
+        EXPECT_EQ(k.posted[i].parameter & 1, 1);
+        repeats.push_back(k.posted[i].parameter);
+    }
+    // 300, 400, ... 1000 (each within one 5 ms pass).
+    ASSERT_EQ(repeats.size(), 8u);
+    for (size_t i = 0; i < repeats.size(); ++i)
+        EXPECT_NEAR(repeats[i], 300 + 100 * int(i), 6) << i;
+    Posted release = k.posted.back();
+    EXPECT_EQ(release.parameter & 1, 0);
+    EXPECT_NEAR(release.parameter, 1000, 10);
+}
+
+TEST(KeyTimingTask, CodeIsTruncatedToEightBitsAndZeroPostsNothing) {
+    KeyClock k;
+    k.task.pushKey(0x100 | KeyTimingTask::kPressBit);  // code 0 after truncation
+    k.runFor(5);
+    EXPECT_TRUE(k.posted.empty());
+}
+
+TEST(RingBuffer, WrapsAndBlocksTheWriterWhenFull) {
+    RingBuffer ring;
+    ring.setCapacity(128);
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < 32; ++i) ring.write(&i, 4);
+    EXPECT_EQ(ring.available(), 128u);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        uint32_t x = 99;
+        ring.write(&x, 4);
+        written = true;
+    });
+    sleep(30);
+    EXPECT_FALSE(written.load());
+    ASSERT_EQ(ring.read(&v, 4), 4u);
+    EXPECT_EQ(v, 0u);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    for (uint32_t i = 1; i < 32; ++i) {
+        ASSERT_EQ(ring.read(&v, 4), 4u);
+        EXPECT_EQ(v, i);
+    }
+    ASSERT_EQ(ring.read(&v, 4), 4u);
+    EXPECT_EQ(v, 99u);
+    EXPECT_EQ(ring.read(&v, 4), 0u);
+}
+
+struct CountingTask : TimingTask {
+    int runs = 0;
+    int process(uint32_t) override { return ++runs; }
+};
+
+TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
+    TimingTaskManger m;
+    CountingTask a, b, never;
+    a.setPeriod(100);
+    a.setState(1);
+    a.mLastRun = 1000;
+    b.setPeriod(100);  // stopped
+    never.setPeriod(-1);
+    never.setState(1);
+    m.add(&a);
+    m.add(&b);
+    m.add(&never);
+    m.tick(1099);
+    EXPECT_EQ(a.runs, 0);
+    m.tick(1100);
+    EXPECT_EQ(a.runs, 1);
+    m.tick(1150);
+    a.reset();  // restarts from the manager's tick time
+    m.tick(1249);
+    EXPECT_EQ(a.runs, 1);
+    m.tick(1250);
+    EXPECT_EQ(a.runs, 2);
+    EXPECT_EQ(b.runs, 0);
+    EXPECT_EQ(never.runs, 0);
+    m.remove(&a);
+    m.tick(5000);
+    EXPECT_EQ(a.runs, 2);
+}
+
+View* fakeView(uintptr_t n) { return reinterpret_cast<View*>(n * 64); }
+
+int drainTimers(View* v, int id) {
+    int n = 0;
+    Message m;
+    while (gMessageQueue.peekMessage(&m))
+        if (m.view == v && m.message == VM_TIMER && m.param1 == id) ++n;
+    return n;
+}
+
+TEST(ViewTimers, WaitingTimerMessageBlocksTheNextAndOtherIdsStillFire) {
+    ViewManager vm;
+    View* v = fakeView(5);
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+    vm.setTimer(v, 1, 100);
+    vm.setTimer(v, 2, 100);
+    uint32_t t0 = Time::getMillisecond();
+    vm.serveViewTimers(t0 + 100);  // not strictly more than the period
+    EXPECT_EQ(gMessageQueue.count(), 0);
+    vm.serveViewTimers(t0 + 101);
+    vm.serveViewTimers(t0 + 300);  // id 1 and 2 still waiting: nothing new
+    EXPECT_EQ(gMessageQueue.count(), 2);
+    ASSERT_EQ(gMessageQueue.peekMessage(&m), 1);  // take one: id 2 (set last, at the head)
+    EXPECT_EQ(m.param1, 2);
+    vm.serveViewTimers(t0 + 500);
+    EXPECT_EQ(drainTimers(v, 1), 1);
+    EXPECT_EQ(vm.killTimer(v, 7), 0);
+    EXPECT_EQ(vm.killTimer(v, 1), 1);
+    // The handle in param2 names the record.
+    vm.serveViewTimers(t0 + 700);
+    ASSERT_EQ(gMessageQueue.peekMessage(&m), 1);
+    EXPECT_EQ(m.param1, 2);
+    EXPECT_EQ(vm.killTimer(nullptr, m.param2), 1);
+    vm.serveViewTimers(t0 + 900);
+    EXPECT_EQ(gMessageQueue.count(), 0);
+    EXPECT_EQ(vm.setTimer(nullptr, 3, 10), 0);
+    EXPECT_EQ(vm.killTimers(v), 0);
+}
+
+}  // namespace
+}  // namespace tavro

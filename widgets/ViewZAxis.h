@@ -1,0 +1,81 @@
+// The one ordered stack of all views, bottom first. Painting, hit-testing and key focus
+// work on it. Views change on the application thread; the mutex guards the walks that the
+// touch reader makes from its own thread.
+#pragma once
+
+#include <stdint.h>
+
+#include "graphics/Geometry.h"
+#include "runtime/Mutex.h"
+#include "runtime/Object.h"
+
+namespace tavro {
+
+class View;
+class MessageQueue;
+
+class ViewZAxis : public Object {
+public:
+    static const int kMaxPaintedAboveBase = 500;
+
+    ViewZAxis();
+
+    // Application thread: inserts a new view (see the topmost-bit rule).
+    void add(View* view);
+    // Application thread: unlinks; an active view falls back to the base view.
+    void remove(View* view);
+    // Application thread: view to the top, children lifted above it, topmost views kept
+    // on top. Answers 1, or 0 for no view.
+    int bringViewToTop(View* view);
+    int pushViewToBottom(View* view);
+    // Any thread.
+    bool contains(View* view);
+    View* getTop();
+    View* getTopRoot();
+    View* getBaseView();
+    // Any thread: the first shown view from the top that contains the point.
+    View* hitTest(int x, int y);
+    // Application thread: records the area, sets the repaint flag.
+    void invalidate(View* view, const Rect* rect);
+    bool isDirty() const { return mDirty; }
+    void clearDirty() { mDirty = false; }
+    // Application thread: paints the base view and what is shown above it.
+    void render();
+    // Any thread: posts the message to every view, bottom to top.
+    void broadcast(int32_t code, int32_t param1, int32_t param2);
+    static bool isDescendant(View* view, View* ancestor);
+
+    View* getCapture() const { return mCapture; }
+    void setCapture(View* view) { mCapture = view; }
+    View* getActive() const { return mActive; }
+    void setActive(View* view) { mActive = view; }
+    // Walks bottom to top under the lock (the control channel's view listing).
+    template <typename F>
+    void forEach(F f) {
+        MutexGuard guard(mMutex);
+        for (View* v = first(); v != nullptr; v = nextOf(v)) f(v);
+    }
+    Mutex& mutex() { return mMutex; }
+    int count();
+
+private:
+    View* first() const;
+    View* last() const;
+    View* nextOf(View* v) const;
+    View* prevOf(View* v) const;
+    void unlink(View* v);
+    void insertAfter(View* v, View* after);  // after null: at the bottom
+    bool containsLocked(View* view) const;
+    View* baseLocked() const;
+    void activateBase();
+
+    volatile bool mDirty = false;
+    MessageQueue* mQueue;
+    View* mHead = nullptr;  // bottom view
+    View* mTail = nullptr;  // top view
+    Mutex mMutex;
+    View* mCapture = nullptr;
+    View* mActive = nullptr;
+};
+
+}  // namespace tavro
