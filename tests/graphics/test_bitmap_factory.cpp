@@ -1,0 +1,173 @@
+// Picture decoding on real files made by the ffmpeg command, and the cover-cache files.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "graphics/BitmapFactory.h"
+#include "tests/support/TestEnv.h"
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+using namespace tavro;
+using tavro::test::TempRoot;
+
+namespace {
+
+// Left half red, right half blue, 1000 × 1000, in every accepted container.
+class PictureFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sDir = new tavro::test::TempDir("tavro-pic");
+        for (const char* ext : {"jpg", "png", "bmp", "gif", "tiff", "webp"}) {
+            std::string out = sDir->path() + "/half." + ext;
+            tavro::test::runProgram(
+                {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=1000x1000",
+                 "-vf", "drawbox=x=500:y=0:w=500:h=1000:color=blue:t=fill", "-frames:v", "1", out});
+        }
+    }
+    static void TearDownTestSuite() {
+        delete sDir;
+        sDir = nullptr;
+    }
+    static std::string file(const char* ext) { return sDir->path() + "/half." + ext; }
+    static tavro::test::TempDir* sDir;
+};
+tavro::test::TempDir* PictureFiles::sDir = nullptr;
+
+int red(uint32_t c) {
+    return int(c & 0xFF);
+}
+int blue(uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(PictureFiles, EveryFormatIsStretchedToTheAskedSize) {
+    for (const char* ext : {"jpg", "png", "bmp", "gif", "tiff", "webp"}) {
+        SCOPED_TRACE(ext);
+        PixelHolder holder;
+        // Relative paths are host paths, so the files are read where ffmpeg wrote them.
+        ASSERT_EQ(1, BitmapFactory::decodeFile(&holder, file(ext).c_str(), 220, 350));
+        ASSERT_EQ(220, holder.width);
+        ASSERT_EQ(350, holder.height);
+        uint32_t left = holder.pixels[175 * 220 + 40];
+        uint32_t right = holder.pixels[175 * 220 + 180];
+        EXPECT_GT(red(left), 200);
+        EXPECT_LT(blue(left), 60);
+        EXPECT_GT(blue(right), 200);
+        EXPECT_LT(red(right), 60);
+        EXPECT_EQ(0xFFu, holder.pixels[0] >> 24);
+    }
+}
+
+TEST_F(PictureFiles, MemoryDecodeMatchesFileDecode) {
+    std::string bytes = tavro::test::readFile(file("png"));
+    ASSERT_FALSE(bytes.empty());
+    PixelHolder a, b;
+    ASSERT_EQ(1, BitmapFactory::decodeMemory(&a, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                             bytes.size(), 91, 91));
+    ASSERT_EQ(1, BitmapFactory::decodeFile(&b, file("png").c_str(), 91, 91));
+    EXPECT_EQ(0, memcmp(a.pixels, b.pixels, 91 * 91 * 4));
+}
+
+TEST_F(PictureFiles, FailuresEmptyTheHolder) {
+    std::string png = tavro::test::readFile(file("png"));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(png.data());
+    PixelHolder holder;
+    auto refill = [&] {
+        ASSERT_EQ(1, BitmapFactory::decodeMemory(&holder, bytes, png.size(), 4, 4));
+    };
+
+    refill();
+    EXPECT_EQ(0, BitmapFactory::decodeFile(&holder, nullptr, 10, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    refill();
+    EXPECT_EQ(0, BitmapFactory::decodeFile(&holder, "(null)", 10, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    refill();
+    EXPECT_EQ(0, BitmapFactory::decodeFile(&holder, "/no/such/file.jpg", 10, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    refill();
+    EXPECT_EQ(0, BitmapFactory::decodeMemory(&holder, bytes, png.size() / 3, 10, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    refill();
+    EXPECT_EQ(0, BitmapFactory::decodeMemory(&holder, bytes, png.size(), 0, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    refill();
+    const uint8_t text[] = "this is not a picture at all, just words";
+    EXPECT_EQ(0, BitmapFactory::decodeMemory(&holder, text, sizeof(text), 10, 10));
+    EXPECT_TRUE(holder.isEmpty());
+    EXPECT_EQ(0, holder.width);
+}
+
+TEST_F(PictureFiles, HugeClaimedSizeIsRefused) {
+    std::string png = tavro::test::readFile(file("png"));
+    ASSERT_GT(png.size(), 33u);
+    // IHDR starts at byte 8: length, "IHDR", width, height, ...; fix its CRC after patching.
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 60000);
+    put32(20, 60000);
+    uint32_t crc = av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu,
+                          reinterpret_cast<const uint8_t*>(png.data()) + 12, 17) ^
+                   0xFFFFFFFFu;
+    put32(29, crc);
+    PixelHolder holder;
+    EXPECT_EQ(0, BitmapFactory::decodeMemory(&holder, reinterpret_cast<const uint8_t*>(png.data()),
+                                             png.size(), 220, 350));
+    EXPECT_TRUE(holder.isEmpty());
+}
+
+TEST(CoverCache, RoundTripAndStretch) {
+    TempRoot root;
+    tavro::test::makeDirs(root.at("/data/.album_img"));
+    uint32_t pixels[219 * 219];
+    for (int i = 0; i < 219 * 219; i++) pixels[i] = (i % 219) < 110 ? 0xFF0000FFu : 0xFFFF0000u;
+    ASSERT_EQ(1, BitmapFactory::writeRawImage("/data/.album_img/ABC", pixels, 219, 219));
+    EXPECT_EQ(191852u, tavro::test::readFile(root.at("/data/.album_img/ABC")).size());
+
+    PixelHolder same, small;
+    ASSERT_EQ(1, BitmapFactory::loadRawImage(&same, "/data/.album_img/ABC", 219, 219));
+    EXPECT_EQ(0, memcmp(same.pixels, pixels, sizeof(pixels)));
+    ASSERT_EQ(1, BitmapFactory::loadRawImage(&small, "/data/.album_img/ABC", 91, 91));
+    EXPECT_EQ(91, small.width);
+    EXPECT_GT(red(small.pixels[45 * 91 + 10]), 200);
+    EXPECT_GT(blue(small.pixels[45 * 91 + 80]), 200);
+}
+
+TEST(CoverCache, LyingHeadersAreRefused) {
+    TempRoot root;
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        size_t pixelBytes;
+    } cases[] = {
+        {"absurd", 60000, 60000, 16},
+        {"short", 219, 219, 219 * 219 * 4 - 1},
+        {"zero", 0, 219, 0},
+        {"overflow", 0x40000000, 4, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content(8 + c.pixelBytes, '\x7f');
+        for (int i = 0; i < 4; i++) {
+            content[i] = char(c.width >> (8 * i));
+            content[4 + i] = char(c.height >> (8 * i));
+        }
+        tavro::test::writeFile(root.at(std::string("/") + c.name), content);
+        PixelHolder holder;
+        EXPECT_EQ(
+            0, BitmapFactory::loadRawImage(&holder, (std::string("/") + c.name).c_str(), 91, 91));
+        EXPECT_TRUE(holder.isEmpty());
+        EXPECT_EQ(0, BitmapFactory::loadRawMemory(&holder,
+                                                  reinterpret_cast<const uint8_t*>(content.data()),
+                                                  content.size(), 91, 91));
+    }
+    PixelHolder holder;
+    EXPECT_EQ(0, BitmapFactory::loadRawImage(&holder, "/missing", 91, 91));
+}
