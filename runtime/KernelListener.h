@@ -51,10 +51,15 @@ public:
     // '?' matches one character, '*' the run of decimal digits that follows. 1 or 0.
     static int matchDigits(const char* pattern, const char* text);
 
-    // Tests only: the netlink socket's descriptor (-1 when none).
-    int socketFd() const { return mSocket; }
-    // One receive on the socket into buffer (kBufferSize + 1 bytes): answers the text
-    // length accepted, 0 for a datagram not sent by the kernel or a failed receive.
+    // Any thread but the listener's. Ends the listener thread and closes the socket; the
+    // destructor does it too.
+    void stop();
+
+    // Tests: opens the socket without a thread; answers its descriptor or -1.
+    int openForTest();
+    // Blocks for one datagram into buffer (kBufferSize + 1 bytes, always terminated).
+    // Answers the text length accepted, 0 for a datagram not sent by the kernel or a
+    // failed receive (the buffer is then empty).
     int receiveOnce(char* buffer);
 
 private:
@@ -63,6 +68,7 @@ private:
 
     Thread mThread;
     int mSocket = -1;
+    int mWake[2] = {-1, -1};  // stop() writes here to end the thread's poll
     int32_t mSDAddCount = 0;
 };
 

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/CommandRunner.h"
+#include "sim/CommandEmulation.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using tavro::test::makeDirs;
+using tavro::test::readFile;
+using tavro::test::writeFile;
+
+namespace {
+
+int gExitHow = 0;
+void recordExit(int how) {
+    gExitHow = how;
+}
+
+int code(int status) {
+    return (status >> 8) & 0xff;
+}
+
+class BoardCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeDirs(root.at("/dev/block/platform/10214000.rksdmmc"));
+        makeDirs(root.at("/dev/block/platform/10218000.rksdmmc"));
+        makeDirs(root.at("/cards/sd1/Music"));
+        makeDirs(root.at("/cards/sd2"));
+        makeDirs(root.at("/mnt/firstsd"));
+        makeDirs(root.at("/sys/class/android_usb/f_mass_storage/lun"));
+        writeFile(root.at("/cards/sd1/Music/a.flac"), "flac");
+        addCard("mmcblk1p1", "10214000", "exfat");
+    }
+    void addCard(const char* name, const char* controller, const char* fs) {
+        writeFile(root.at(std::string("/dev/block/") + name), fs);
+        writeFile(root.at(std::string("/dev/block/platform/") + controller + ".rksdmmc/" + name),
+                  "");
+    }
+    int run(const char* line, std::string* out = nullptr) { return emulateCommandLine(line, out); }
+
+    test::TempRoot root;
+};
+
+TEST_F(BoardCommands, MountFollowsTheCardsFileSystemAndUmountRestoresTheFolder) {
+    std::string out;
+    EXPECT_NE(0, run("mount -o utf8=1 -t vfat /dev/block/mmcblk1p1 /mnt/firstsd 2>&1", &out));
+    EXPECT_NE(std::string::npos, out.find("Invalid argument")) << out;
+    EXPECT_EQ(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd  2>&1", &out));
+    EXPECT_EQ("", out);
+    EXPECT_EQ("flac", readFile(root.at("/mnt/firstsd/Music/a.flac")));
+    EXPECT_NE(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd 2>&1", &out));
+    EXPECT_NE(std::string::npos, out.find("Device or resource busy")) << out;
+
+    EXPECT_EQ(0, run("umount /mnt/firstsd"));
+    struct stat st;
+    ASSERT_EQ(0, lstat(root.at("/mnt/firstsd").c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ("flac", readFile(root.at("/cards/sd1/Music/a.flac")));
+    EXPECT_NE(0, run("umount /mnt/firstsd"));
+}
+
+TEST_F(BoardCommands, MountErrorsLeadThroughTheFallbacks) {
+    addCard("mmcblk2p1", "10218000", "ntfs");
+    std::string out;
+    run("mount -t exfat /dev/block/mmcblk2p1 /mnt/external_sd 2>&1", &out);
+    EXPECT_NE(std::string::npos, out.find("mount: I/O error")) << out;
+    EXPECT_EQ(0, run("ntfs-3g /dev/block/mmcblk2p1 /mnt/external_sd 2>&1", &out)) << out;
+    EXPECT_EQ(0, access(root.at("/mnt/external_sd").c_str(), F_OK));
+
+    run("mount -t vfat /dev/block/sda1 /mnt/usb_storage 2>&1", &out);
+    EXPECT_NE(std::string::npos, out.find("mount: No such file or directory")) << out;
+    // Without 2>&1 the message is not in the captured output.
+    run("mount -t vfat /dev/block/sda1 /mnt/usb_storage", &out);
+    EXPECT_EQ("", out);
+}
+
+TEST_F(BoardCommands, FileCommandsActInsideTheRootOnly) {
+    makeDirs(root.at("/data/.album_img/x"));
+    writeFile(root.at("/data/.album_img/x/1.jpg"), "j");
+    EXPECT_EQ(0, run("busybox rm -rf /data/.album_img/"));
+    EXPECT_NE(0, access(root.at("/data/.album_img").c_str(), F_OK));
+    EXPECT_EQ(0, run("busybox rm -rf /data/never-there"));
+
+    test::TempDir outside;
+    writeFile(outside.path() + "/keep", "k");
+    std::string escape = "busybox rm -rf /../" + outside.path().substr(1);
+    EXPECT_EQ(1, code(run(escape.c_str())));
+    EXPECT_EQ(1, code(run("busybox rm -rf /")));
+    EXPECT_EQ(1, code(run("busybox rm -rf data")));
+    EXPECT_EQ("k", readFile(outside.path() + "/keep"));
+    EXPECT_EQ(0, access(root.at("/cards/sd1/Music/a.flac").c_str(), F_OK));
+
+    EXPECT_EQ(0, run("mkdir -p /data/a/b/c"));
+    EXPECT_EQ(0, run("busybox cp -r /cards/sd1/Music /data/a/b/c"));
+    EXPECT_EQ("flac", readFile(root.at("/data/a/b/c/Music/a.flac")));
+    EXPECT_EQ(0, run("cp /cards/sd1/Music/a.flac /data/copy.flac"));
+    EXPECT_EQ("flac", readFile(root.at("/data/copy.flac")));
+
+    const char* lun = "/sys/class/android_usb/f_mass_storage/lun/file";
+    EXPECT_EQ(0, run("echo /dev/block/mmcblk1p1 > /sys/class/android_usb/f_mass_storage/lun/file"));
+    EXPECT_EQ("/dev/block/mmcblk1p1\n", readFile(root.at(lun)));
+    EXPECT_EQ(0, run("echo \"\" > /sys/class/android_usb/f_mass_storage/lun/file"));
+    EXPECT_EQ("\n", readFile(root.at(lun)));
+    EXPECT_EQ(1, code(run("echo x > /no/such/folder/file")));
+}
+
+TEST_F(BoardCommands, AnythingElseIsRefused) {
+    const char* refused[] = {
+        "ls /data",
+        "true; rm -rf /",
+        "echo $(id) > /data/x",
+        "echo `id`",
+        "rm -rf /data/*",
+        "cat /etc/passwd | sh",
+        "reboot",
+        "",
+    };
+    for (const char* line : refused) EXPECT_NE(0, code(run(line))) << line;
+    EXPECT_NE(0, access(root.at("/data/x").c_str(), F_OK));
+
+    // An argv is never parsed: shell characters stay part of the name.
+    const char* argv[] = {"mkdir", "/data;b", nullptr};
+    EXPECT_EQ(0, emulateCommandArgv(argv, false, nullptr));
+    EXPECT_EQ(0, access(root.at("/data;b").c_str(), F_OK));
+}
+
+TEST_F(BoardCommands, RebootGoesToTheApplicationsExitAndTheRunnerUsesTheBoard) {
+    setBoardExitHook(recordExit);
+    EXPECT_EQ(0, run("reboot -p"));
+    EXPECT_EQ(kBoardPowerOff, gExitHow);
+    EXPECT_EQ(0, runShellCommand("reboot recovery"));
+    EXPECT_EQ(kBoardRecovery, gExitHow);
+    setBoardExitHook(nullptr);
+
+    EXPECT_EQ(0, runShellCommand("sync"));
+    EXPECT_EQ(0, runShellCommand("/system/bin/vavoRuzer 12"));
+    EXPECT_EQ(0, runShellCommand("openadb"));
+    CommandPipe pipe;
+    ASSERT_EQ(0, pipe.open("echo one two"));
+    char line[16];
+    ASSERT_EQ(1, pipe.readLine(line, sizeof line));
+    EXPECT_STREQ("one two\n", line);
+    EXPECT_EQ(0, pipe.readLine(line, sizeof line));
+    EXPECT_EQ(0, pipe.close());
+}
+
+}  // namespace
