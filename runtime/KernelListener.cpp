@@ -111,7 +111,10 @@ int KernelListener::matchDigits(const char* pattern, const char* text) {
     if (pattern == nullptr || text == nullptr) return 0;
     while (*pattern != '\0') {
         if (*pattern == '*') {
+            const char* run = text;
             while (isDigit(*text)) ++text;
+            // A run of digits that ends the text is not taken by a final '*'.
+            if (text != run && *text == '\0') return 0;
         } else {
             if (*text == '\0' || (*pattern != '?' && *pattern != *text)) return 0;
             ++text;

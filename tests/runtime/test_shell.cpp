@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/DevicePath.h"
+#include "runtime/Shell.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using tavro::test::makeDirs;
+using tavro::test::readFile;
+using tavro::test::writeFile;
+
+namespace {
+
+uint32_t gSlept = 0;
+void countSleep(uint32_t ms) {
+    gSlept += ms;
+}
+
+// The host's own runner: no device root while the object lives.
+class NoRoot {
+public:
+    NoRoot() : mPrevious(deviceRoot()) { setDeviceRoot(""); }
+    ~NoRoot() { setDeviceRoot(mPrevious.c_str()); }
+
+private:
+    std::string mPrevious;
+};
+
+TEST(Shell, ExitStatusesAndCapturedOutputOnTheHost) {
+    NoRoot host;
+    EXPECT_EQ(0, callShell("true"));
+    EXPECT_EQ(-1, callShell("false"));
+    EXPECT_EQ(-1, callShell("kill -9 $$"));
+    EXPECT_EQ(-1, callShell(nullptr));
+
+    char out[kCommandOutputSize + 1];
+    std::string line1(100, 'a'), line2(100, 'b');
+    std::string cmd = "printf '" + line1 + "\\n" + line2 + "\\n'";
+    ASSERT_EQ(0, runCommand(cmd.c_str(), out));
+    EXPECT_EQ(line1 + "\n", std::string(out));
+
+    // One long line is cut at the buffer, never beyond it.
+    std::string longLine = "printf '" + std::string(300, 'c') + "'";
+    ASSERT_EQ(0, runCommand(longLine.c_str(), out));
+    EXPECT_EQ(std::string(kCommandOutputSize, 'c'), std::string(out));
+
+    ASSERT_EQ(0, runCommand("true", out));
+    EXPECT_STREQ("", out);
+}
+
+class Mounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSlept = 0;
+        setDeviceSleeper(countSleep);
+        makeDirs(root.at("/dev/block/platform/10214000.rksdmmc"));
+        makeDirs(root.at("/dev/block/platform/10218000.rksdmmc"));
+        makeDirs(root.at("/cards/sd1"));
+        makeDirs(root.at("/cards/sd2"));
+        makeDirs(root.at("/mnt"));
+        writeFile(root.at("/cards/sd1/song.flac"), "1");
+        writeFile(root.at("/cards/sd2/song.flac"), "2");
+    }
+    void TearDown() override { setDeviceSleeper(nullptr); }
+    void addCard(const char* name, const char* controller, const char* fs) {
+        writeFile(root.at(std::string("/dev/block/") + name), fs);
+        writeFile(root.at(std::string("/dev/block/platform/") + controller + ".rksdmmc/" + name),
+                  "");
+    }
+    test::TempRoot root;
+};
+
+TEST_F(Mounts, FallbacksReachTheCardsFileSystem) {
+    addCard("mmcblk1p1", "10214000", "exfat");
+    EXPECT_EQ(1, callMount("/dev/block/mmcblk1p1", "/mnt/firstsd"));
+    EXPECT_EQ("1", readFile(root.at("/mnt/firstsd/song.flac")));
+
+    addCard("mmcblk2p1", "10218000", "ntfs");
+    EXPECT_EQ(1, callMount("/dev/block/mmcblk2p1", "/mnt/external_sd"));
+    EXPECT_EQ("2", readFile(root.at("/mnt/external_sd/song.flac")));
+
+    // Mounted already: busy, a short wait, failure.
+    EXPECT_EQ(0, callMount("/dev/block/mmcblk1p1", "/mnt/firstsd"));
+    EXPECT_EQ(200u, gSlept);
+
+    EXPECT_EQ(0, callUmount("/mnt/firstsd"));
+    EXPECT_NE(0, callUmount("/mnt/firstsd"));
+    EXPECT_EQ("", readFile(root.at("/mnt/firstsd/song.flac")));
+}
+
+TEST_F(Mounts, MissingCardsAndOptionLikeArgumentsFail) {
+    EXPECT_EQ(0, callMount("/dev/block/sda1", "/mnt/usb_storage"));
+    EXPECT_EQ(0, callMount("-o", "/mnt/usb_storage"));
+    EXPECT_EQ(0, callMount("/dev/block/sda1", nullptr));
+    EXPECT_EQ(-1, callUmount("--all"));
+    struct stat st;
+    EXPECT_NE(0, lstat(root.at("/mnt/usb_storage").c_str(), &st));
+}
+
+}  // namespace
