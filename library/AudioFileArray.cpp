@@ -1,0 +1,128 @@
+#include "library/AudioFileArray.h"
+
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "library/AudioTagReader.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace tavro {
+
+namespace {
+
+const char* const kAudioExtensions[] = {"mp3", "wav",  "flac", "aac", "ogg", "ape", "m4a", "wma",
+                                        "aif", "aiff", "dsf",  "dff", "wv",  "au",  ""};
+const char* const kCueExtensions[] = {"cue", ""};
+const char* const kPictureExtensions[] = {"jpg", "png", "bmp", ""};
+
+bool inTable(const char* const* table, const char* ext) {
+    for (; (*table)[0] != '\0'; ++table)
+        if (strcmp(*table, ext) == 0) return true;
+    return false;
+}
+
+// Owns an open directory stream.
+class DirHandle {
+public:
+    explicit DirHandle(const char* path) : mDir(sysOpendir(path)) {}
+    ~DirHandle() {
+        if (mDir) closedir(mDir);
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    DIR* get() const { return mDir; }
+
+private:
+    DIR* mDir;
+};
+
+bool stopped(const std::atomic<unsigned char>* stop) {
+    return stop && stop->load() != 0;
+}
+
+}  // namespace
+
+FileKind classifyFileName(const char* name) {
+    if (name == nullptr) return kFileOther;
+    const char* dot = strrchr(name, '.');
+    if (dot == nullptr || dot == name) return kFileOther;
+    size_t len = strlen(dot + 1);
+    if (len == 0 || len > 4) return kFileOther;
+    char ext[5];
+    for (size_t i = 0; i <= len; ++i) {
+        char c = dot[1 + i];
+        ext[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (inTable(kAudioExtensions, ext)) return kFileAudio;
+    if (inTable(kCueExtensions, ext)) return kFileCue;
+    if (inTable(kPictureExtensions, ext)) return kFilePicture;
+    return kFileOther;
+}
+
+const AudioFileEntry* AudioFileArray::get(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    return &mEntries[static_cast<size_t>(index)];
+}
+
+void AudioFileArray::add(const std::string& path, const std::string& cover) {
+    if (mEntries.capacity() == 0) mEntries.reserve(100);
+    AudioFileEntry entry;
+    entry.path = path;
+    entry.cover = cover;
+    char md5[33];
+    fingerprint(path.c_str(), md5);
+    entry.md5 = md5;
+    mEntries.push_back(std::move(entry));
+}
+
+void AudioFileArray::listFile(const char* folder, bool recursive,
+                              const std::atomic<unsigned char>* stop) {
+    if (folder == nullptr) return;
+    std::vector<std::string> music;
+    std::string picture;
+    {
+        DirHandle dir(folder);
+        if (dir.get() == nullptr) return;
+        size_t folderLen = strlen(folder);
+        while (!stopped(stop)) {
+            struct dirent* e = readdir(dir.get());
+            if (e == nullptr) break;
+            const char* name = e->d_name;
+            size_t nameLen = strlen(name);
+            if (folderLen + 1 + nameLen + 1 > static_cast<size_t>(kPathSize)) {
+                LOG_ERROR("path too long, skipped: %s/%s", folder, name);
+                continue;
+            }
+            if (name[0] == '.') continue;
+            std::string path(folder);
+            path += '/';
+            path += name;
+            struct stat st;
+            bool isDir = false;
+            if (sysStat(path.c_str(), &st) != 0)
+                LOG_ERROR("Get stat Error:%s\n", path.c_str());
+            else
+                isDir = S_ISDIR(st.st_mode);
+            if (isDir) {
+                if (recursive) listFile(path.c_str(), recursive, stop);
+                continue;
+            }
+            switch (classifyFileName(name)) {
+                case kFileAudio:
+                    music.push_back(path);
+                    break;
+                case kFilePicture:
+                    picture = path;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    LOG_INFO("musicList.getCount()===%d", static_cast<int>(music.size()));
+    for (const std::string& path : music) add(path, picture);
+}
+
+}  // namespace tavro

@@ -1,0 +1,48 @@
+// The result of a folder walk: audio files in walk order with their folder picture and
+// fingerprint.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "runtime/Object.h"
+
+namespace tavro {
+
+struct AudioFileEntry {
+    std::string path;
+    std::string cover;  // the folder's picture (last picture met there), or empty
+    std::string md5;    // fingerprint of path
+};
+
+// Which table a file name belongs to.
+enum FileKind { kFileOther = 0, kFileAudio = 1, kFileCue = 2, kFilePicture = 3 };
+
+// Classifies a file name by its extension: the text after the last '.', when that dot is
+// not the name's first character and the extension has at most four characters,
+// compared in lower case.
+FileKind classifyFileName(const char* name);
+
+class AudioFileArray : public Object {
+public:
+    // Paths are built in buffers of this size; longer ones are skipped with a log line.
+    static const int kPathSize = 1024;
+
+    int count() const { return static_cast<int>(mEntries.size()); }
+    // Null outside the array.
+    const AudioFileEntry* get(int index) const;
+    void clear() { mEntries.clear(); }
+    void add(const std::string& path, const std::string& cover);
+
+    // The scanner's thread; blocks on directory reads. Appends the audio files of a
+    // device folder: subfolders' songs as their folder is met (before the rest of this
+    // folder's), then this folder's in file-system order. Names starting with '.' are
+    // skipped. Stops reading when *stop becomes non-zero (stop may be null).
+    void listFile(const char* folder, bool recursive, const std::atomic<unsigned char>* stop);
+
+private:
+    std::vector<AudioFileEntry> mEntries;
+};
+
+}  // namespace tavro

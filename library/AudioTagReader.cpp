@@ -1,0 +1,255 @@
+#include "library/AudioTagReader.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/md5.h>
+}
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "library/MediaTypes.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace tavro {
+
+namespace {
+
+const char* const kTagForms[10][3] = {
+    {"title", "TITLE", "Title"},
+    {"artist", "ARTIST", "Artist"},
+    {"album", "ALBUM", "Album"},
+    {"date", "DATE", "Date"},
+    {"track", "TRACK", "Track"},
+    {"genre", "GENRE", "Genre"},
+    {"album_artist", "ALBUM_ARTIST", "Album_artist"},
+    {"composer", "COMPOSER", "Composer"},
+    {"disc", "DISC", "Disc"},
+    {"duration", "DURATION", "Duration"},
+};
+
+// Position of a picture codec in the ID3v2 MIME table (gif, jpeg, jpg, png, tiff, bmp);
+// a codec's kind is its first entry.
+int pictureKind(AVCodecID codec) {
+    switch (codec) {
+        case AV_CODEC_ID_GIF:
+            return 0;
+        case AV_CODEC_ID_MJPEG:
+            return 1;
+        case AV_CODEC_ID_PNG:
+            return 3;
+        case AV_CODEC_ID_TIFF:
+            return 4;
+        case AV_CODEC_ID_BMP:
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+const AVDictionaryEntry* findEntry(AVDictionary* dict, const char* key) {
+    return dict ? av_dict_get(dict, key, nullptr, AV_DICT_MATCH_CASE) : nullptr;
+}
+
+}  // namespace
+
+AudioTagReader::~AudioTagReader() {
+    close();
+}
+
+int AudioTagReader::open(const char* devicePath) {
+    close();
+    char host[1024];
+    if (devicePath == nullptr || mapDevicePath(devicePath, host, sizeof host) != 0) {
+        printf("Cannot open file %s\n", devicePath ? devicePath : "(null)");
+        return 0;
+    }
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, host, nullptr, nullptr) != 0) {
+        printf("Cannot open file %s\n", devicePath);
+        return 0;
+    }
+    if (avformat_find_stream_info(ctx, nullptr) < 0) {
+        printf("Cannot find stream information\n");
+        avformat_close_input(&ctx);
+        return 0;
+    }
+    int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0 || ctx->streams[audio]->codecpar == nullptr) {
+        printf("The file named %s does not support !!!\n", devicePath);
+        avformat_close_input(&ctx);
+        return 0;
+    }
+    mContext = ctx;
+    mAudioStream = audio;
+    readStreamFigures();
+    int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0) {
+        printf("The file named %s does not contain an cover image !!!\n", devicePath);
+        return 1;
+    }
+    mCoverStream = video;
+    readCover();
+    return 1;
+}
+
+void AudioTagReader::readStreamFigures() {
+    const AVCodecParameters* par = mContext->streams[mAudioStream]->codecpar;
+    int64_t rate = mContext->bit_rate > 0 ? mContext->bit_rate : 0;
+    if (rate > INT32_MAX) rate = INT32_MAX;
+    bitRate = static_cast<int32_t>(rate);
+    sampleRate = par->sample_rate;
+    int channels = par->ch_layout.nb_channels;
+    // Broken files report audio with no rate or no channels: no figures then.
+    if (sampleRate <= 0 || channels <= 0) {
+        bitDepth = 0;
+        bitRate = 0;
+        sampleRate = 0;
+        return;
+    }
+    bitDepth = bitRate / sampleRate / channels;
+    switch (par->format) {
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+            if (bitDepth != 32) bitDepth = 24;
+            break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+            if (bitDepth == 8) {
+                // One bit per sample at eight times the reported rate: a DSD stream.
+                bitDepth = 1;
+                sampleRate = bitRate / channels;
+                printf("bitDepth sampleRate=%d\n", sampleRate);
+            } else if (bitDepth != 24 && bitDepth != 32) {
+                bitDepth = 16;
+            }
+            break;
+        default:
+            bitDepth = 16;
+            break;
+    }
+}
+
+void AudioTagReader::readCover() {
+    const AVStream* stream = mContext->streams[mCoverStream];
+    mCoverKind = pictureKind(stream->codecpar ? stream->codecpar->codec_id : AV_CODEC_ID_NONE);
+    if (mCoverKind < 0) return;
+    const AVPacket& pic = stream->attached_pic;
+    printf("piclength=%d ******************\n", pic.size);
+    if (pic.size > kMaxCoverBytes) {
+        mCoverSize = 0;
+        mCoverKind = -1;
+        printf("The file named %s contains an unsupported size cover image !!!\n",
+               mContext->url ? mContext->url : "");
+        return;
+    }
+    if (pic.size <= 0 || pic.data == nullptr) {
+        mCoverSize = 0;
+        return;
+    }
+    mCover = static_cast<uint8_t*>(malloc(static_cast<size_t>(pic.size)));
+    if (mCover == nullptr) {
+        mCoverKind = -1;
+        return;
+    }
+    memcpy(mCover, pic.data, static_cast<size_t>(pic.size));
+    mCoverSize = pic.size;
+}
+
+int AudioTagReader::getTag(int index, char* buffer) {
+    if (mContext == nullptr) return 0;
+    if (index < 0 || index > 9) {
+        printf("invalid id3_key\n");
+        return 0;
+    }
+    if (buffer == nullptr) {
+        printf("invalid value || length!\n");
+        return 0;
+    }
+    AVDictionary* meta = mContext->metadata;
+    if (index == kTagDuration && mContext->duration != AV_NOPTS_VALUE) {
+        const AVDictionaryEntry* tlen = findEntry(meta, "TLEN");
+        int64_t ms = tlen ? leadingInt(tlen->value) : mContext->duration / 1000;
+        snprintf(buffer, kTagBufferSize, "%lld", static_cast<long long>(ms));
+        return 1;
+    }
+    const AVDictionaryEntry* entry = nullptr;
+    for (int form = 0; form < 3 && entry == nullptr; ++form)
+        entry = findEntry(meta, kTagForms[index][form]);
+    // Some containers (Ogg, for one) keep their comments on the audio stream.
+    if (entry == nullptr && mAudioStream >= 0) {
+        AVDictionary* streamMeta = mContext->streams[mAudioStream]->metadata;
+        for (int form = 0; form < 3 && entry == nullptr; ++form)
+            entry = findEntry(streamMeta, kTagForms[index][form]);
+    }
+    if (entry == nullptr) return 0;
+    const char* value = entry->value ? entry->value : "(null)";
+    size_t n = strlen(value);
+    while (n > 0 && value[n - 1] == ' ') --n;
+    if (n > static_cast<size_t>(kMaxTagBytes)) n = kMaxTagBytes;
+    memcpy(buffer, value, n);
+    buffer[n] = '\0';
+    return 1;
+}
+
+int AudioTagReader::getCover() {
+    if (mContext == nullptr || mCoverStream < 0) return -1;
+    return mCoverKind;
+}
+
+void AudioTagReader::close() {
+    if (mContext != nullptr) avformat_close_input(&mContext);
+    mContext = nullptr;
+    free(mCover);
+    mCover = nullptr;
+    mCoverSize = 0;
+    mCoverKind = -1;
+    mAudioStream = -1;
+    mCoverStream = -1;
+    bitDepth = bitRate = sampleRate = 0;
+}
+
+AudioInfo getAudioInfo(const char* devicePath) {
+    AudioInfo info;
+    AudioTagReader reader;
+    reader.open(devicePath);
+    info.bitDepth = reader.bitDepth;
+    info.sampleRate = reader.sampleRate;
+    info.bitRate = reader.bitRate;
+    char buffer[AudioTagReader::kTagBufferSize] = {0};
+    if (reader.getTag(kTagDuration, buffer)) info.duration = leadingInt(buffer);
+    LOG_INFO("getAudioInfo");
+    reader.close();
+    return info;
+}
+
+void fingerprint(const char* text, char* out) {
+    uint8_t digest[16];
+    const char* t = text ? text : "";
+    av_md5_sum(digest, reinterpret_cast<const uint8_t*>(t), strlen(t));
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 15];
+    }
+    out[32] = '\0';
+}
+
+int quoteSql(const char* text, char* out, size_t size) {
+    if (out == nullptr || size == 0) return 0;
+    size_t o = 0;
+    if (text != nullptr) {
+        for (const char* p = text; *p; ++p) {
+            size_t need = *p == '\'' ? 2 : 1;
+            if (o + need >= size) break;
+            out[o++] = *p;
+            if (*p == '\'') out[o++] = '\'';
+        }
+    }
+    out[o] = '\0';
+    return static_cast<int>(o);
+}
+
+}  // namespace tavro

@@ -1,0 +1,95 @@
+// One audio file opened with libavformat for its tags, stream figures and cover picture;
+// the fingerprint and SQL quoting helpers used with library rows.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "runtime/Object.h"
+
+struct AVFormatContext;
+
+namespace tavro {
+
+// Tag indexes asked for with getTag.
+enum AudioTagKey {
+    kTagTitle = 0,
+    kTagArtist = 1,
+    kTagAlbum = 2,
+    kTagDate = 3,
+    kTagTrack = 4,
+    kTagGenre = 5,
+    kTagAlbumArtist = 6,
+    kTagComposer = 7,
+    kTagDisc = 8,
+    kTagDuration = 9,
+};
+
+class AudioTagReader : public Object {
+public:
+    // Largest embedded picture taken, in bytes.
+    static const int kMaxCoverBytes = 1000000;
+    // A tag value is cut to this many bytes; getTag's buffer holds one more.
+    static const int kMaxTagBytes = 255;
+    static const int kTagBufferSize = 256;
+
+    AudioTagReader() = default;
+    ~AudioTagReader() override;
+    AudioTagReader(const AudioTagReader&) = delete;
+    AudioTagReader& operator=(const AudioTagReader&) = delete;
+
+    // Any thread; blocks on file I/O and probing. Opens a device path. Failures print
+    // their message to standard output and leave no context (every tag is then missing).
+    // Answers 1 with a context, else 0.
+    int open(const char* devicePath);
+    // Writes tag index's value (at most 255 bytes, trailing spaces removed) into buffer
+    // (kTagBufferSize bytes). Index 9 gives the length in ms when the container knows it.
+    // Answers 1 when a value was written, else 0.
+    int getTag(int index, char* buffer);
+    // The cover kind (position in the picture-type table) or -1 when there is no usable
+    // cover. For a kind of 1 or more, coverBytes()/coverSize() hold the picture.
+    int getCover();
+    const uint8_t* coverBytes() const { return mCover; }
+    int coverSize() const { return mCoverSize; }
+    // Closes the context and frees the cover copy. Safe to call twice.
+    void close();
+
+    bool isOpen() const { return mContext != nullptr; }
+
+    int32_t bitDepth = 0;
+    int32_t bitRate = 0;
+    int32_t sampleRate = 0;
+
+private:
+    void readStreamFigures();
+    void readCover();
+
+    AVFormatContext* mContext = nullptr;
+    int mAudioStream = -1;
+    int mCoverStream = -1;
+    int mCoverKind = -1;
+    int mCoverSize = 0;
+    uint8_t* mCover = nullptr;
+};
+
+// Stream figures and length of one file, for the playing list.
+struct AudioInfo {
+    int32_t bitDepth = 0;
+    int32_t sampleRate = 0;
+    int32_t bitRate = 0;
+    int32_t duration = 0;  // ms
+};
+
+// Any thread; blocks. Opens the file, reads the figures and tag 9, closes it.
+AudioInfo getAudioInfo(const char* devicePath);
+
+// MD5 of the text's bytes (null counts as "") as 32 upper-case hex digits into out
+// (at least 33 bytes).
+void fingerprint(const char* text, char* out);
+
+// Copies text into out doubling every single quote; out holds size bytes and is always
+// terminated (the copy is cut at a whole character pair). Answers the length written.
+// A null text gives "".
+int quoteSql(const char* text, char* out, size_t size);
+
+}  // namespace tavro

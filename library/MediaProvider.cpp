@@ -1,0 +1,471 @@
+#include "library/MediaProvider.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "library/AudioTagReader.h"
+#include "library/SqlStatement.h"
+#include "library/TagAnalysis.h"
+#include "platform/CommandRunner.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace tavro {
+
+mediaprovider gMediaProvider;
+
+namespace {
+
+const char* kMusicDb = "/data/tavro.db";
+
+}  // namespace
+
+// The music table's layout is fixed: rows are read back by position, and stored files
+// must stay readable, so only indexes are ever added.
+extern const char* const kMusicTableCreate =
+    "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
+    "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
+    "TEXT,album_key TEXT,genre TEXT,genre_key TEXT,track INTEGER,img_path TEXT,coverimg_path "
+    "TEXT,add_time INTEGER,duration INTEGER,inplay INTEGER,times INTEGER,iscue "
+    "INTEGER,cuestart INTEGER,md5 TEXT,disc_num INTEGER);";
+
+namespace {
+
+const char* const kMusicIndexes =
+    "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);"
+    "CREATE INDEX IF NOT EXISTS music_path ON music(path);"
+    "CREATE INDEX IF NOT EXISTS music_times ON music(times);";
+
+const char* const kPlaylistCreate =
+    "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+    "TEXT,\t\tremark TEXT\t\t);";
+const char* const kPlaylistMemCreate =
+    "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\t"
+    "playlist_id INTEGER,\taudio_md5 TEXT\t);";
+
+// The bounds of every path below folder: [folder + "/", folder + "0"), '0' being the
+// byte after '/'. A byte-wise range, so no character of the folder acts as a pattern.
+void underBounds(const char* folder, std::string* low, std::string* high) {
+    std::string f(folder ? folder : "");
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    *low = f + "/";
+    *high = f + "0";
+}
+
+void rowFromStatement(SqlStatement& stmt, MediaInfo* info) {
+    int columns = sqlite3_column_count(stmt.get());
+    std::vector<char*> values(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        values[static_cast<size_t>(c)] = const_cast<char*>(stmt.columnText(c));
+    mediaInfoFromRow(info, columns, values.data());
+}
+
+// The 19 keys of an analysed file and whether each binds as an integer.
+bool isIntegerKey(const char* key) {
+    static const char* const kIntKeys[] = {"times",    "inPlay",   "inplay", "track",    "disc_num",
+                                           "duration", "add_time", "iscue",  "cuestart", "_id"};
+    for (const char* k : kIntKeys)
+        if (strcmp(k, key) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string escapeLike(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '%' || *p == '_' || *p == '\\') out += '\\';
+        out += *p;
+    }
+    return out;
+}
+
+mediaprovider::~mediaprovider() {
+    close();
+}
+
+void mediaprovider::close() {
+    if (mDb != nullptr) sqlite3_close(mDb);
+    mDb = nullptr;
+}
+
+int mediaprovider::initialize() {
+    if (mDb != nullptr) return SQLITE_OK;
+    char host[1024];
+    if (mapDevicePath(kMusicDb, host, sizeof host) != 0) {
+        LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
+        return SQLITE_CANTOPEN;
+    }
+    sqlite3* db = nullptr;
+    int rc = openSerialized(host, &db);
+    if (rc != SQLITE_OK) {
+        LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
+        return rc;
+    }
+    mDb = db;
+    // Four workers insert while the screens read: a write-ahead log keeps readers off the
+    // writers' way and costs one sync per checkpoint rather than per row.
+    exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
+    exec("PRAGMA synchronous=NORMAL;", nullptr, nullptr);
+    rc = exec(kMusicTableCreate, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        LOG_ERROR("sqlite3_exec error : %s\n", kMusicTableCreate);
+    else
+        LOG_INFO("MUSIC_TABLE_CREATE : %s\n", kMusicTableCreate);
+    exec(kMusicIndexes, nullptr, nullptr);
+    sqlite3_enable_shared_cache(0);
+    exec(kPlaylistCreate, nullptr, nullptr);
+    exec(kPlaylistMemCreate, nullptr, nullptr);
+    return rc;
+}
+
+int mediaprovider::exec(const char* sql, RowCallback callback, void* arg) {
+    if (mDb == nullptr) return 1;
+    if (sql == nullptr) return SQLITE_MISUSE;
+    char* message = nullptr;
+    int rc = sqlite3_exec(mDb, sql, callback, arg, &message);
+    if (rc != SQLITE_OK && rc != SQLITE_ABORT) {
+        gLog.log(LOG_ERROR, nullptr, "exec", __LINE__, "sqlite3_exec error : %s", sql);
+        gLog.log(LOG_ERROR, nullptr, "exec", __LINE__, "sqlite3_exec pErrMsg : %s",
+                 message ? message : sqlite3_errmsg(mDb));
+    }
+    sqlite3_free(message);
+    return rc;
+}
+
+int mediaprovider::insertCursorItem(const CursorItem& item) {
+    if (mDb == nullptr) return 0;
+    if (!mFileScanFlag) {
+        const char* path = item.value(1);
+        if (path != nullptr && isInLibrary(path) > 0) return 0;
+    }
+    if (item.count() == 0) return 0;
+    std::string sql = "insert into music (";
+    for (int i = 0; i < item.count(); ++i) {
+        if (i) sql += ",";
+        sql += item.key(i);
+    }
+    sql += ") values(";
+    for (int i = 0; i < item.count(); ++i) sql += i ? ",?" : "?";
+    sql += ");";
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, sql.c_str());
+    if (!stmt.ok()) {
+        LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
+        return 0;
+    }
+    for (int i = 0; i < item.count(); ++i) {
+        if (isIntegerKey(item.key(i)))
+            stmt.bindInt(i + 1, leadingInt(item.value(i)));
+        else
+            stmt.bindText(i + 1, item.value(i));
+    }
+    stmt.step();
+    return 0;
+}
+
+int mediaprovider::insertMediaInfo(const MediaInfo& info) {
+    if (mDb == nullptr) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb,
+                      "insert into music (path,name,name_key,title,title_key,artist,artist_key,"
+                      "album,album_key,genre,genre_key,track,img_path,coverimg_path,add_time,"
+                      "duration,inplay,times,iscue,cuestart,md5,disc_num) "
+                      "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    if (!stmt.ok()) {
+        LOG_ERROR("sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
+        return 0;
+    }
+    const char* texts1[] = {info.path,      info.name,   info.name_key,   info.title,
+                            info.title_key, info.artist, info.artist_key, info.album,
+                            info.album_key, info.genre,  info.genre_key};
+    int p = 1;
+    for (const char* t : texts1) stmt.bindText(p++, t);
+    stmt.bindInt(p++, info.track);
+    stmt.bindText(p++, info.img_path);
+    stmt.bindText(p++, info.coverimg_path);
+    stmt.bindInt(p++, info.add_time);
+    stmt.bindInt(p++, info.duration);
+    stmt.bindInt(p++, info.inplay);
+    stmt.bindInt(p++, info.times);
+    stmt.bindInt(p++, info.iscue);
+    stmt.bindInt(p++, info.cuestart);
+    stmt.bindText(p++, info.md5);
+    stmt.bindInt(p++, info.disc_num);
+    stmt.step();
+    return 0;
+}
+
+int mediaprovider::queryRows(const char* sql, MusicArray* out) {
+    if (mDb == nullptr || sql == nullptr || out == nullptr) return 0;
+    SqlStatement stmt(mDb, sql);
+    if (!stmt.ok()) return 0;
+    int n = 0;
+    while (stmt.step() == SQLITE_ROW) {
+        MediaInfo info;
+        rowFromStatement(stmt, &info);
+        out->add(std::move(info));
+        ++n;
+    }
+    return n;
+}
+
+int mediaprovider::querymusic(const char* condition, MediaInfo** out) {
+    if (out == nullptr) return 0;
+    std::string sql = "select * from music ";
+    if (condition != nullptr && condition[0] != '\0') {
+        sql += "where ";
+        sql += condition;
+        sql += ";";
+    }
+    MusicArray rows;
+    {
+        MutexGuard guard(mLock);
+        queryRows(sql.c_str(), &rows);
+    }
+    if (rows.count() == 0) return 0;
+    MediaInfo* array = new MediaInfo[static_cast<size_t>(rows.count())];
+    for (int i = 0; i < rows.count(); ++i) array[i] = std::move(*rows.get(i));
+    *out = array;
+    return rows.count();
+}
+
+int mediaprovider::isInLibrary(const char* path) {
+    if (mDb == nullptr || path == nullptr) return 0;
+    char md5[33];
+    fingerprint(path, md5);
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "select count(*) from music where md5=?1");
+    stmt.bindText(1, md5);
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+}
+
+int mediaprovider::queryMusic(const char* condition, MusicArray* out) {
+    std::string sql = "select * from music ";
+    if (condition != nullptr) sql += condition;
+    sql += ";";
+    MutexGuard guard(mLock);
+    return queryRows(sql.c_str(), out);
+}
+
+int mediaprovider::queryArrayMedia(const char* sql, MusicArray* out) {
+    if (sql == nullptr) return 0;
+    std::string text(sql);
+    text += ";";
+    MutexGuard guard(mLock);
+    return queryRows(text.c_str(), out);
+}
+
+int mediaprovider::queryCursor(const char* condition, Cursor* out) {
+    if (mDb == nullptr || out == nullptr) return 0;
+    std::string sql = "select * from music ";
+    if (condition != nullptr) sql += condition;
+    sql += ";";
+    SqlStatement stmt(mDb, sql.c_str());
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        CursorItem* item = out->append();
+        int columns = sqlite3_column_count(stmt.get());
+        for (int c = 0; c < columns; ++c)
+            item->add(sqlite3_column_name(stmt.get(), c), stmt.columnText(c));
+    }
+    return 0;
+}
+
+int mediaprovider::getMusicById(MediaInfo* out, int id) {
+    if (mDb == nullptr || out == nullptr) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "select * from music where _id=?1");
+    stmt.bindInt(1, id);
+    if (stmt.step() != SQLITE_ROW) return 0;
+    rowFromStatement(stmt, out);
+    return 1;
+}
+
+int mediaprovider::countMusic() {
+    if (mDb == nullptr) return 0;
+    SqlStatement stmt(mDb, "select count(_id) as num from music");
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+}
+
+int mediaprovider::queryMusicIds(IntArray* out, const char* condition) {
+    if (mDb == nullptr || out == nullptr) return 0;
+    std::string sql = "select _id from music";
+    if (condition != nullptr) {
+        sql += " ";
+        sql += condition;
+        sql += ";";
+    }
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, sql.c_str());
+    int n = 0;
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        out->add(stmt.columnInt(0));
+        ++n;
+    }
+    return n;
+}
+
+int mediaprovider::queryIdsBySql(IntArray* out, const char* sql) {
+    if (mDb == nullptr || out == nullptr || sql == nullptr) return 0;
+    std::string text(sql);
+    text += ";";
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, text.c_str());
+    int n = 0;
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        out->add(leadingInt(stmt.columnText(0)));
+        ++n;
+    }
+    return n;
+}
+
+int mediaprovider::setInPlay(int value, int id) {
+    char sql[96];
+    if (id < 1)
+        snprintf(sql, sizeof sql, "update music set inplay=%d", value);
+    else
+        snprintf(sql, sizeof sql, "update music set inplay=%d where _id=%d", value, id);
+    exec(sql, nullptr, nullptr);
+    return 0;
+}
+
+int mediaprovider::updateAddTime(int value, int id) {
+    if (id <= 0) return 0;
+    char sql[96];
+    snprintf(sql, sizeof sql, "update music set add_time=%d where _id=%d", value, id);
+    LOG_INFO("updateAddTime value=%d", value);
+    exec(sql, nullptr, nullptr);
+    return 0;
+}
+
+int mediaprovider::deleteById(int id) {
+    if (mDb == nullptr) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "delete from music where _id=?1");
+    stmt.bindInt(1, id);
+    stmt.step();
+    return 0;
+}
+
+int mediaprovider::deleteByPath(const char* path) {
+    if (mDb == nullptr || path == nullptr) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "delete from music where path=?1");
+    stmt.bindText(1, path);
+    stmt.step();
+    return 0;
+}
+
+int mediaprovider::deleteUnderPath(const char* folder) {
+    if (mDb == nullptr || folder == nullptr) return 0;
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "delete from music where path>=?1 and path<?2");
+    stmt.bindText(1, low.c_str());
+    stmt.bindText(2, high.c_str());
+    stmt.step();
+    return 0;
+}
+
+int mediaprovider::getMaxTimes() {
+    if (mDb == nullptr) return 0;
+    SqlStatement stmt(mDb, "select times from music order by times desc limit 1");
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+}
+
+int mediaprovider::checkfile(const char* folder) {
+    if (folder == nullptr) return 0;
+    uint32_t start = Time::getMillisecond();
+    Cursor rows;
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    LOG_INFO("queryMusicArray:sql=select _id,path,times from music where path under %s", folder);
+    if (mDb != nullptr) {
+        MutexGuard guard(mLock);
+        SqlStatement stmt(mDb, "select _id,path,times from music where path>=?1 and path<?2");
+        stmt.bindText(1, low.c_str());
+        stmt.bindText(2, high.c_str());
+        while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+            CursorItem* item = rows.append();
+            item->add("_id", stmt.columnText(0));
+            item->add("path", stmt.columnText(1));
+            item->add("times", stmt.columnText(2));
+        }
+    }
+    LOG_INFO("count checkfile #########%d", rows.count());
+    uint32_t queried = Time::getMillisecond();
+    for (int i = 0; i < rows.count(); ++i) {
+        const CursorItem* item = rows.get(i);
+        struct stat st;
+        if (sysStat(item->get("path"), &st) == 0) continue;
+        deleteById(item->getInt("_id"));
+    }
+    uint32_t checked = Time::getMillisecond();
+    LOG_INFO("t0=%ldms,t1=%ld", static_cast<long>(queried - start),
+             static_cast<long>(checked - queried));
+    struct stat st;
+    if (sysStat(kAlbumImageDir, &st) != 0) sysMkdir(kAlbumImageDir, 0777);
+    return 0;
+}
+
+namespace {
+
+struct PathRequest {
+    mediaprovider* provider;
+    char path[mediaprovider::kStartPathMax + 1];
+};
+
+PathRequest* makeRequest(mediaprovider* provider, const char* path) {
+    PathRequest* r = new PathRequest;
+    r->provider = provider;
+    snprintf(r->path, sizeof r->path, "%s", path ? path : "");
+    return r;
+}
+
+}  // namespace
+
+void* mediaprovider::fileCheckEntry(void* arg) {
+    pthread_detach(pthread_self());
+    PathRequest* r = static_cast<PathRequest*>(arg);
+    r->provider->checkfile(r->path);
+    delete r;
+    return nullptr;
+}
+
+int mediaprovider::fileCheck(const char* folder) {
+    LOG_INFO("------------info->path=%s", folder ? folder : "");
+    PathRequest* r = makeRequest(this, folder);
+    if (mFileCheckThread.start(fileCheckEntry, r) != 0) {
+        LOG_ERROR("file check thread did not start");
+        delete r;
+        return -1;
+    }
+    return 0;
+}
+
+int mediaprovider::clearCacheFile() {
+    {
+        MutexGuard guard(mLock);
+        if (mDb == nullptr) return -1;
+        SqlStatement stmt(mDb, "delete from music");
+        if (stmt.step() != SQLITE_DONE) return -1;
+    }
+    static const char* const kRemoved[] = {
+        "/data/.album_img/", "/mnt/firstsd/.album_img", "/mnt/external_sd/.album_img",
+        "/mnt/firstsd/.audio_data", "/mnt/external_sd/.audio_data"};
+    for (const char* path : kRemoved) {
+        const char* argv[] = {"busybox", "rm", "-rf", path, nullptr};
+        LOG_INFO("busybox rm -rf %s", path);
+        if (runArgvCommand(argv) != 0) LOG_ERROR("busybox rm -rf %s failed", path);
+    }
+    return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,178 @@
+// The music library: one SQLite database (/data/tavro.db) behind one provider object that
+// owns the connection, the lock serialising its statements, and the scanner's threads
+// and flags.
+#pragma once
+
+#include <sqlite3.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+
+#include "library/MediaTypes.h"
+#include "runtime/Mutex.h"
+#include "runtime/Object.h"
+#include "runtime/Thread.h"
+
+namespace tavro {
+
+class AudioFileArray;
+class View;
+
+// Notify codes the scanner posts as message 28 (param1 = code, param2 = value).
+enum ScannerNotify {
+    MEDIA_SCANNER_START = 14,
+    MEDIA_SCANNER_END = 15,
+    MEDIA_SCANNER_PROGRESS = 26,
+    FILE_SCANNER_END = 28,
+    FILE_SCANNER_START = 29,
+};
+
+// Where the scanner's notifications go. The screens fill these in when they are built;
+// until then messages go to the application (no target).
+enum ScannerNotifyTarget { kNotifyNowPlaying = 0, kNotifyMediaScanner = 1, kNotifyTargets = 2 };
+
+class mediaprovider : public Object {
+public:
+    typedef int (*RowCallback)(void* arg, int columns, char** values, char** names);
+
+    // Paths handed to the start operations are cut to this many characters.
+    static const int kStartPathMax = 254;
+    static const int kWorkers = 4;
+
+    mediaprovider() = default;
+    ~mediaprovider() override;
+    mediaprovider(const mediaprovider&) = delete;
+    mediaprovider& operator=(const mediaprovider&) = delete;
+
+    // Application thread, once at start-up; blocks. Opens the database in serialized
+    // mode and creates the music table, its indexes and the playlist tables. Answers
+    // SQLite's result code.
+    int initialize();
+    // Closes the connection (tests and the scan tool; the player never closes it).
+    void close();
+    bool isOpen() const { return mDb != nullptr; }
+
+    // Any thread; not locked. Runs SQL text with a row callback. Answers 1 when there is
+    // no connection, else SQLite's result code.
+    int exec(const char* sql, RowCallback callback, void* arg);
+
+    // Scanner threads. Inserts one analysed file (19 keys) unless its fingerprint is
+    // already present (that check is skipped while the file-scan flag is set).
+    int insertCursorItem(const CursorItem& item);
+    // Inserts a full row (cue tracks): all 22 columns after _id.
+    int insertMediaInfo(const MediaInfo& info);
+
+    // Any thread; locked. Rows matching the condition ("where" added here) into a new
+    // array the caller frees with delete[]. Answers the row count; 0 allocates nothing.
+    int querymusic(const char* condition, MediaInfo** out);
+    // Any thread; locked; must not be called with the lock held. Rows with the path's
+    // fingerprint.
+    int isInLibrary(const char* path);
+    // Locked. "select * from music " + condition (carrying its own where/order by).
+    int queryMusic(const char* condition, MusicArray* out);
+    // Locked. A complete SQL text; rows appended. Answers the rows added.
+    int queryArrayMedia(const char* sql, MusicArray* out);
+    // Not locked. Rows as column-name/value texts.
+    int queryCursor(const char* condition, Cursor* out);
+    // Locked. Answers 1 when found, else 0 (out untouched).
+    int getMusicById(MediaInfo* out, int id);
+    // Not locked. Number of rows, 0 without a connection.
+    int countMusic();
+    // Locked. Ids, optionally with a condition (" %s" appended).
+    int queryMusicIds(IntArray* out, const char* condition = nullptr);
+    // Locked. The first column of every row of a complete SQL text.
+    int queryIdsBySql(IntArray* out, const char* sql);
+    // Not locked. id < 1: every row.
+    int setInPlay(int value, int id);
+    // Not locked. Only for id > 0.
+    int updateAddTime(int value, int id);
+    int deleteById(int id);
+    // Rows whose path is exactly path.
+    int deleteByPath(const char* path);
+    // Rows below the folder (path begins with folder + "/"), at any depth.
+    int deleteUnderPath(const char* folder);
+    // Caller holds the lock. Highest scan generation, 0 when empty.
+    int getMaxTimes();
+    // Scanner or file-check thread; blocks. Drops rows below the folder whose file is gone.
+    int checkfile(const char* folder);
+    // Starts checkfile on its own thread; does not wait.
+    int fileCheck(const char* folder);
+    // Empties the library and removes the cover caches through the command runner.
+    int clearCacheFile();
+
+    void setFileScanFlag(unsigned char flag) { mFileScanFlag = flag; }
+    unsigned char getFileScanFlag() const { return mFileScanFlag; }
+    void setPlaylistFileScanFlag(unsigned char flag) { mPlaylistFileScanFlag = flag; }
+    unsigned char getPlaylistFileScanFlag() const { return mPlaylistFileScanFlag; }
+    unsigned char getStopFlag() const { return mStopFlag; }
+    int getScanGeneration() const { return mScanGeneration; }
+
+    // --- scanner ---
+    // Any thread; does not wait. A storage root, or "null": empty the library and scan
+    // both cards. Volume scans run one after another, never side by side.
+    int startVolumeScan(const char* path);
+    // Any thread; does not wait. Scans the songs directly in one folder.
+    int startFileScan(const char* folder);
+    // Any thread. Asks a running volume scan to stop.
+    void stopMediaScanner();
+    // Scanner threads; blocks until the scan is done. Exposed for the scan tool.
+    void VolumeScannerRunnig(const char* path);
+    void mediascanner(const char* root, bool recursive);
+    void filemediascanner(const char* folder, bool recursive);
+    void sendFileScannerMsgEnd(const char* folder);
+    // 1 while a volume scan thread runs.
+    int isVolumeScanRunning() const { return mVolumeScanRunning.load(); }
+
+    // Notification targets (see ScannerNotifyTarget). Any thread.
+    void setNotifyTarget(int which, View* view);
+    View* getNotifyTarget(int which) const;
+
+    Mutex& lock() { return mLock; }
+    sqlite3* connection() const { return mDb; }
+
+private:
+    int queryRows(const char* sql, MusicArray* out);
+    int runLocked(const char* shown, const char* sql, const char* text, int id);
+    void addInformationRounter();
+    static void* workerEntry(void* self);
+    static void* volumeScanEntry(void* request);
+    static void* fileScanEntry(void* request);
+    static void* fileCheckEntry(void* request);
+    void notify(int which, int code, int value);
+    void takeWakeLock();
+    void releaseWakeLock();
+    // Finishes an entry analysis: cue tracks or the file's own row.
+    void storeAnalysed(CursorItem& item, const char* path);
+
+    std::atomic<unsigned char> mFileScanFlag{0};
+    std::atomic<unsigned char> mPlaylistFileScanFlag{0};
+    Mutex mLock;
+    sqlite3* mDb = nullptr;
+    std::atomic<unsigned char> mWakeLockHeld{0};
+    std::atomic<int> mScanGeneration{0};
+    uint32_t mScanStartTime = 0;
+    std::atomic<unsigned char> mStopFlag{1};
+    Thread mVolumeScanThread;
+    Thread mFileScanThread;
+    Thread mFileCheckThread;
+    Thread mWorkers[kWorkers];
+    Thread mPlaylistFileThread;
+    int mNextIndex = 0;
+    int mTotal = 0;
+    const AudioFileArray* mFileList = nullptr;
+
+    // Volume scans queue on this lock, so two never share the workers.
+    Mutex mVolumeScanSerial;
+    std::atomic<int> mVolumeScanRunning{0};
+    Mutex mTargetLock;
+    View* mTargets[kNotifyTargets] = {nullptr, nullptr};
+};
+
+// The one provider.
+extern mediaprovider gMediaProvider;
+
+// Escapes '%', '_' and the backslash of text for a LIKE pattern with ESCAPE backslash.
+std::string escapeLike(const char* text);
+
+}  // namespace tavro

@@ -1,0 +1,285 @@
+// The scanner half of the provider: volume scans with four tag-reading workers, folder
+// scans on one thread, and their notifications.
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "library/AudioFileArray.h"
+#include "library/Cue.h"
+#include "library/MediaProvider.h"
+#include "library/SdcardAudioData.h"
+#include "library/TagAnalysis.h"
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+#include "runtime/Party.h"
+
+namespace tavro {
+
+namespace {
+
+struct ScanRequest {
+    mediaprovider* provider;
+    char path[mediaprovider::kStartPathMax + 1];
+};
+
+ScanRequest* newRequest(mediaprovider* provider, const char* path) {
+    ScanRequest* r = new (std::nothrow) ScanRequest;
+    if (r == nullptr) return nullptr;
+    r->provider = provider;
+    snprintf(r->path, sizeof r->path, "%s", path ? path : "");
+    return r;
+}
+
+}  // namespace
+
+void mediaprovider::setNotifyTarget(int which, View* view) {
+    if (which < 0 || which >= kNotifyTargets) return;
+    MutexGuard guard(mTargetLock);
+    mTargets[which] = view;
+}
+
+View* mediaprovider::getNotifyTarget(int which) const {
+    if (which < 0 || which >= kNotifyTargets) return nullptr;
+    MutexGuard guard(const_cast<Mutex&>(mTargetLock));
+    return mTargets[which];
+}
+
+void mediaprovider::notify(int which, int code, int value) {
+    gMessageQueue.postMessage(getNotifyTarget(which), VM_NOTIFY, code, value);
+}
+
+void mediaprovider::takeWakeLock() {
+    if (mWakeLockHeld || gApplication == nullptr) return;
+    if (gApplication->wakeLock("mediascanner") == 0) mWakeLockHeld = 1;
+}
+
+void mediaprovider::releaseWakeLock() {
+    if (!mWakeLockHeld || gApplication == nullptr) return;
+    if (gApplication->wakeUnlock("mediascanner") == 0) mWakeLockHeld = 0;
+}
+
+void mediaprovider::stopMediaScanner() {
+    mStopFlag = 1;
+    LOG_INFO("stopMediaScanner");
+}
+
+void* mediaprovider::volumeScanEntry(void* arg) {
+    pthread_detach(pthread_self());
+    ScanRequest* r = static_cast<ScanRequest*>(arg);
+    mediaprovider* self = r->provider;
+    {
+        MutexGuard serial(self->mVolumeScanSerial);
+        self->VolumeScannerRunnig(r->path);
+    }
+    self->mVolumeScanRunning--;
+    delete r;
+    return nullptr;
+}
+
+int mediaprovider::startVolumeScan(const char* path) {
+    ScanRequest* r = newRequest(this, path);
+    if (r == nullptr) return -1;
+    mVolumeScanRunning++;
+    if (mVolumeScanThread.start(volumeScanEntry, r) != 0) {
+        LOG_ERROR("volume scan thread did not start");
+        mVolumeScanRunning--;
+        delete r;
+        return -1;
+    }
+    return 0;
+}
+
+void* mediaprovider::fileScanEntry(void* arg) {
+    pthread_detach(pthread_self());
+    ScanRequest* r = static_cast<ScanRequest*>(arg);
+    r->provider->sendFileScannerMsgEnd(r->path);
+    delete r;
+    return nullptr;
+}
+
+int mediaprovider::startFileScan(const char* folder) {
+    ScanRequest* r = newRequest(this, folder);
+    if (r == nullptr) return -1;
+    if (mFileScanThread.start(fileScanEntry, r) != 0) {
+        LOG_ERROR("folder scan thread did not start");
+        delete r;
+        return -1;
+    }
+    return 0;
+}
+
+void mediaprovider::VolumeScannerRunnig(const char* path) {
+    mStopFlag = 1;
+    LOG_INFO("sendMsgStart:show MediaScannerView");
+    mScanStartTime = Time::getMillisecond();
+    takeWakeLock();
+    notify(kNotifyNowPlaying, MEDIA_SCANNER_START, 0);
+    if (strcmp(path, "null") != 0) {
+        deleteUnderPath(path);
+        mediascanner(path, true);
+    } else {
+        LOG_INFO("clearCacheFile");
+        clearCacheFile();
+        mediascanner("/mnt/firstsd", true);
+        if (!mStopFlag) mediascanner("/mnt/external_sd", true);
+    }
+    LOG_INFO("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
+             static_cast<int>(Time::getMillisecond() - mScanStartTime));
+    releaseWakeLock();
+    notify(kNotifyNowPlaying, MEDIA_SCANNER_END, 0);
+    mStopFlag = 1;
+}
+
+void* mediaprovider::workerEntry(void* self) {
+    static_cast<mediaprovider*>(self)->addInformationRounter();
+    return nullptr;
+}
+
+void mediaprovider::storeAnalysed(CursorItem& item, const char* path) {
+    (void)path;
+    if (offerCueSheet(this, item)) return;
+    insertCursorItem(item);
+}
+
+void mediaprovider::addInformationRounter() {
+    for (;;) {
+        const AudioFileEntry* entry = nullptr;
+        {
+            MutexGuard guard(mLock);
+            if (mFileList == nullptr || mNextIndex >= mTotal) return;
+            entry = mFileList->get(mNextIndex);
+            ++mNextIndex;
+        }
+        if (mStopFlag || entry == nullptr || entry->path.empty() || entry->path == "(null)") {
+            LOG_INFO("stop scaning **********");
+            return;
+        }
+        LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
+        if (mDb != nullptr) {
+            if (isInLibrary(entry->path.c_str()) > 0) {
+                LOG_DEBUG("music_exsit_db");
+                continue;
+            }
+        } else {
+            LOG_ERROR("error");
+        }
+        CursorItem item;
+        analyzeAudioID3(this, &item, *entry);
+        if (mStopFlag) return;
+        storeAnalysed(item, entry->path.c_str());
+    }
+}
+
+void mediaprovider::mediascanner(const char* root, bool recursive) {
+    SdcardAudioData card(root);
+    LOG_INFO("path=%s##############", root);
+    mStopFlag = 0;
+    checkfile(root);
+    {
+        MutexGuard guard(mLock);
+        mScanGeneration = getMaxTimes() + 1;
+    }
+    AudioFileArray files;
+    files.listFile(root, recursive, &mStopFlag);
+    LOG_INFO("fileArray.mLen=====%d", files.count());
+    {
+        MutexGuard guard(mLock);
+        mNextIndex = 0;
+        mTotal = files.count();
+        mFileList = &files;
+    }
+    int started = 0;
+    for (Thread& worker : mWorkers) {
+        if (worker.start(workerEntry, this) == 0)
+            ++started;
+        else
+            LOG_ERROR("worker thread did not start");
+    }
+    // Without any worker the walk's songs are analysed here.
+    if (started == 0) addInformationRounter();
+
+    int lastSent = 0;
+    bool reachedEnd = false;
+    while (files.count() > 0 && !mStopFlag) {
+        int next;
+        {
+            MutexGuard guard(mLock);
+            next = mNextIndex;
+        }
+        int p = (next * 100 + 100) / files.count();
+        if (p > lastSent) {
+            LOG_INFO("progress = %d", p);
+            notify(kNotifyNowPlaying, MEDIA_SCANNER_PROGRESS, p < 100 ? p : 100);
+            lastSent = p;
+        }
+        if (next >= files.count()) {
+            reachedEnd = true;
+            break;
+        }
+        sleep(1000);
+    }
+    if (!reachedEnd) {
+        LOG_INFO("progress = %d", 100);
+        notify(kNotifyNowPlaying, MEDIA_SCANNER_PROGRESS, 100);
+    }
+    for (Thread& worker : mWorkers)
+        if (worker.isStarted()) worker.join();
+    {
+        MutexGuard guard(mLock);
+        mFileList = nullptr;
+        mNextIndex = mTotal = 0;
+    }
+    sleep(100);
+    card.closeCopy();
+    card.copyData();
+}
+
+void mediaprovider::sendFileScannerMsgEnd(const char* folder) {
+    uint32_t start = Time::getMillisecond();
+    mFileScanFlag = 1;
+    notify(kNotifyNowPlaying, FILE_SCANNER_START, 0);
+    filemediascanner(folder, false);
+    LOG_INFO("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
+             static_cast<int>(Time::getMillisecond() - start));
+    mFileScanFlag = 1;
+    notify(kNotifyNowPlaying, FILE_SCANNER_END, 0);
+}
+
+void mediaprovider::filemediascanner(const char* folder, bool recursive) {
+    SdcardAudioData card(folder);
+    LOG_INFO("path=%s##############", folder);
+    mFileScanFlag = 0;
+    mStopFlag = 0;
+    checkfile(folder);
+    {
+        MutexGuard guard(mLock);
+        mScanGeneration = getMaxTimes() + 1;
+    }
+    AudioFileArray files;
+    files.listFile(folder, recursive, nullptr);
+    LOG_INFO("fileArray.mLen===%d", files.count());
+    for (int i = 0; i < files.count(); ++i) {
+        if (mFileScanFlag) break;
+        const AudioFileEntry* entry = files.get(i);
+        if (isInLibrary(entry->path.c_str()) > 0) {
+            LOG_DEBUG("music_exsit_db");
+        } else {
+            CursorItem item;
+            analyzeAudioID3(this, &item, *entry);
+            LOG_DEBUG("analyzeAudioID3 end ****");
+            storeAnalysed(item, entry->path.c_str());
+        }
+        if (!mPlaylistFileScanFlag) {
+            int p = i * 100 / files.count();
+            notify(kNotifyMediaScanner, MEDIA_SCANNER_PROGRESS, p < 100 ? p : 100);
+        }
+    }
+    sleep(100);
+    card.closeCopy();
+    card.copyData();
+    LOG_INFO("---~SdcardAudioData()--");
+}
+
+}  // namespace tavro

@@ -1,0 +1,189 @@
+#include "library/TagAnalysis.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "graphics/BitmapFactory.h"
+#include "library/AudioFileArray.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "library/MediaTypes.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace tavro {
+
+const char* const kAlbumImageDir = "/data/.album_img";
+
+std::string replaceQuotes(const std::string& text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\'') c = '`';
+    return out;
+}
+
+std::string lowerAscii(const std::string& text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string semicolonRule(const std::string& text) {
+    size_t semi = text.find(';');
+    if (semi == std::string::npos) return text;
+    if (semi + 1 == text.size()) return text.substr(0, semi);
+    return text.substr(semi + 1);
+}
+
+namespace {
+
+// The text between the last two '/' of a path ("" when there are fewer than two).
+std::string folderName(const std::string& path) {
+    size_t last = path.rfind('/');
+    if (last == std::string::npos || last == 0) return std::string();
+    size_t before = path.rfind('/', last - 1);
+    if (before == std::string::npos) return path.substr(0, last);
+    return path.substr(before + 1, last - before - 1);
+}
+
+int32_t tagNumber(const char* tag, int32_t missing) {
+    return tag ? leadingInt(tag) : missing;
+}
+
+bool fileExists(const std::string& devicePath) {
+    struct stat st;
+    return sysStat(devicePath.c_str(), &st) == 0;
+}
+
+// Writes a decoded cover into the cache; the folder is made when missing.
+bool storeCover(const std::string& cachePath, const PixelHolder& holder) {
+    if (holder.width <= 0 || holder.height <= 0 || holder.pixels == nullptr) return false;
+    struct stat st;
+    if (sysStat(kAlbumImageDir, &st) != 0 && sysMkdir(kAlbumImageDir, 0777) != 0 &&
+        errno != EEXIST) {
+        LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
+        return false;
+    }
+    return BitmapFactory::writeRawImage(cachePath.c_str(), holder.pixels, holder.width,
+                                        holder.height) == 1;
+}
+
+}  // namespace
+
+void buildTagItem(CursorItem* item, const char* path, const char* md5, int generation,
+                  const TagTexts& tags, const char* imgPath, const char* coverImgPath) {
+    item->clear();
+    std::string fullPath(path ? path : "");
+    item->addInt("times", generation);
+    item->add("path", fullPath.c_str());
+    item->add("md5", md5);
+
+    size_t slash = fullPath.rfind('/');
+    std::string name =
+        replaceQuotes(slash == std::string::npos ? fullPath : fullPath.substr(slash + 1));
+    item->add("name", name.c_str());
+    item->add("name_key", lowerAscii(name).c_str());
+    item->addInt("inPlay", 0);
+    item->addInt("track", tagNumber(tags.tags[kTagTrack], 1000));
+    item->addInt("disc_num", tagNumber(tags.tags[kTagDisc], 1000));
+
+    std::string title;
+    if (tags.tags[kTagTitle]) {
+        title = replaceQuotes(tags.tags[kTagTitle]);
+    } else {
+        size_t dot = name.rfind('.');
+        title = dot == std::string::npos ? name : name.substr(0, dot);
+    }
+    item->add("title", semicolonRule(title).c_str());
+    item->add("title_key", lowerAscii(title).c_str());
+
+    std::string album = replaceQuotes(tags.tags[kTagAlbum] ? std::string(tags.tags[kTagAlbum])
+                                                           : folderName(fullPath));
+    item->add("album", semicolonRule(album).c_str());
+    item->add("album_key", lowerAscii(album).c_str());
+
+    std::string artist =
+        replaceQuotes(tags.tags[kTagArtist] ? std::string(tags.tags[kTagArtist]) : "(null)");
+    item->add("artist", semicolonRule(artist).c_str());
+    item->add("artist_key", lowerAscii(artist).c_str());
+
+    if (tags.tags[kTagGenre]) {
+        std::string genre = replaceQuotes(tags.tags[kTagGenre]);
+        item->add("genre", genre.c_str());
+        item->add("genre_key", lowerAscii(genre).c_str());
+    } else {
+        item->add("genre", "(null)");
+        item->add("genre_key", "(null)");
+    }
+    item->addInt("duration", tagNumber(tags.tags[kTagDuration], 0));
+    item->add("img_path", imgPath ? imgPath : "(null)");
+    item->add("coverimg_path", coverImgPath ? coverImgPath : "(null)");
+}
+
+void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
+                  const std::string& folderPicture, std::string* imgPath,
+                  std::string* coverImgPath) {
+    *imgPath = "(null)";
+    *coverImgPath = "(null)";
+    if (kind >= 0) {
+        std::string cache = std::string(kAlbumImageDir) + "/" + (songMd5 ? songMd5 : "");
+        if (fileExists(cache)) {
+            *imgPath = cache;
+            return;
+        }
+        if (size > 0 && bytes != nullptr) {
+            PixelHolder holder;
+            if (BitmapFactory::decodeMemory(&holder, bytes, static_cast<size_t>(size), kCoverSide,
+                                            kCoverSide) == 1 &&
+                storeCover(cache, holder)) {
+                *imgPath = cache;
+            }
+        }
+        return;
+    }
+    if (folderPicture.empty()) return;
+    char pictureMd5[33];
+    fingerprint(folderPicture.c_str(), pictureMd5);
+    std::string cache = std::string(kAlbumImageDir) + "/" + pictureMd5;
+    if (fileExists(cache)) {
+        *imgPath = cache;
+        *coverImgPath = folderPicture;
+        return;
+    }
+    LOG_INFO("info.cover.getString()=%s", folderPicture.c_str());
+    PixelHolder holder;
+    if (BitmapFactory::decodeFile(&holder, folderPicture.c_str(), kCoverSide, kCoverSide) == 1 &&
+        storeCover(cache, holder)) {
+        *imgPath = cache;
+        *coverImgPath = folderPicture;
+    }
+}
+
+void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry) {
+    AudioTagReader reader;
+    reader.open(entry.path.c_str());
+    item->clear();
+    static const int kAsked[] = {kTagTitle, kTagArtist, kTagAlbum,   kTagTrack,
+                                 kTagGenre, kTagDisc,   kTagDuration};
+    char buffers[10][AudioTagReader::kTagBufferSize];
+    TagTexts tags;
+    for (int index : kAsked) {
+        buffers[index][0] = '\0';
+        if (reader.getTag(index, buffers[index])) tags.tags[index] = buffers[index];
+    }
+    std::string img, coverImg;
+    // A GIF cover (kind 0) counts as present, but its bytes are not handed over.
+    int kind = reader.getCover();
+    bool bytes = kind >= 1;
+    resolveCover(kind, bytes ? reader.coverBytes() : nullptr, bytes ? reader.coverSize() : 0,
+                 entry.md5.c_str(), entry.cover, &img, &coverImg);
+    int generation = provider ? provider->getScanGeneration() : 0;
+    buildTagItem(item, entry.path.c_str(), entry.md5.c_str(), generation, tags, img.c_str(),
+                 coverImg.c_str());
+    reader.close();
+}
+
+}  // namespace tavro

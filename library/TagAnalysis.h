@@ -1,0 +1,45 @@
+// Turning one audio file into the values of one library row: names, sort keys, tags,
+// length and the cached cover picture.
+#pragma once
+
+#include <string>
+
+namespace tavro {
+
+class CursorItem;
+class mediaprovider;
+struct AudioFileEntry;
+
+// Size of a cached cover's side in pixels.
+const int kCoverSide = 219;
+// Folder of the cover cache.
+extern const char* const kAlbumImageDir;
+
+// The tag values one analysis uses, by tag index (null: missing).
+struct TagTexts {
+    const char* tags[10] = {nullptr};
+};
+
+// Text helpers of the row rules (byte by byte, no character-set handling).
+std::string replaceQuotes(const std::string& text);  // ' becomes `
+std::string lowerAscii(const std::string& text);     // A-Z become a-z
+// When the text holds a ';': a first ';' that ends the text is dropped, else everything
+// after the first ';' is kept. A text without ';' is taken whole.
+std::string semicolonRule(const std::string& text);
+
+// Fills item with the 19 keys of a row, in insert order, from a path and its tags; the
+// cover columns are img_path and coverimg_path as given.
+void buildTagItem(CursorItem* item, const char* path, const char* md5, int generation,
+                  const TagTexts& tags, const char* imgPath, const char* coverImgPath);
+
+// Decides the cover columns. kind and bytes come from the reader (kind -1: none);
+// folderPicture may be empty. Decodes and writes the cache file when it is missing.
+void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
+                  const std::string& folderPicture, std::string* imgPath,
+                  std::string* coverImgPath);
+
+// Scanner threads; blocks on file I/O and decoding. Analyses one walk entry into item,
+// stamped with the provider's current scan generation.
+void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry);
+
+}  // namespace tavro

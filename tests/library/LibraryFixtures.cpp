@@ -1,0 +1,131 @@
+#include "LibraryFixtures.h"
+
+#include <map>
+#include <mutex>
+
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace test {
+
+std::string fixtureLocked(const std::string& name);
+
+namespace {
+
+struct Recipe {
+    const char* name;
+    std::vector<std::string> args;  // between "ffmpeg -y -loglevel error" and the output
+};
+
+const std::vector<std::string> kSine = {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"};
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Recipe> recipes() {
+    std::vector<Recipe> r;
+    r.push_back({"cover.jpg", {"-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1"}});
+    r.push_back({"folder.png", {"-f", "lavfi", "-i", "color=c=blue:s=40x40", "-frames:v", "1"}});
+    r.push_back({"other.png", {"-f", "lavfi", "-i", "color=c=green:s=30x30", "-frames:v", "1"}});
+    r.push_back(
+        {"noise.png",
+         {"-f", "lavfi", "-i", "nullsrc=s=800x800,geq=random(1)*255:random(2)*255:random(3)*255",
+          "-frames:v", "1", "-pix_fmt", "rgb24"}});
+    r.push_back(
+        {"flac16.flac", join(kSine, {"-ac", "2", "-ar", "44100", "-sample_fmt", "s16", "-metadata",
+                                     "title=Sixteen", "-metadata", "artist=Flac Artist",
+                                     "-metadata", "album=Flac Album", "-metadata", "track=3/12",
+                                     "-metadata", "disc=2", "-metadata", "genre=Rock"})});
+    r.push_back({"flac24.flac", join(kSine, {"-ac", "2", "-ar", "96000", "-sample_fmt", "s32",
+                                             "-bits_per_raw_sample", "24"})});
+    r.push_back({"plain.mp3", join(kSine, {"-c:a", "libmp3lame", "-b:a", "128k"})});
+    r.push_back(
+        {"mp3v24.mp3", join(kSine, {"-c:a", "libmp3lame", "-id3v2_version", "4", "-metadata",
+                                    "title=It's a;Test;Song", "-metadata", "artist=Иван;李小龍",
+                                    "-metadata", "album=Альбом 'X'", "-metadata", "track=07/12"})});
+    r.push_back({"vorbis.ogg", join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Ogg Title",
+                                            "-metadata", "ARTIST=Ogg Artist"})});
+    r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});
+    r.push_back({"alac.m4a", join(kSine, {"-c:a", "alac", "-sample_fmt", "s16p"})});
+    r.push_back({"pcm.wav", join(kSine, {"-c:a", "pcm_s16le"})});
+    r.push_back({"pcm.aiff", join(kSine, {"-c:a", "pcm_s16be"})});
+    r.push_back({"pack.wv", join(kSine, {"-c:a", "wavpack"})});
+    r.push_back({"wma.wma", join(kSine, {"-c:a", "wmav2"})});
+    r.push_back({"sun.au", join(kSine, {"-c:a", "pcm_s16be"})});
+    r.push_back(
+        {"long.flac",
+         {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "720", "-sample_fmt", "s16"}});
+    return r;
+}
+
+std::mutex gLock;
+std::map<std::string, std::string> gMade;
+
+TempDir& fixtureDir() {
+    static TempDir dir("tavro-fixtures");
+    return dir;
+}
+
+std::string generate(const std::string& name) {
+    std::string out = fixtureDir().path() + "/" + name;
+    if (name == "mp3v23.mp3" || name == "bigcover.flac") {
+        std::string picture = fixtureLocked(name == "mp3v23.mp3" ? "cover.jpg" : "noise.png");
+        if (picture.empty()) return "";
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, kSine);
+        argv = join(argv, {"-i", picture, "-map", "0:a", "-map", "1:v", "-c:v", "copy",
+                           "-disposition:v", "attached_pic"});
+        if (name == "mp3v23.mp3")
+            argv = join(argv, {"-c:a", "libmp3lame", "-id3v2_version", "3", "-metadata",
+                               "title=Covered", "-metadata", "artist=Somebody", "-metadata",
+                               "album=With Cover", "-metadata", "TLEN=1234"});
+        argv.push_back(out);
+        return runProgram(argv) == 0 ? out : "";
+    }
+    for (const Recipe& r : recipes()) {
+        if (name != r.name) continue;
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, r.args);
+        argv.push_back(out);
+        return runProgram(argv) == 0 ? out : "";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string fixture(const std::string& name) {
+    std::lock_guard<std::mutex> guard(gLock);
+    return fixtureLocked(name);
+}
+
+std::string fixtureLocked(const std::string& name) {
+    auto it = gMade.find(name);
+    if (it != gMade.end()) return it->second;
+    std::string path = generate(name);
+    gMade[name] = path;
+    return path;
+}
+
+bool placeFixture(const std::string& name, const std::string& hostPath) {
+    std::string src = fixture(name);
+    if (src.empty()) return false;
+    size_t slash = hostPath.rfind('/');
+    if (slash != std::string::npos) makeDirs(hostPath.substr(0, slash));
+    return runProgram({"cp", src, hostPath}) == 0;
+}
+
+std::string probe(const std::string& hostPath, const std::string& entry) {
+    std::string out;
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (entry.rfind("stream=", 0) == 0) argv = join(argv, {"-select_streams", "a:0"});
+    argv = join(argv, {"-show_entries", entry, "-of", "default=nw=1:nk=1", hostPath});
+    runProgram(argv, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+}  // namespace test
+}  // namespace tavro

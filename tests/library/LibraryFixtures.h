@@ -1,0 +1,25 @@
+// Real audio and picture files made with the ffmpeg command, generated once per test
+// program into a shared folder and copied into each test's cards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavro {
+namespace test {
+
+// Host path of a generated fixture (generated on first use). Names:
+// "flac16.flac", "flac24.flac", "mp3v23.mp3" (tags, embedded JPEG cover),
+// "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "vorbis.ogg",
+// "aac.m4a", "alac.m4a", "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma", "sun.au",
+// "long.flac" (12 minutes, silent), "bigcover.flac" (embedded picture over 1 MB),
+// "cover.jpg", "folder.png", "other.png". Empty string when ffmpeg failed.
+std::string fixture(const std::string& name);
+// Copies a fixture to a host path (folders made). Answers true on success.
+bool placeFixture(const std::string& name, const std::string& hostPath);
+// Output of ffprobe for one entry ("format=duration", "stream=sample_rate"...) of the
+// first audio stream or the format.
+std::string probe(const std::string& hostPath, const std::string& entry);
+
+}  // namespace test
+}  // namespace tavro

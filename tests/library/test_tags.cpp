@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LibraryFixtures.h"
+#include "library/AudioFileArray.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaTypes.h"
+#include "library/TagAnalysis.h"
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace {
+
+std::string value(const CursorItem& item, const char* key) {
+    const char* v = item.get(key);
+    return v ? v : "<missing>";
+}
+
+TEST(TagRules, RowsFromPathsAndTags) {
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* artist;
+        const char* album;
+        const char* track;
+        const char* disc;
+        const char* genre;
+        // expected
+        const char* name;
+        const char* eTitle;
+        const char* eTitleKey;
+        const char* eArtist;
+        const char* eArtistKey;
+        const char* eAlbum;
+        const char* eTrack;
+        const char* eDisc;
+        const char* eGenre;
+    } cases[] = {
+        {"/mnt/firstsd/Mix/it's.mp3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+         "it`s.mp3", "it`s", "it`s", "(null)", "(null)", "Mix", "1000", "1000", "(null)"},
+        {"/mnt/firstsd/A/x.flac", ";", "a;", "Best;Of", "07/12", "2", "Jazz's", "x.flac", "", ";",
+         "a", "a;", "Of", "7", "2", "Jazz`s"},
+        {"/mnt/firstsd/A/y.ogg", "a;b;c", "One;Two", "NoSemi", "x3", "", "Pop", "y.ogg", "b;c",
+         "a;b;c", "Two", "one;two", "NoSemi", "0", "0", "Pop"},
+        {"/song", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "song", "song", "song",
+         "(null)", "(null)", "", "1000", "1000", "(null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TagTexts tags;
+        tags.tags[kTagTitle] = c.title;
+        tags.tags[kTagArtist] = c.artist;
+        tags.tags[kTagAlbum] = c.album;
+        tags.tags[kTagTrack] = c.track;
+        tags.tags[kTagDisc] = c.disc;
+        tags.tags[kTagGenre] = c.genre;
+        CursorItem item;
+        char md5[33];
+        fingerprint(c.path, md5);
+        buildTagItem(&item, c.path, md5, 4, tags, nullptr, nullptr);
+        const char* keys[] = {"times",     "path",      "md5",      "name",         "name_key",
+                              "inPlay",    "track",     "disc_num", "title",        "title_key",
+                              "album",     "album_key", "artist",   "artist_key",   "genre",
+                              "genre_key", "duration",  "img_path", "coverimg_path"};
+        ASSERT_EQ(19, item.count());
+        for (int i = 0; i < 19; ++i) EXPECT_STREQ(keys[i], item.key(i));
+        EXPECT_EQ("4", value(item, "times"));
+        EXPECT_EQ(c.path, value(item, "path"));
+        EXPECT_EQ(c.name, value(item, "name"));
+        EXPECT_EQ(c.eTitle, value(item, "title"));
+        EXPECT_EQ(c.eTitleKey, value(item, "title_key"));
+        EXPECT_EQ(c.eArtist, value(item, "artist"));
+        EXPECT_EQ(c.eArtistKey, value(item, "artist_key"));
+        EXPECT_EQ(c.eAlbum, value(item, "album"));
+        EXPECT_EQ(c.eTrack, value(item, "track"));
+        EXPECT_EQ(c.eDisc, value(item, "disc_num"));
+        EXPECT_EQ(c.eGenre, value(item, "genre"));
+        EXPECT_EQ("0", value(item, "duration"));
+        EXPECT_EQ("(null)", value(item, "img_path"));
+    }
+}
+
+TEST(TagRules, FingerprintAndQuoting) {
+    char md5[33];
+    fingerprint("abc", md5);
+    EXPECT_STREQ("900150983CD24FB0D6963F7D28E17F72", md5);
+    fingerprint(nullptr, md5);
+    EXPECT_STREQ("D41D8CD98F00B204E9800998ECF8427E", md5);
+    char out[16];
+    EXPECT_EQ(11, quoteSql("it's 'x'", out, sizeof out));
+    EXPECT_STREQ("it''s ''x''", out);
+    // A pair is never cut in half.
+    char small[4];
+    quoteSql("a''", small, sizeof small);
+    EXPECT_STREQ("a''", small);
+    quoteSql("ab'", small, sizeof small);
+    EXPECT_STREQ("ab", small);
+    quoteSql(nullptr, out, sizeof out);
+    EXPECT_STREQ("", out);
+}
+
+TEST(TagRules, ExtensionTable) {
+    struct Case {
+        const char* name;
+        FileKind kind;
+    } cases[] = {
+        {"track.MP3", kFileAudio}, {"a.flac", kFileAudio},    {"song.flac2", kFileOther},
+        {".mp3", kFileOther},      {"x.AiFf", kFileAudio},    {"x.wv", kFileAudio},
+        {"x.au", kFileAudio},      {"sheet.CUE", kFileCue},   {"c.jpg", kFilePicture},
+        {"c.PNG", kFilePicture},   {"c.bmp", kFilePicture},   {"c.jpeg", kFileOther},
+        {"noext", kFileOther},     {"trailing.", kFileOther}, {"a.b.dsf", kFileAudio},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.kind, classifyFileName(c.name)) << c.name;
+}
+
+// Every format of the card, read with the reader and checked against ffprobe.
+TEST(AudioTagReaderFiles, StreamFiguresAndTagsMatchFfprobe) {
+    struct Case {
+        const char* fixture;
+        int bitDepth;  // -1: not checked
+        const char* title;
+    } cases[] = {
+        {"flac16.flac", 16, "Sixteen"}, {"flac24.flac", 24, nullptr},
+        {"mp3v23.mp3", 16, "Covered"},  {"mp3v24.mp3", 16, "It's a;Test;Song"},
+        {"plain.mp3", 16, nullptr},     {"vorbis.ogg", 16, "Ogg Title"},
+        {"aac.m4a", 16, "AAC Title"},   {"alac.m4a", 16, nullptr},
+        {"pcm.wav", 16, nullptr},       {"pcm.aiff", 16, nullptr},
+        {"pack.wv", 16, nullptr},       {"wma.wma", 16, nullptr},
+        {"sun.au", 16, nullptr},
+    };
+    test::TempRoot root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string host = root.at(std::string("/mnt/firstsd/") + c.fixture);
+        ASSERT_TRUE(test::placeFixture(c.fixture, host));
+        AudioTagReader reader;
+        ASSERT_EQ(1, reader.open((std::string("/mnt/firstsd/") + c.fixture).c_str()));
+        EXPECT_EQ(std::stoi(test::probe(host, "stream=sample_rate")), reader.sampleRate);
+        EXPECT_EQ(c.bitDepth, reader.bitDepth);
+        char buffer[AudioTagReader::kTagBufferSize];
+        ASSERT_EQ(1, reader.getTag(kTagDuration, buffer));
+        if (std::string(c.fixture) == "mp3v23.mp3") {
+            EXPECT_STREQ("1234", buffer);  // TLEN wins over the container's length
+        } else {
+            long long expected =
+                static_cast<long long>(std::stod(test::probe(host, "format=duration")) * 1000000.0 +
+                                       0.5) /
+                1000;
+            EXPECT_EQ(expected, std::stoll(buffer));
+        }
+        if (c.title) {
+            ASSERT_EQ(1, reader.getTag(kTagTitle, buffer));
+            EXPECT_STREQ(c.title, buffer);
+        } else {
+            EXPECT_EQ(0, reader.getTag(kTagTitle, buffer));
+        }
+        EXPECT_EQ(0, reader.getTag(10, buffer));
+        EXPECT_EQ(0, reader.getTag(kTagTitle, nullptr));
+    }
+    AudioInfo info = getAudioInfo("/mnt/firstsd/flac24.flac");
+    EXPECT_EQ(96000, info.sampleRate);
+    EXPECT_EQ(24, info.bitDepth);
+    EXPECT_GT(info.bitRate, 0);
+    EXPECT_NEAR(2000, info.duration, 5);
+}
+
+TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
+    test::TempRoot root;
+    std::string good = test::fixture("flac16.flac");
+    ASSERT_FALSE(good.empty());
+    std::string bytes = test::readFile(good);
+    test::makeDirs(root.at("/mnt/firstsd/Bad"));
+    test::writeFile(root.at("/mnt/firstsd/Bad/zero.mp3"), "");
+    test::writeFile(root.at("/mnt/firstsd/Bad/garbage.flac"), std::string(5000, '\x5a'));
+    test::writeFile(root.at("/mnt/firstsd/Bad/cut.flac"), bytes.substr(0, bytes.size() / 3));
+    test::writeFile(root.at("/mnt/firstsd/Bad/header.flac"), bytes.substr(0, 60));
+    // A truncated file still has its header: its tags count; the others fall back.
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* album;
+        const char* artist;
+    } cases[] = {
+        {"/mnt/firstsd/Bad/zero.mp3", "zero", "Bad", "(null)"},
+        {"/mnt/firstsd/Bad/garbage.flac", "garbage", "Bad", "(null)"},
+        {"/mnt/firstsd/Bad/cut.flac", "Sixteen", "Flac Album", "Flac Artist"},
+        {"/mnt/firstsd/Bad/header.flac", "header", "Bad", "(null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        AudioFileEntry entry;
+        entry.path = c.path;
+        char md5[33];
+        fingerprint(c.path, md5);
+        entry.md5 = md5;
+        CursorItem item;
+        analyzeAudioID3(nullptr, &item, entry);
+        ASSERT_EQ(19, item.count());
+        EXPECT_EQ(c.title, value(item, "title"));
+        EXPECT_EQ(c.album, value(item, "album"));
+        EXPECT_EQ(c.artist, value(item, "artist"));
+        EXPECT_EQ("(null)", value(item, "img_path"));
+        EXPECT_EQ(md5, value(item, "md5"));
+    }
+}
+
+}  // namespace
+}  // namespace tavro
