@@ -27,7 +27,7 @@ SurfaceEngine& engine() {
 }
 
 void pixelsProcessed(benchmark::State& state, int64_t perIteration) {
-    state.counters["Mpixel/s"] = benchmark::Counter(
+    state.counters["Mpix"] = benchmark::Counter(
         double(perIteration) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 

@@ -1,3 +1,8 @@
+// The pixel kernels are the hot path of every frame; let the compiler vectorise them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include "platform/Surface.h"
 
 #include <string.h>
