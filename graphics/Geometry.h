@@ -132,4 +132,32 @@ public:
     int32_t bottom = 0;
 };
 
+// A clipping rectangle. The row-mask word count is recorded for its width; no mask is
+// ever attached, so a region clips to its rectangle only.
+class Region : public Object {
+public:
+    Region() = default;
+    explicit Region(const Rect& rect) { setRect(rect); }
+    Region(const Region& o) : Object(), mRect(o.mRect), mMaskWords(o.mMaskWords) {}
+    Region& operator=(const Region& o) {
+        mRect = o.mRect;
+        mMaskWords = o.mMaskWords;
+        return *this;
+    }
+    // An empty rectangle is stored as (0, 0, 0, 0).
+    void setRect(const Rect& rect) {
+        if (rect.isEmpty())
+            mRect.set(0, 0, 0, 0);
+        else
+            mRect = rect;
+        mMaskWords = ((mRect.width() + 7) / 8 + 3) / 4;
+    }
+    const Rect& getRect() const { return mRect; }
+    int32_t maskWords() const { return mMaskWords; }
+
+private:
+    Rect mRect;
+    int32_t mMaskWords = 0;
+};
+
 }  // namespace tavro

@@ -1,0 +1,96 @@
+#include "graphics/FontFaces.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace tavro {
+
+const char* const FontFaces::kDefaultPaths[FontFaces::kFaceCount] = {
+    "/system/tavro/font/msyh.ttf",
+    "/system/tavro/font/arial.ttf",
+    "/system/tavro/font/DroidSansFallback.ttf",
+};
+
+FontFaces::~FontFaces() {
+    close();
+    if (mLibrary) FT_Done_FreeType(mLibrary);
+    mLibrary = nullptr;
+}
+
+void FontFaces::close() {
+    for (int i = 0; i < kFaceCount; i++) {
+        if (mFaces[i]) FT_Done_Face(mFaces[i]);
+        mFaces[i] = nullptr;
+        mFaceSize[i] = 0;
+    }
+}
+
+int FontFaces::open(const char* const paths[kFaceCount]) {
+    close();
+    if (mLibrary == nullptr && FT_Init_FreeType(&mLibrary) != 0) {
+        mLibrary = nullptr;
+        LOG_ERROR("FreeType init fail");
+        return 0;
+    }
+    int loaded = 0;
+    for (int i = 0; i < kFaceCount; i++) {
+        char host[1024];
+        FT_Face face = nullptr;
+        if (paths == nullptr || paths[i] == nullptr ||
+            mapDevicePath(paths[i], host, sizeof(host)) != 0 ||
+            FT_New_Face(mLibrary, host, 0, &face) != 0) {
+            LOG_ERROR("Can't open font file %s", paths && paths[i] ? paths[i] : "(null)");
+            break;
+        }
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+        mFaces[i] = face;
+        mFaceSize[i] = 16;
+        mLoadFlags[i] = FT_LOAD_RENDER;
+        loaded++;
+    }
+    return loaded;
+}
+
+bool FontFaces::isLoaded(int face) const {
+    return face >= 0 && face < kFaceCount && mFaces[face] != nullptr;
+}
+
+int FontFaces::setPixelSize(int face, int pixelSize) {
+    if (mFaceSize[face] == pixelSize) return 1;
+    if (FT_Set_Char_Size(mFaces[face], 0, pixelSize * 64, 72, 72) != 0) return 0;
+    mFaceSize[face] = pixelSize;
+    return 1;
+}
+
+int FontFaces::render(int face, uint32_t codePoint, int pixelSize, Rendered* out) {
+    if (!isLoaded(face) || out == nullptr || !setPixelSize(face, pixelSize)) return 0;
+    FT_Face f = mFaces[face];
+    if (FT_Load_Char(f, codePoint, mLoadFlags[face]) != 0) return 0;
+    const FT_Bitmap& bitmap = f->glyph->bitmap;
+    if (bitmap.rows > 0 && bitmap.width > 0 &&
+        (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < int(bitmap.width)))
+        return 0;
+    out->buffer = bitmap.buffer;
+    out->width = int(bitmap.width);
+    out->rows = int(bitmap.rows);
+    out->pitch = bitmap.pitch;
+    out->top = pixelSize - f->glyph->bitmap_top;
+    return 1;
+}
+
+int FontFaces::faceAdvance(int face, uint32_t codePoint, int pixelSize) {
+    if (!isLoaded(face) || !setPixelSize(face, pixelSize)) return 0;
+    FT_Face f = mFaces[face];
+    if (FT_Load_Char(f, codePoint, FT_LOAD_DEFAULT) != 0) return 0;
+    return int((f->glyph->advance.x + 32) >> 6);
+}
+
+bool FontFaces::hasGlyph(int face, uint32_t codePoint) const {
+    return isLoaded(face) && FT_Get_Char_Index(mFaces[face], codePoint) != 0;
+}
+
+}  // namespace tavro
