@@ -1,0 +1,286 @@
+#include "sim/ControlChannel.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+#include "runtime/Mutex.h"
+#include "runtime/ViewManager.h"
+#include "sim/ControlRequests.h"
+#include "sim/ControlSocket.h"
+#include "sim/InputInjector.h"
+#include "sim/ScreenCapture.h"
+#include "sim/VirtualBoard.h"
+
+namespace tavro {
+
+// Runs the command, leaves the answer, and tells whether the process should end after the
+// answer went out.
+int executeControlCommand(const char* line, std::string* answer, bool* quitAfter);
+void performQuit();
+
+namespace {
+
+const int kMaxConnections = 8;
+
+// Requests wait here until the application thread services the channel.
+struct Pending {
+    AppRequest* request;
+    Pending* next;
+};
+
+Mutex gRequestMutex;
+pthread_cond_t gRequestDone = PTHREAD_COND_INITIALIZER;
+Pending* gPending = nullptr;
+ControlHooks* gHooks = nullptr;
+std::atomic<bool> gServiced{false};
+std::atomic<int> gConnections{0};
+int gListenFd = -1;
+
+void runRequest(AppRequest* r, bool onApplicationThread) {
+    switch (r->kind) {
+        case APP_VIEWS:
+            r->result = gHooks != nullptr ? gHooks->listViews(r->views, r->capacity) : -1;
+            break;
+        case APP_SETTLED: {
+            bool settled = gHooks == nullptr || gHooks->isSettled();
+            r->result = settled && gMessageQueue.count() == 0 ? 1 : 0;
+            break;
+        }
+        case APP_CAPTURE:
+            r->result = captureScreen(&r->pixels, &r->width, &r->height, !onApplicationThread);
+            break;
+        case APP_QUIT:
+            if (gHooks != nullptr) {
+                gHooks->quit();
+            } else {
+                gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+            }
+            r->result = 0;
+            break;
+    }
+}
+
+void addMs(struct timespec* ts, int ms) {
+    ts->tv_sec += ms / 1000;
+    ts->tv_nsec += long(ms % 1000) * 1000000L;
+    if (ts->tv_nsec >= 1000000000L) {
+        ts->tv_sec += 1;
+        ts->tv_nsec -= 1000000000L;
+    }
+}
+
+void kernelListenerSink(const char* message, int length, void*) {
+    gViewManager.mKernelListener.processInfo(message, length);
+}
+
+void* connectionRoutine(void* arg) {
+    int fd = int(reinterpret_cast<intptr_t>(arg));
+    static thread_local char carry[kControlLineMax + 1];
+    static thread_local char line[kControlLineMax + 1];
+    int carryLen = 0;
+    for (;;) {
+        int n = readSocketLine(fd, carry, &carryLen, line, sizeof line);
+        if (n == -1) break;
+        std::string answer;
+        bool quitAfter = false;
+        if (n == -2) {
+            answer = "error line too long\n";
+        } else if (n == 0) {
+            continue;
+        } else {
+            executeControlCommand(line, &answer, &quitAfter);
+        }
+        if (writeAll(fd, answer.data(), answer.size()) != 0) break;
+        if (quitAfter) {
+            performQuit();
+            break;
+        }
+    }
+    close(fd);
+    --gConnections;
+    return nullptr;
+}
+
+bool peerIsOwner(int fd) {
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == geteuid();
+}
+
+void* listenRoutine(void*) {
+    for (;;) {
+        int fd = accept4(gListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            LOG_ERROR("control channel: accept failed: %s", strerror(errno));
+            sleep(100);
+            continue;
+        }
+        if (!peerIsOwner(fd)) {
+            LOG_ERROR("control channel: refused a client of another user");
+            close(fd);
+            continue;
+        }
+        if (gConnections.load() >= kMaxConnections) {
+            static const char busy[] = "error too many clients\n";
+            writeAll(fd, busy, sizeof busy - 1);
+            close(fd);
+            continue;
+        }
+        ++gConnections;
+        pthread_t thread;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        if (pthread_create(&thread, &attr, connectionRoutine,
+                           reinterpret_cast<void*>(intptr_t(fd))) != 0) {
+            --gConnections;
+            close(fd);
+        }
+        pthread_attr_destroy(&attr);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ControlHooks::~ControlHooks() = default;
+
+void ControlHooks::quit() {
+    gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+}
+
+void setControlHooks(ControlHooks* hooks) {
+    MutexGuard guard(gRequestMutex);
+    gHooks = hooks;
+}
+
+int askApplication(AppRequest* request, int timeoutMs) {
+    request->done = false;
+    if (!gServiced.load()) {
+        // The application does not run a loop that serves us: answer from here.
+        MutexGuard guard(gRequestMutex);
+        runRequest(request, false);
+        request->done = true;
+        return 0;
+    }
+    Pending entry{request, nullptr};
+    MutexGuard guard(gRequestMutex);
+    Pending** tail = &gPending;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    *tail = &entry;
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    addMs(&deadline, timeoutMs);
+    while (!request->done) {
+        int rc = pthread_cond_timedwait(&gRequestDone, gRequestMutex.native(), &deadline);
+        if (rc != ETIMEDOUT || request->done) continue;
+        // Still queued: withdraw it. Taken already: it is running, wait for it.
+        for (Pending** p = &gPending; *p != nullptr; p = &(*p)->next) {
+            if (*p == &entry) {
+                *p = entry.next;
+                return -1;
+            }
+        }
+        while (!request->done) pthread_cond_wait(&gRequestDone, gRequestMutex.native());
+    }
+    return 0;
+}
+
+void serviceControlChannel() {
+    gServiced.store(true);
+    MutexGuard guard(gRequestMutex);
+    if (gPending == nullptr) return;
+    // The lock stays held while requests run: they are short, and a waiter that timed out
+    // must see either "still queued" or "done", never a request half run.
+    while (gPending != nullptr) {
+        Pending* p = gPending;
+        gPending = p->next;
+        runRequest(p->request, true);
+        p->request->done = true;
+    }
+    pthread_cond_broadcast(&gRequestDone);
+}
+
+int pendingInputBytes() {
+    return gInputInjector.pendingBytes();
+}
+
+int startControlChannel() {
+    if (gListenFd >= 0) return 0;
+    if (deviceRoot()[0] == '\0') {
+        LOG_ERROR("control channel needs a device root");
+        return -1;
+    }
+    gVirtualBoard.setDefaultUeventSink(kernelListenerSink, nullptr);
+    VirtualBoard::makeParents(kControlSocketPath);
+    char path[PATH_MAX];
+    if (mapDevicePath(kControlSocketPath, path, sizeof path) != 0) return -1;
+    struct sockaddr_un addr;
+    int dirFd = -1;
+    if (makeSocketAddress(path, &addr, &dirFd) != 0) {
+        LOG_ERROR("control channel: bad socket path %s", path);
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (dirFd >= 0) close(dirFd);
+        return -1;
+    }
+    // A socket left by a player that ended is stale; one that answers is in use.
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        LOG_ERROR("control channel: another player serves %s", path);
+        close(fd);
+        if (dirFd >= 0) close(dirFd);
+        return -1;
+    }
+    close(fd);
+    unlink(path);
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int rc = fd < 0 ? -1 : bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (rc == 0) chmod(path, 0600);
+    if (rc == 0) rc = listen(fd, 8);
+    if (dirFd >= 0) close(dirFd);
+    if (rc != 0) {
+        LOG_ERROR("control channel: can't serve %s: %s", path, strerror(errno));
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    gListenFd = fd;
+    pthread_t thread;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    rc = pthread_create(&thread, &attr, listenRoutine, nullptr);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        LOG_ERROR("control channel: no thread");
+        close(fd);
+        gListenFd = -1;
+        return -1;
+    }
+    LOG_INFO("control channel at %s", path);
+    return 0;
+}
+
+int runControlCommand(const char* line, std::string* answer) {
+    bool quitAfter = false;
+    int rc = executeControlCommand(line, answer, &quitAfter);
+    if (quitAfter) performQuit();
+    return rc;
+}
+
+}  // namespace tavro

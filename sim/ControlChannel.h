@@ -1,0 +1,57 @@
+// The control channel inside the player: a thread serving run/control.sock in the device
+// root (see ControlSocket.h for the protocol, tavroctl for the client). Input commands go
+// through the input FIFOs and the kernel listener, so they take the device's own paths;
+// commands about the application (views, wait-idle, screenshot, quit) run on the
+// application thread through the hooks below.
+#pragma once
+
+#include <string>
+
+namespace tavro {
+
+// One view of the stack as the channel reports it.
+struct ViewRecord {
+    char name[64];
+    char className[48];
+    char state[32];  // free text from the application, e.g. "shown" or "hidden"
+    int left, top, right, bottom;
+    bool active;
+    bool onTop;
+};
+
+// Served by the application. Every operation runs on the application thread, inside
+// serviceControlChannel, and must not block for long.
+class ControlHooks {
+public:
+    virtual ~ControlHooks();
+    // Fills at most capacity records, bottom of the stack first. Answers the count.
+    virtual int listViews(ViewRecord* out, int capacity) = 0;
+    // True when no view waits to be drawn and no transition or fling runs.
+    virtual bool isSettled() = 0;
+    // Ends the application; the process should exit with status 0 soon after. The
+    // default posts VM_QUIT to the queue.
+    virtual void quit();
+};
+
+// Application thread, before or after startControlChannel. Null removes the hooks.
+void setControlHooks(ControlHooks* hooks);
+
+// Application thread, once, when a device root is set: binds /run/control.sock (refused
+// when another player already serves this root) and starts the channel's thread. Also
+// routes the board's uevents to the kernel listener when nothing else took them.
+// Answers 0, or -1 with a logged error.
+int startControlChannel();
+
+// Application thread, once per pass of the main loop, outside the drawing lock. Runs the
+// requests waiting for the application; never blocks otherwise.
+void serviceControlChannel();
+
+// Any thread. Ends the player as the quit command does: the application's quit, and a
+// forced exit (status 0) when the process is still there a few seconds later.
+void quitPlayer();
+
+// Any thread. Runs one command line as the channel does and appends the answer (data
+// lines and the status line, each ending in "\n"). Answers 0 for "ok", -1 for "error".
+int runControlCommand(const char* line, std::string* answer);
+
+}  // namespace tavro

@@ -1,0 +1,36 @@
+// Inside the control channel: questions for the application thread.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "sim/ControlChannel.h"
+
+namespace tavro {
+
+enum AppRequestKind { APP_VIEWS, APP_SETTLED, APP_CAPTURE, APP_QUIT };
+
+struct AppRequest {
+    int kind = APP_SETTLED;
+    // APP_VIEWS: room for capacity records; result = the count, -1 without hooks.
+    ViewRecord* views = nullptr;
+    int capacity = 0;
+    // APP_CAPTURE: the frame a person sees now; result 0, or -1 before the first frame.
+    std::unique_ptr<uint32_t[]> pixels;
+    int width = 0;
+    int height = 0;
+    // APP_SETTLED: 1 when settled.
+    int result = 0;
+    bool done = false;
+};
+
+// Control threads. Runs the request on the application thread when the application
+// services the channel, else at once on this thread. Answers 0, or -1 when the
+// application did not take it within timeoutMs.
+int askApplication(AppRequest* request, int timeoutMs);
+
+// Bytes waiting in the input FIFOs, not yet read by the player's readers.
+int pendingInputBytes();
+
+}  // namespace tavro
