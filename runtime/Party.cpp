@@ -93,6 +93,7 @@ static inline int touchX(int32_t p) { return int16_t(uint32_t(p) & 0xFFFF); }
 static inline int touchY(int32_t p) { return p >> 16; }
 
 int Party::dispatchMessage(Message* m) {
+    mCurrentMessage = m;
     View* v = m->view;
     if (v == nullptr || !mViewManager->mViewZAxis.contains(v)) return defaultMessageProcess(m);
     switch (m->message) {

@@ -52,6 +52,8 @@ public:
 
     // One pass of the loop's repaint check; answers 1 when it drew. Exposed for tests.
     int repaintIfDirty();
+    // Application thread: the message being dispatched (gesture detectors read its time).
+    const Message* currentMessage() const { return mCurrentMessage; }
 
     int32_t mTransitionMode = 0;
     SurfaceTexture mBeforePicture;
@@ -64,6 +66,7 @@ public:
 
 private:
     void playTransition();
+    const Message* mCurrentMessage = nullptr;
 };
 
 // The application object; null until one is constructed (tests may run without).

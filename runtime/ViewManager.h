@@ -8,6 +8,7 @@
 #include "runtime/Mutex.h"
 #include "runtime/Thread.h"
 #include "runtime/TimingTask.h"
+#include "widgets/Gesture.h"
 #include "widgets/ViewZAxis.h"
 
 namespace tavro {
@@ -67,6 +68,7 @@ public:
     bool mTouchInProgress = false;
     View* mTouchTarget = nullptr;
     bool mLastPressed = false;
+    SimpleGestureDetector mGestureDetector;
 
 private:
     static void* timerRoutine(void* arg);

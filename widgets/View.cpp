@@ -34,7 +34,10 @@ View* View::fromHandle(int32_t handle) {
 }
 
 View::View(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state)
-    : mStyle(style), mParent(parent), mState(state), mEngine(&gSurfaceEngine),
+    : mStyle(style),
+      mParent(parent),
+      mState(state),
+      mEngine(&gSurfaceEngine),
       mQueue(&gMessageQueue) {
     if (rect != nullptr)
         mRect = *rect;
@@ -53,6 +56,7 @@ View::View(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, 
     setText(text);
     gViewManager.mViewZAxis.add(this);
     mDirty = true;
+    mCanvas.attach(nullptr);
 }
 
 View::~View() {
@@ -78,9 +82,15 @@ int View::onDestroy() {
     return -1;
 }
 
-int View::onChildDestroyed(View*, int32_t) { return -1; }
-int View::onActivate() { return -1; }
-int View::onInactivate() { return -1; }
+int View::onChildDestroyed(View*, int32_t) {
+    return -1;
+}
+int View::onActivate() {
+    return -1;
+}
+int View::onInactivate() {
+    return -1;
+}
 
 int View::setText(const wchar_t* text) {
     if (text == nullptr) {
@@ -101,23 +111,45 @@ int View::setText(const wchar_t* text) {
     return int(len);
 }
 
-const wchar_t* View::getText() { return mText; }
+const wchar_t* View::getText() {
+    return mText;
+}
 void View::getClientRect(Rect* out) {
     if (out != nullptr) *out = clientRect();
 }
-void View::setRect(const Rect& rect) { mRect = rect; }
+void View::setRect(const Rect& rect) {
+    mRect = rect;
+}
 void View::getRect(Rect* out) {
     if (out != nullptr) *out = mRect;
 }
-int View::onKey(int32_t, int32_t) { return 1; }
-int View::onKeyDown(int32_t, int32_t) { return 0; }
-int View::onKeyUp(int32_t, int32_t) { return 0; }
-int View::onTouchDown(int, int, int32_t) { return 0; }
-int View::onTouchMove(int, int, int32_t) { return 0; }
-int View::onTouchUp(int, int, int32_t) { return 0; }
-int View::onNotify(View*, int32_t, int32_t) { return 0; }
-int View::onCommand(int, int, View*) { return 0; }
-int View::onTimer(int32_t) { return 0; }
+int View::onKey(int32_t, int32_t) {
+    return 1;
+}
+int View::onKeyDown(int32_t, int32_t) {
+    return 0;
+}
+int View::onKeyUp(int32_t, int32_t) {
+    return 0;
+}
+int View::onTouchDown(int, int, int32_t) {
+    return 0;
+}
+int View::onTouchMove(int, int, int32_t) {
+    return 0;
+}
+int View::onTouchUp(int, int, int32_t) {
+    return 0;
+}
+int View::onNotify(View*, int32_t, int32_t) {
+    return 0;
+}
+int View::onCommand(int, int, View*) {
+    return 0;
+}
+int View::onTimer(int32_t) {
+    return 0;
+}
 
 int View::paint() {
     if (mDirty) {
@@ -128,8 +160,12 @@ int View::paint() {
     return 0;
 }
 
-int View::onReserved() { return 0; }
-int View::onDraw() { return 0; }
+int View::onReserved() {
+    return 0;
+}
+int View::onDraw() {
+    return 0;
+}
 
 int View::setVisible(int state) {
     mState = state;
@@ -139,8 +175,12 @@ int View::setVisible(int state) {
     return 0;
 }
 
-int View::onDeviceChange(int32_t, int32_t) { return 0; }
-int View::onMessage(int32_t, int32_t, int32_t) { return 0; }
+int View::onDeviceChange(int32_t, int32_t) {
+    return 0;
+}
+int View::onMessage(int32_t, int32_t, int32_t) {
+    return 0;
+}
 
 void View::invalidate(const Rect* rect) {
     mDirty = true;
@@ -155,13 +195,44 @@ int View::setTimer(int32_t timerId, uint32_t intervalMs) {
     return gViewManager.setTimer(this, timerId, intervalMs);
 }
 
-int View::killTimer(int32_t timerId) { return gViewManager.killTimer(this, timerId); }
-void View::bringToTop() { gViewManager.mViewZAxis.bringViewToTop(this); }
-void View::pushToBottom() { gViewManager.mViewZAxis.pushViewToBottom(this); }
-void View::setCapture(View* view) { gViewManager.mViewZAxis.setCapture(view ? view : this); }
-void View::releaseCapture() { gViewManager.mViewZAxis.setCapture(nullptr); }
-View* View::getCapture() { return gViewManager.mViewZAxis.getCapture(); }
-void View::setActive(View* view) { gViewManager.mViewZAxis.setActive(view ? view : this); }
+int View::killTimer(int32_t timerId) {
+    return gViewManager.killTimer(this, timerId);
+}
+void View::bringToTop() {
+    gViewManager.mViewZAxis.bringViewToTop(this);
+}
+void View::pushToBottom() {
+    gViewManager.mViewZAxis.pushViewToBottom(this);
+}
+void View::setCapture(View* view) {
+    gViewManager.mViewZAxis.setCapture(view ? view : this);
+}
+void View::releaseCapture() {
+    gViewManager.mViewZAxis.setCapture(nullptr);
+}
+View* View::getCapture() {
+    return gViewManager.mViewZAxis.getCapture();
+}
+void View::setActive(View* view) {
+    gViewManager.mViewZAxis.setActive(view ? view : this);
+}
+
+Bitmap* View::beginDraw(uint32_t colour, int width, int height) {
+    if (width <= 0) width = mRect.width();
+    if (height <= 0) height = mRect.height();
+    if (width <= 0 || height <= 0) return nullptr;
+    Bitmap* bitmap = mEngine->getDrawBitmap(width, height);
+    if (bitmap == nullptr) return nullptr;
+    mCanvas.setBitmap(bitmap);
+    mCanvas.setClipRect(Rect(0, 0, width, height));
+    mCanvas.clear(colour);
+    mCanvas.setBkMode(BK_TRANSPARENT);
+    return bitmap;
+}
+
+void View::endDraw(Bitmap* bitmap) {
+    if (bitmap != nullptr) mTexture.create(*bitmap);
+}
 
 void View::startTransition(int kind) {
     if (gApplication != nullptr) gApplication->setTransition(kind);

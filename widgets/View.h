@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include "graphics/Canvas.h"
 #include "graphics/Geometry.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
@@ -18,9 +19,9 @@ class ViewZAxis;
 class View : public Object {
 public:
     enum : uint32_t {
-        STYLE_SCREEN = 0x10000000u,  // base of painting
-        STYLE_MODAL = 0x08000000u,   // takes every touch while on top
-        STYLE_TOPMOST = 0x80000000u, // stays above views without it
+        STYLE_SCREEN = 0x10000000u,   // base of painting
+        STYLE_MODAL = 0x08000000u,    // takes every touch while on top
+        STYLE_TOPMOST = 0x80000000u,  // stays above views without it
     };
 
     // Application thread. rect relative to the parent (null: the parent's rectangle, or
@@ -75,6 +76,13 @@ public:
     // Asks the application to animate the next screen change (1 to 4).
     void startTransition(int kind);
 
+    // Application thread, inside onDraw: selects a scratch bitmap of width × height (the
+    // view's size when 0) into the canvas with a clip of the whole bitmap, clears it to
+    // colour and sets background mode 1. The bitmap stays valid until the next scratch
+    // request; endDraw uploads it into the texture.
+    Bitmap* beginDraw(uint32_t colour, int width = 0, int height = 0);
+    void endDraw(Bitmap* bitmap);
+
     // Messages carry views in 32-bit parameters (VM_COMMAND's source, VM_CHILDDESTROYED's
     // child); a pointer does not fit on 64-bit hosts, so they carry this handle instead.
     int32_t handle() const { return mHandle; }
@@ -89,6 +97,7 @@ public:
     int32_t mClassWord = 0;  // a button's command id
     SurfaceTexture mTexture;
     SurfaceEngine* mEngine;
+    Canvas mCanvas;
     bool mDirty = true;
     wchar_t* mText = nullptr;
     View* mStackNext = nullptr;

@@ -8,10 +8,18 @@ namespace tavro {
 
 ViewZAxis::ViewZAxis() : mQueue(&gMessageQueue) {}
 
-View* ViewZAxis::first() const { return mHead; }
-View* ViewZAxis::last() const { return mTail; }
-View* ViewZAxis::nextOf(View* v) const { return v->mStackNext; }
-View* ViewZAxis::prevOf(View* v) const { return v->mStackPrev; }
+View* ViewZAxis::first() const {
+    return mHead;
+}
+View* ViewZAxis::last() const {
+    return mTail;
+}
+View* ViewZAxis::nextOf(View* v) const {
+    return v->mStackNext;
+}
+View* ViewZAxis::prevOf(View* v) const {
+    return v->mStackPrev;
+}
 
 void ViewZAxis::unlink(View* v) {
     if (v->mStackPrev != nullptr)
@@ -44,7 +52,9 @@ bool ViewZAxis::containsLocked(View* view) const {
     return false;
 }
 
-static bool topmost(const View* v) { return (v->mStyle & View::STYLE_TOPMOST) != 0; }
+static bool topmost(const View* v) {
+    return (v->mStyle & View::STYLE_TOPMOST) != 0;
+}
 
 void ViewZAxis::add(View* view) {
     if (view == nullptr) return;
@@ -172,6 +182,38 @@ View* ViewZAxis::hitTest(int x, int y) {
     for (View* v = mTail; v != nullptr; v = v->mStackPrev)
         if (v->mState == 1 && v->mRect.contains(x, y)) return v;
     return nullptr;
+}
+
+View* ViewZAxis::chooseTouchTarget(int x, int y, Point* origin) {
+    MutexGuard guard(mMutex);
+    View* target = mTail;
+    if (target == nullptr || (target->mStyle & View::STYLE_MODAL) == 0) {
+        target = nullptr;
+        for (View* v = mTail; v != nullptr; v = v->mStackPrev) {
+            if (v->mState == 1 && v->mRect.contains(x, y)) {
+                target = v;
+                break;
+            }
+        }
+        // The band belongs to the application's pull-down gesture.
+        if (target != nullptr && (target->mStyle & View::STYLE_MODAL) == 0 && y <= 55 && x > 110 &&
+            x <= 369)
+            target = nullptr;
+    }
+    if (origin != nullptr) {
+        if (target != nullptr)
+            origin->set(target->mRect.left, target->mRect.top);
+        else
+            origin->set(0, 0);
+    }
+    return target;
+}
+
+bool ViewZAxis::originOf(View* view, Point* origin) {
+    MutexGuard guard(mMutex);
+    if (view == nullptr || !containsLocked(view)) return false;
+    if (origin != nullptr) origin->set(view->mRect.left, view->mRect.top);
+    return true;
 }
 
 void ViewZAxis::invalidate(View* view, const Rect* rect) {

@@ -35,6 +35,14 @@ public:
     View* getBaseView();
     // Any thread: the first shown view from the top that contains the point.
     View* hitTest(int x, int y);
+    // Touch reader thread: the target of a press at a screen point, chosen in one locked
+    // walk: a modal top view takes it, else the hit test decides; a non-modal view loses
+    // the status-bar band (y <= 55, 110 < x <= 369) to the application (null). origin
+    // receives the target's left-top (0, 0 for null).
+    View* chooseTouchTarget(int x, int y, Point* origin);
+    // Any thread: the left-top of a view still on the stack into origin; false (origin
+    // untouched) when it is gone.
+    bool originOf(View* view, Point* origin);
     // Application thread: records the area, sets the repaint flag.
     void invalidate(View* view, const Rect* rect);
     bool isDirty() const { return mDirty; }

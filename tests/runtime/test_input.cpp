@@ -1,0 +1,250 @@
+// The input readers on FIFOs carrying real input_event records, as on the virtual board.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/DevicePath.h"
+#include "runtime/InputReader.h"
+#include "runtime/Message.h"
+#include "runtime/Thread.h"
+#include "runtime/ViewManager.h"
+#include "support/TestEnv.h"
+#include "widgets/Gesture.h"
+#include "widgets/View.h"
+
+using namespace tavro;
+
+namespace {
+
+struct input_event record(uint16_t type, uint16_t code, int32_t value) {
+    struct input_event e {};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+void addReport(std::vector<struct input_event>* out, int x, int y, bool pressed) {
+    if (pressed) {
+        out->push_back(record(EV_ABS, ABS_MT_TOUCH_MAJOR, 8));
+        out->push_back(record(EV_ABS, ABS_MT_POSITION_X, x));
+        out->push_back(record(EV_ABS, ABS_MT_POSITION_Y, y));
+    } else {
+        out->push_back(record(EV_KEY, BTN_TOUCH, 0));
+    }
+    out->push_back(record(EV_SYN, SYN_REPORT, 0));
+}
+
+void drainQueue() {
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+}
+
+std::vector<Message> takeAll() {
+    std::vector<Message> out;
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) out.push_back(m);
+    return out;
+}
+
+// A device root with both input nodes as FIFOs; a reader thread runs on one of them
+// until the writer closes it.
+class InputFifo {
+public:
+    InputFifo(const char* node, Thread::Routine routine) {
+        sysMkdir("/dev", 0755);
+        sysMkdir("/dev/input", 0755);
+        EXPECT_EQ(0, sysMkfifo(node, 0600));
+        EXPECT_EQ(0, mThread.start(routine, &gViewManager));
+        mFd = sysOpen(node, O_WRONLY);  // waits for the reader's open
+        EXPECT_GE(mFd, 0);
+    }
+    ~InputFifo() { finish(); }
+    // One write, so the reader sees the records in one chunk when they fit.
+    void write(const std::vector<struct input_event>& records) {
+        ssize_t n = ::write(mFd, records.data(), records.size() * sizeof records[0]);
+        EXPECT_EQ(ssize_t(records.size() * sizeof records[0]), n);
+    }
+    // Closing the writer ends the reader (end of file); answers after it ended, so every
+    // record written has been handled.
+    void finish() {
+        if (mFd >= 0) close(mFd);
+        mFd = -1;
+        if (mThread.isStarted()) mThread.join();
+    }
+
+private:
+    Thread mThread;
+    int mFd = -1;
+};
+
+class InputReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drainQueue();
+        gViewManager.mTouchInProgress = false;
+        gViewManager.mLastPressed = false;
+        gViewManager.mTouchTarget = nullptr;
+    }
+    void TearDown() override { drainQueue(); }
+    test::TempRoot mRoot;
+};
+
+const Rect kLeftHalf(0, 0, 240, 800);
+const Rect kRightHalf(240, 0, 480, 800);
+
+}  // namespace
+
+TEST_F(InputReaderTest, TapGivesDownThenUpWithPackedLocalPoint) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    std::vector<struct input_event> r;
+    addReport(&r, 200, 400, true);
+    addReport(&r, 200, 400, false);
+    addReport(&r, 200, 400, false);  // a second release report changes nothing
+    {
+        InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+        fifo.write(r);
+    }
+    std::vector<Message> got = takeAll();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(VM_TOUCHDOWN, got[0].message);
+    EXPECT_EQ(VM_TOUCHUP, got[1].message);
+    for (const Message& m : got) {
+        EXPECT_EQ(&screen, m.view);
+        EXPECT_EQ(200 + 400 * 65536, m.param1);
+    }
+    EXPECT_EQ(0, got[0].param2);
+}
+
+TEST_F(InputReaderTest, StatusBandGoesToTheApplicationUnlessAModalViewIsOnTop) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    struct Case {
+        int x, y;
+        bool modal;
+        bool toApplication;
+    } cases[] = {
+        {240, 30, false, true},  {111, 55, false, true},  {369, 10, false, true},
+        {110, 30, false, false}, {370, 30, false, false}, {240, 56, false, false},
+        {240, 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " modal " << c.modal);
+        Rect popupRect(40, 20, 440, 300);
+        View popup(nullptr, nullptr, &popupRect, c.modal ? View::STYLE_MODAL : 0, c.modal ? 1 : 0);
+        std::vector<struct input_event> r;
+        addReport(&r, c.x, c.y, true);
+        addReport(&r, c.x, c.y, false);
+        {
+            InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+            fifo.write(r);
+        }
+        sysUnlink("/dev/input/event0");
+        std::vector<Message> got = takeAll();
+        ASSERT_EQ(2u, got.size());
+        View* expected = c.toApplication ? nullptr : c.modal ? &popup : &screen;
+        Point origin = c.modal ? Point(40, 20) : Point(0, 0);
+        for (const Message& m : got) {
+            EXPECT_EQ(expected, m.view);
+            TouchEvent e;
+            ASSERT_TRUE(e.set(m));
+            EXPECT_EQ(c.x - origin.x, e.mPoint.x);
+            EXPECT_EQ(c.y - origin.y, e.mPoint.y);
+        }
+    }
+}
+
+TEST_F(InputReaderTest, DragKeepsThePressTargetAndWaitingMovesAreThinned) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    View left(nullptr, &screen, &kLeftHalf, 0, 1);
+    View right(nullptr, &screen, &kRightHalf, 0, 1);
+    std::vector<struct input_event> r;
+    addReport(&r, 100, 300, true);
+    addReport(&r, 200, 300, true);
+    addReport(&r, 300, 300, true);  // over the right view now
+    addReport(&r, 400, 300, true);
+    {
+        InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+        fifo.write(r);
+        fifo.finish();
+        // Nobody took anything yet: of three moves the newest two wait.
+        std::vector<Message> got = takeAll();
+        ASSERT_EQ(3u, got.size());
+        EXPECT_EQ(VM_TOUCHDOWN, got[0].message);
+        EXPECT_EQ(VM_TOUCHMOVE, got[1].message);
+        EXPECT_EQ(VM_TOUCHMOVE, got[2].message);
+        TouchEvent e;
+        e.set(got[1]);
+        EXPECT_EQ(300, e.mPoint.x);
+        e.set(got[2]);
+        EXPECT_EQ(400, e.mPoint.x);  // relative to the left view, outside it
+        for (const Message& m : got) EXPECT_EQ(&left, m.view);
+        // The moves have left the 32-pixel box and step 100 px to the right.
+        EXPECT_TRUE(SimpleGestureDetector::moved(got[2].param2));
+        EXPECT_EQ(int(68 * 100 / 90), SimpleGestureDetector::horizontalSpeed(got[2].param2));
+    }
+    r.clear();
+    addReport(&r, 400, 300, false);
+    {
+        sysUnlink("/dev/input/event0");
+        InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+        fifo.write(r);
+    }
+    std::vector<Message> got = takeAll();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(VM_TOUCHUP, got[0].message);
+    EXPECT_EQ(&left, got[0].view);
+}
+
+TEST_F(InputReaderTest, NegativeLocalCoordinatesDecodeSigned) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    Rect popupRect(100, 0, 480, 800);
+    View popup(nullptr, nullptr, &popupRect, View::STYLE_MODAL, 1);
+    std::vector<struct input_event> r;
+    addReport(&r, 95, 10, true);
+    addReport(&r, 95, 10, false);
+    {
+        InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+        fifo.write(r);
+    }
+    std::vector<Message> got = takeAll();
+    ASSERT_EQ(2u, got.size());
+    TouchEvent e;
+    ASSERT_TRUE(e.set(got[0]));
+    EXPECT_EQ(&popup, got[0].view);
+    EXPECT_EQ(-5, e.mPoint.x);
+    EXPECT_EQ(10, e.mPoint.y);
+}
+
+TEST_F(InputReaderTest, KeyReaderTracksOneKeyAtATime) {
+    RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
+    uint32_t stale;
+    while (ring.read(&stale, 4) == 4) {
+    }
+    std::vector<struct input_event> r = {
+        record(EV_KEY, 114, 1), record(EV_SYN, SYN_REPORT, 0),
+        record(EV_KEY, 115, 1),  // ignored while 114 is held
+        record(EV_KEY, 115, 0),  // a release ends the held state, whichever key
+        record(EV_KEY, 115, 1), record(EV_KEY, 115, 2),
+        record(EV_MSC, 4, 7),
+    };
+    {
+        InputFifo fifo("/dev/input/event1", keyReaderRoutine);
+        fifo.write(r);
+    }
+    std::vector<uint32_t> events;
+    uint32_t e;
+    while (ring.read(&e, 4) == 4) events.push_back(e);
+    std::vector<uint32_t> expected = {114 | 0x800, 115, 115 | 0x800, 115};
+    EXPECT_EQ(expected, events);
+}
+
+TEST_F(InputReaderTest, MissingNodeEndsTheReaderWithALoggedError) {
+    // No FIFO in this root: the routine answers at once.
+    EXPECT_EQ(-1, runTouchReader(&gViewManager, "/dev/input/event0"));
+    EXPECT_EQ(-1, runKeyReader(&gViewManager, "/dev/input/event1"));
+    EXPECT_EQ(0, gMessageQueue.count());
+}

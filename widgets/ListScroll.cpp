@@ -1,0 +1,280 @@
+// Touch behaviour of the list: press, tap, long press, drag with edge resistance, fling
+// with an eased animation, bounce back, the fast-scroll bar and the leftward swipe.
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+#include "runtime/Party.h"
+#include "runtime/Thread.h"
+#include "widgets/ListView.h"
+
+namespace tavro {
+
+namespace {
+int32_t packPoint(int x, int y) {
+    return int32_t((uint32_t(x) & 0xFFFFu) | (uint32_t(y) << 16));
+}
+}  // namespace
+
+int ListView::feedDetector(int code, int x, int y, int* speed, int* delta) {
+    const bool horizontal = listStyle() == STYLE_STRIP;
+    // Inside the loop's dispatch the detector reads the message itself (its posting time
+    // decides flings); a direct call gets a message stamped now.
+    const Message* current = gApplication != nullptr ? gApplication->currentMessage() : nullptr;
+    if (current != nullptr && current->view == this && current->message == code &&
+        current->param1 == packPoint(x, y))
+        return mGesture.analyze(*current, speed, delta, horizontal);
+    Message m(this, code, packPoint(x, y), 0);
+    m.time = Time::getMillisecond();
+    return mGesture.analyze(m, speed, delta, horizontal);
+}
+
+int ListView::barDelta(int y) {
+    int travel = int(mItems.size()) * 110 - 770;
+    int d = (mBarLastY - y) * travel / (kBarHeight - kBarThumb);
+    mBarLastY = y;
+    return d;
+}
+
+int ListView::onTouchDown(int x, int y, int32_t) {
+    layoutIfDirty();
+    setCapture();
+    if (listStyle() == STYLE_STRIP) mScrollY = 0;
+    int speed, delta;
+    feedDetector(VM_TOUCHDOWN, x, y, &speed, &delta);
+    mBarDrag = false;
+    mPressed = nullptr;
+    if (int(mItems.size()) >= kBarMinItems && x > kBarZoneX) {
+        mBarDrag = true;
+        mBarLastY = y;
+    } else {
+        mPressed = itemAt(x - mScrollX, y - mScrollY);
+        if (mPressed != nullptr) {
+            mSelected = mPressed;
+            mPressTime = Time::getMillisecond();
+            killTimer(kLongPressTimer);
+            setTimer(kLongPressTimer, kLongPressMs);
+        }
+    }
+    invalidate();
+    mDownPoint.set(x, y);
+    mMoved = false;
+    mFling = false;
+    mCartoon.stop();
+    return 0;
+}
+
+int ListView::onTouchMove(int x, int y, int32_t) {
+    if (getCapture() != this) return 0;
+    int speed, delta;
+    int got = feedDetector(VM_TOUCHMOVE, x, y, &speed, &delta);
+    if (abs(y - mDownPoint.y) > kMoveThreshold) mMoved = true;
+    if (got && delta != 0) {
+        if (listStyle() == STYLE_STRIP) {
+            dragHorizontal(delta, true);
+        } else {
+            dragVertical(mBarDrag ? barDelta(y) : delta, true);
+        }
+        mMoved = true;
+    }
+    return 0;
+}
+
+int ListView::onTouchUp(int x, int y, int32_t) {
+    if (getCapture() != this) return 0;
+    int speed = 0, delta = 0;
+    int got = feedDetector(VM_TOUCHUP, x, y, &speed, &delta);
+    releaseCapture();
+    killTimer(kLongPressTimer);
+    if (got) {
+        if (listStyle() == STYLE_STRIP) {
+            if (delta != 0) dragHorizontal(delta, true);
+        } else if (mBarDrag) {
+            // The bar follows the finger; it never flings.
+            if (delta != 0) dragVertical(barDelta(y), true);
+        } else if (speed != 0) {
+            mFlingStart = mScrollY;
+            cartoonRiffle(speed);
+        } else if (delta != 0) {
+            dragVertical(delta, true);
+        }
+    }
+    if (!mGesture.isDragging()) {
+        int i = mPressed != nullptr ? mPressed->index : -1;
+        int dx = x - mDownPoint.x;
+        if (i >= 0) mClickedIndex = i;
+        if (dx < kSwipeThreshold) {
+            if (mParent != nullptr) postMessage(mParent, VM_COMMAND, kSwipeCommand, handle());
+        } else if (i >= 0 && mParent != nullptr) {
+            mParent->onNotify(this, NOTIFY_TAP, i);
+        }
+    }
+    if (mBarDrag) {
+        mBarDrag = false;
+        mNeedRedraw = true;
+    }
+    if (!mFling) {
+        LOG_DEBUG("!mCartoonRiffle");
+        mNeedRedraw = true;
+        bounce();
+    }
+    mPressed = nullptr;
+    mClickedIndex = -1;
+    invalidate();
+    return 0;
+}
+
+int ListView::onTimer(int32_t timerId) {
+    if (timerId != kLongPressTimer) return 0;
+    killTimer(kLongPressTimer);
+    if (mPressed != nullptr && !mMoved && mParent != nullptr)
+        mParent->onNotify(this, NOTIFY_LONG_PRESS, mPressed->index);
+    mPressed = nullptr;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void ListView::dragVertical(int d, bool resist) {
+    mSelected = nullptr;
+    const int ch = mRect.height();
+    const int h = mContentHeight;
+    const int off = mScrollY;
+    if (resist) {
+        if (d <= 0) {
+            if (d != 0 && off + h + d < ch)
+                d /= 20;
+            else if (off > 0)
+                d /= 4;
+        } else if (off == 0) {
+            d = 0;
+        } else if (off > 0) {
+            d /= 4;
+        }
+    }
+    if (d < 0) {
+        const int q = ch / 4;
+        const int limit = h < 2 * q ? 0 : q;  // where the content's end may come
+        if (off + h + d < limit) d = std::min(limit - (off + h), 0);
+    } else if (d > 0) {
+        if (off + d > ch / 5) d = std::max(ch / 5 - off, 0);
+    }
+    if (d == 0) return;
+    mScrollY += d;
+    invalidate();
+}
+
+void ListView::dragHorizontal(int d, bool resist) {
+    mSelected = nullptr;
+    mScrollY = 0;
+    const int cw = mRect.width();
+    const int w = mContentWidth;
+    const int off = mScrollX;
+    if (resist && ((d < 0 && off + w + d < cw) || off > 0)) d = 2 * d / 3;
+    if (d < 0) {
+        const int t = cw / 3;
+        const int limit = w < 2 * t ? 0 : t;
+        if (off + w + d < limit) d = std::min(limit - (off + w), 0);
+    } else if (d > 0) {
+        if (off + d > 2 * cw / 3) d = std::max(2 * cw / 3 - off, 0);
+    }
+    if (d == 0) return;
+    mScrollX += d;
+    LOG_DEBUG("mZonePoint.x =%d", mScrollX);
+    invalidate();
+}
+
+void ListView::cartoonRiffle(int speed) {
+    mSelected = nullptr;
+    LOG_DEBUG("mZoneSize.cy===%d", mContentHeight);
+    const int ch = mRect.height();
+    const int h = mContentHeight;
+    const int off = mScrollY;
+    int e = h < ch ? speed * ch / 50 : speed * std::min(h, kFlingCap) / 50;
+    if (e < 0) {
+        const int limit = h < ch ? 0 : ch;
+        if (off + h + e < limit) e = std::min(limit - (off + h), 0);
+    } else if (off + e > ch / 6) {
+        e = std::max(ch / 6 - off, 0);
+    }
+    if (off + h > ch && off != 0)
+        mCartoon.start(e, ch);
+    else
+        mCartoon.start(0, ch);
+    mFling = true;
+    invalidate();
+}
+
+void ListView::bounce() {
+    const bool strip = listStyle() == STYLE_STRIP;
+    if (strip) mScrollY = 0;
+    const int size = strip ? mRect.width() : mRect.height();
+    const int content = strip ? mContentWidth : mContentHeight;
+    const int off = strip ? mScrollX : mScrollY;
+    int distance = 0;
+    if (off > 0) {
+        distance = -off;
+    } else if (off == 0) {
+        mSelected = nullptr;
+        invalidate();
+        return;
+    } else if (content > size) {
+        if (off + content >= size) return;
+        distance = size - (off + content);
+    } else {
+        distance = -off;
+    }
+    mCartoon.start(distance, size);
+}
+
+void ListView::animateStep() {
+    if (mScrollY > 0) {
+        // The jump back to the top already covers that much of an upward animation (a
+        // bounce from above the top is then done).
+        if (mCartoon.mRemaining < 0)
+            mCartoon.mRemaining = std::min(mCartoon.mRemaining + mScrollY, 0);
+        mScrollY = 0;
+    }
+    if (!mCartoon.isRunning()) {
+        if (!mFling) return;
+        bounce();
+        if (!mCartoon.isRunning()) {
+            mFling = false;
+            mNeedRedraw = true;
+            return;
+        }
+    }
+    // Input must stay responsive: anything waiting ends the animation now.
+    if (mQueue->count() > 0 || abs(mScrollY - mFlingStart) > kFlingCap) {
+        mCartoon.stop();
+        return;
+    }
+    int s = mCartoon.step();
+    if (listStyle() == STYLE_STRIP)
+        dragHorizontal(s, false);
+    else
+        dragVertical(s, false);
+    invalidate();
+}
+
+void ListView::drawScrollBar() {
+    const int count = int(mItems.size());
+    mBarCount = count;
+    if (count < kBarMinItems) return;
+    const int travel = count * 110 - 770;
+    int top = travel > 0 ? (kBarHeight - kBarThumb) * (-mScrollY) / travel : 0;
+    top = std::min(top, kBarHeight - 34);
+    top = std::max(top, 0);
+    mBarThumbTop = top;
+    if (mBarTexture.isEmpty()) {
+        static uint32_t pixels[kBarWidth * kBarThumb];
+        for (uint32_t& p : pixels) p = kBarColor;
+        mBarTexture.create(kBarWidth, kBarThumb, pixels);
+    }
+    mEngine->drawTexture(mBarTexture, mRect.left + kBarX, mRect.top + top,
+                         SurfaceEngine::FLAG_BLEND);
+}
+
+}  // namespace tavro

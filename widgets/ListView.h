@@ -1,0 +1,209 @@
+// A scrollable set of items laid out as rows, as a grid or as a horizontal strip. Items are
+// exchanged through item records; each visible item renders into its own pair of textures
+// (normal and selected), drawn by the list itself or by an adapter. Touch, scrolling and
+// the fast-scroll bar live in ListScroll.cpp.
+#pragma once
+
+#include <stdint.h>
+#include <wchar.h>
+
+#include <vector>
+
+#include "platform/Surface.h"
+#include "widgets/BaseAdapter.h"
+#include "widgets/Gesture.h"
+#include "widgets/View.h"
+
+namespace tavro {
+
+// The unit of exchange with callers.
+struct ListItem {
+    enum : uint32_t {
+        MASK_TEXT = 0x1,
+        MASK_IMAGE = 0x2,
+        MASK_PARAM = 0x4,
+        MASK_STATE = 0x8,
+        MASK_STRING = 0x1000,
+        MASK_ADAPTER = 0x10000,  // drawn by the adapter
+        MASK_BOXED = 0x100000,   // boxed look; in the state word it centres string text
+    };
+    uint32_t mask = 0;
+    int item = 0;     // 0-based index
+    int subItem = 0;  // 0 for the item itself
+    uint32_t state = 0;
+    uint32_t stateMask = 0;
+    wchar_t* text = nullptr;  // the caller's buffer (lists own copies of their texts)
+    int textMax = 0;          // capacity of text in characters, terminator included
+    int image = 0;            // resource image id
+    int32_t param = 0;
+    int32_t reserved = 0;
+    int stringId = 0;  // resource string id
+};
+
+// One item as the list keeps it.
+struct ListNode {
+    Rect rect;  // content coordinates
+    SurfaceTexture normal;
+    SurfaceTexture selected;
+    int32_t changed = -1;            // -1 whenever the item changes
+    ListItem record;                 // text owned by the node
+    std::vector<ListItem> subItems;  // texts owned by the node
+    int index = 0;
+    bool painted = false;  // holds textures from the last paint
+
+    ListNode() = default;
+    ~ListNode();
+    ListNode(const ListNode&) = delete;
+    ListNode& operator=(const ListNode&) = delete;
+};
+
+// Row (styles 1 to 7) or grid (style 0) parameters; every caller gives only an item size.
+struct ListLayout {
+    int itemWidth = 0;
+    int itemHeight = 0;
+    int iconWidth = 0;
+    int iconHeight = 0;
+    int gapX = 0;
+    int gapY = 0;
+    int marginX = 0;
+    int marginY = 0;
+};
+
+class ListView : public View {
+public:
+    enum { STYLE_GRID = 0, STYLE_ROWS = 3, STYLE_STRIP = 4, STYLE_MASK = 0x7 };
+    enum { NOTIFY_TAP = 1, NOTIFY_LONG_PRESS = 6 };
+    static const int32_t kSwipeCommand = 0x11000;  // id 0x1000, code 1
+    static const int kLongPressTimer = 1600;
+    static const uint32_t kLongPressMs = 1500;
+    static const int kMoveThreshold = 16;
+    static const int kSwipeThreshold = -160;
+    static const int kBarZoneX = 440;
+    static const int kBarMinItems = 15;
+    static const int kBarHeight = 728;
+    static const int kBarThumb = 35;
+    static const int kBarX = 460;
+    static const int kBarWidth = 10;
+    static const uint32_t kBarColor = 0xFF636363;
+    static const int kFlingCap = 7700;
+    static const int kMaxPaintedRows = 9;
+
+    // Application thread, as View's constructor; the low style bits choose the layout.
+    ListView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);
+    ~ListView() override;
+
+    // View operations.
+    int onCreate() override;
+    int onDestroy() override;
+    int onTouchDown(int x, int y, int32_t param2) override;
+    int onTouchMove(int x, int y, int32_t param2) override;
+    int onTouchUp(int x, int y, int32_t param2) override;
+    int onTimer(int32_t timerId) override;
+    int paint() override;
+
+    // Item operations, application thread.
+    // Inserts before the item at record->item (appends past the end): 0, or -1 when the
+    // sub-item is not 0, the index is negative or the mask names nothing to show.
+    virtual int insertItem(const ListItem* record);
+    // Sets the masked fields on the item or on a sub-item (created when missing): 1, or
+    // 0 for a negative or unknown index or sub-item, or no memory.
+    virtual int setItem(const ListItem* record);
+    virtual int deleteItem(int index);  // 1, or -1
+    virtual int deleteAllItems();
+    // Copies the masked fields (text only when it fits textMax): 0, or -1.
+    virtual int getItem(ListItem* record);
+    virtual int getItemCount();
+    virtual int getClickedIndex();
+    virtual int getScrollY();
+    virtual int getContentHeight();
+    virtual int setScrollY(int offset);                           // answers the old offset
+    virtual int setItemState(int index, const ListItem* record);  // 0, or -1
+    virtual ListItem* getSelectedRecord();
+    virtual int getSelectedIndex();
+    // Sort order: negative when a comes first, positive when after, 0 when equal. By text
+    // (ignoring case) when both have one, else by param.
+    virtual int compareItems(const ListItem* a, const ListItem* b);
+    virtual int setSelection(int index);
+    // Renders the node into its normal (0) or selected (1) texture.
+    virtual int drawItem(ListNode* node, int selected);
+    virtual int renderItem(ListNode* node, int selected);
+    // Draws the node's texture on the screen, clipped to the list.
+    virtual int paintItem(ListNode* node);
+
+    void setItemLayout(const ListLayout& layout);
+    void setItemLayout(int itemWidth, int itemHeight);
+    uint32_t setTextColors(uint32_t normal, uint32_t selected);
+    int refreshAdapter();
+    void setAdapter(BaseAdapter* adapter) { mAdapter = adapter; }
+    BaseAdapter* getAdapter() const { return mAdapter; }
+    // Stable binary insertion by compareItems.
+    void sortItems();
+    int getItemIndex(const ListNode* node) const { return node != nullptr ? node->index : -1; }
+    ListNode* nodeAt(int index) const;
+
+    int listStyle() const { return int(mStyle & STYLE_MASK); }
+    int getScrollX() const { return mScrollX; }
+    int getContentWidth() const { return mContentWidth; }
+    bool isFlinging() const { return mFling; }
+    bool isAnimating() const { return mCartoon.isRunning(); }
+    // Runs the layout now when it is dirty (tests, adapters measuring).
+    void layoutIfDirty();
+    // Items painted by the last paint (their nodes hold textures).
+    int paintedCount() const { return int(mPaintedNodes.size()); }
+    int barThumbTop() const { return mBarThumbTop; }
+
+protected:
+    void layout();
+    // The item under a content point, or null.
+    ListNode* itemAt(int cx, int cy);
+    // First node that may be visible (binary search on the layout), or count.
+    int firstVisibleIndex();
+    bool isVisible(const ListNode* node) const;
+    int maxPaintedItems() const;
+    void releaseTextures(ListNode* node);
+    void renumberFrom(int index);
+    // Scrolling (ListScroll.cpp).
+    void dragVertical(int d, bool resist);
+    void dragHorizontal(int d, bool resist);
+    void cartoonRiffle(int speed);
+    void bounce();
+    void animateStep();
+    void drawScrollBar();
+    int feedDetector(int code, int x, int y, int* speed, int* delta);
+    int barDelta(int y);
+
+    std::vector<ListNode*> mItems;
+    int mScrollX = 0;
+    int mScrollY = 0;
+    int mContentWidth = 0;
+    int mContentHeight = 0;
+    bool mLayoutDirty = true;
+    int mFirstVisible = -1;
+    ListNode* mPressed = nullptr;
+    ListNode* mSelected = nullptr;
+    uint32_t mPressTime = 0;
+    int mClickedIndex = -1;
+    ListLayout mGrid;
+    ListLayout mRow;
+    Point mDownPoint;
+    bool mMoved = false;
+    bool mFling = false;
+    bool mNeedRedraw = false;
+    bool mBarDrag = false;
+    int mFlingStart = 0;
+    BaseAdapter* mAdapter = nullptr;
+    uint32_t mNormalColor = 0x000000;
+    uint32_t mSelectedColor = 0xFFFFFF;
+    GestureDetector mGesture;
+    int mBarLastY = 0;
+    int mBarThumbTop = 0;
+    int mBarCount = 0;
+    Cartoon mCartoon;
+    SurfaceTexture mBarTexture;  // the thumb, drawn over the items
+    std::vector<ListNode*> mPaintedNodes;
+
+private:
+    void setDefaults();
+};
+
+}  // namespace tavro
