@@ -1,0 +1,308 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "LibraryFixtures.h"
+#include "library/AudioFileArray.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "library/TagAnalysis.h"
+#include "runtime/Message.h"
+#include "runtime/Thread.h"
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace {
+
+std::vector<std::string> readdirOrder(const std::string& hostDir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+off_t fileSize(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Notifications the scanner posted, in order, as (code, value).
+struct Notes {
+    std::vector<std::pair<int, int>> seen;
+    void drain() {
+        Message m;
+        while (gMessageQueue.peekMessage(&m))
+            if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});
+    }
+    bool has(int code) const {
+        for (auto& s : seen)
+            if (s.first == code) return true;
+        return false;
+    }
+    // Waits (without a deadline that any check depends on) until code was posted.
+    bool waitFor(int code) {
+        for (int i = 0; i < 6000; ++i) {
+            drain();
+            if (has(code)) return true;
+            sleep(20);
+        }
+        return false;
+    }
+};
+
+class Scanner : public ::testing::Test {
+protected:
+    test::TempRoot root;
+    mediaprovider& db = gMediaProvider;
+    Notes notes;
+    void SetUp() override {
+        test::makeDirs(root.at("/data"));
+        test::makeDirs(root.at("/mnt/firstsd"));
+        test::makeDirs(root.at("/mnt/external_sd"));
+        test::makeDirs(root.at("/mnt/usb_storage"));
+        ASSERT_EQ(SQLITE_OK, db.initialize());
+        notes.drain();
+        notes.seen.clear();
+    }
+    void TearDown() override {
+        db.stopMediaScanner();
+        while (db.isVolumeScanRunning()) sleep(20);
+        db.close();
+    }
+    void place(const char* name, const std::string& devicePath) {
+        ASSERT_TRUE(test::placeFixture(name, root.at(devicePath))) << name;
+    }
+    int countWhere(const char* where) {
+        IntArray ids;
+        db.queryMusicIds(&ids, where);
+        return ids.count();
+    }
+};
+
+TEST_F(Scanner, WalkOrderExtensionsAndFolderPicture) {
+    const char* files[] = {
+        "/mnt/firstsd/top.mp3",    "/mnt/firstsd/track.MP3",         "/mnt/firstsd/.hidden.mp3",
+        "/mnt/firstsd/song.flac2", "/mnt/firstsd/notes.txt",         "/mnt/firstsd/A/a1.flac",
+        "/mnt/firstsd/A/a.jpg",    "/mnt/firstsd/A/b.png",           "/mnt/firstsd/A/B/b1.ogg",
+        "/mnt/firstsd/A/B/b2.wv",  "/mnt/firstsd/.thumbnails/t.mp3", "/mnt/firstsd/A/sheet.cue"};
+    for (const char* f : files) {
+        std::string host = root.at(f);
+        test::makeDirs(host.substr(0, host.rfind('/')));
+        test::writeFile(host, "x");
+    }
+    AudioFileArray walk;
+    walk.listFile("/mnt/firstsd", true, nullptr);
+    std::vector<std::string> paths;
+    for (int i = 0; i < walk.count(); ++i) paths.push_back(walk.get(i)->path);
+    ASSERT_EQ(5u, paths.size());
+    auto pos = [&](const std::string& p) {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i] == p) return static_cast<int>(i);
+        return -1;
+    };
+    // Songs of a subfolder come before those of its parent.
+    EXPECT_LT(pos("/mnt/firstsd/A/B/b1.ogg"), pos("/mnt/firstsd/A/a1.flac"));
+    EXPECT_LT(pos("/mnt/firstsd/A/B/b2.wv"), pos("/mnt/firstsd/A/a1.flac"));
+    EXPECT_LT(pos("/mnt/firstsd/A/a1.flac"), pos("/mnt/firstsd/top.mp3"));
+    EXPECT_LT(pos("/mnt/firstsd/A/a1.flac"), pos("/mnt/firstsd/track.MP3"));
+    // The folder picture is the last picture the file system lists.
+    std::string lastPicture;
+    for (const std::string& n : readdirOrder(root.at("/mnt/firstsd/A")))
+        if (n == "a.jpg" || n == "b.png") lastPicture = "/mnt/firstsd/A/" + n;
+    const AudioFileEntry* a1 = walk.get(pos("/mnt/firstsd/A/a1.flac"));
+    EXPECT_EQ(lastPicture, a1->cover);
+    EXPECT_EQ("", walk.get(pos("/mnt/firstsd/A/B/b1.ogg"))->cover);
+    char md5[33];
+    fingerprint("/mnt/firstsd/A/a1.flac", md5);
+    EXPECT_EQ(md5, a1->md5);
+
+    AudioFileArray flat;
+    flat.listFile("/mnt/firstsd/A", false, nullptr);
+    ASSERT_EQ(1, flat.count());
+    AudioFileArray none;
+    none.listFile("/mnt/missing", true, nullptr);
+    EXPECT_EQ(0, none.count());
+}
+
+TEST_F(Scanner, CoversAreCachedOncePerPicture) {
+    place("mp3v23.mp3", "/mnt/firstsd/E/embedded.mp3");
+    place("plain.mp3", "/mnt/firstsd/F/one.mp3");
+    place("vorbis.ogg", "/mnt/firstsd/F/two.ogg");
+    place("folder.png", "/mnt/firstsd/F/folder.png");
+    place("bigcover.flac", "/mnt/firstsd/G/big.flac");
+    place("cover.jpg", "/mnt/firstsd/G/cover.jpg");
+    AudioFileArray walk;
+    walk.listFile("/mnt/firstsd", true, nullptr);
+    ASSERT_EQ(4, walk.count());
+    std::vector<CursorItem> items(4);
+    for (int i = 0; i < 4; ++i) analyzeAudioID3(&db, &items[i], *walk.get(i));
+    auto find = [&](const char* name) -> const CursorItem& {
+        for (const CursorItem& it : items)
+            if (std::string(it.get("name")) == name) return it;
+        return items[0];
+    };
+    const CursorItem& embedded = find("embedded.mp3");
+    std::string cache = std::string("/data/.album_img/") + embedded.get("md5");
+    EXPECT_EQ(cache, embedded.get("img_path"));
+    EXPECT_STREQ("(null)", embedded.get("coverimg_path"));
+    EXPECT_EQ(8 + 219 * 219 * 4, fileSize(root.at(cache)));
+    EXPECT_STREQ("Covered", embedded.get("title"));
+    EXPECT_STREQ("1234", embedded.get("duration"));
+
+    const CursorItem& one = find("one.mp3");
+    const CursorItem& two = find("two.ogg");
+    EXPECT_STREQ(one.get("img_path"), two.get("img_path"));
+    EXPECT_STREQ("/mnt/firstsd/F/folder.png", one.get("coverimg_path"));
+    char pictureMd5[33];
+    fingerprint("/mnt/firstsd/F/folder.png", pictureMd5);
+    EXPECT_EQ(std::string("/data/.album_img/") + pictureMd5, one.get("img_path"));
+
+    // The oversized embedded picture gives way to the folder's.
+    const CursorItem& big = find("big.flac");
+    EXPECT_STREQ("/mnt/firstsd/G/cover.jpg", big.get("coverimg_path"));
+    EXPECT_EQ(8 + 219 * 219 * 4, fileSize(root.at(big.get("img_path"))));
+
+    // A second analysis reads the cache back instead of decoding again.
+    test::writeFile(root.at(cache), "kept");
+    CursorItem again;
+    for (int i = 0; i < 4; ++i)
+        if (walk.get(i)->path == "/mnt/firstsd/E/embedded.mp3")
+            analyzeAudioID3(&db, &again, *walk.get(i));
+    EXPECT_EQ(cache, again.get("img_path"));
+    EXPECT_EQ("kept", test::readFile(root.at(cache)));
+
+    // A damaged folder picture is skipped.
+    test::writeFile(root.at("/mnt/firstsd/F/folder.png"), "not a picture");
+    test::runProgram({"rm", "-f", root.at(one.get("img_path"))});
+    CursorItem damaged;
+    for (int i = 0; i < 4; ++i)
+        if (walk.get(i)->path == "/mnt/firstsd/F/one.mp3")
+            analyzeAudioID3(&db, &damaged, *walk.get(i));
+    EXPECT_STREQ("(null)", damaged.get("img_path"));
+}
+
+TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
+    const char* kinds[] = {"flac16.flac", "flac24.flac", "mp3v24.mp3", "aac.m4a",
+                           "alac.m4a",    "pcm.wav",     "pcm.aiff",   "wma.wma"};
+    for (const char* k : kinds) place(k, std::string("/mnt/firstsd/Music/") + k);
+    place("long.flac", "/mnt/firstsd/Album/whole.flac");
+    test::writeFile(root.at("/mnt/firstsd/Album/whole.cue"),
+                    "TRACK 01 AUDIO\r\n TITLE \"First\"\r\n INDEX 01 00:00:00\r\n"
+                    "TRACK 02 AUDIO\r\n TITLE \"Second\"\r\n INDEX 01 04:00:00\r\n"
+                    "TRACK 03 AUDIO\r\n TITLE \"Third\"\r\n INDEX 01 09:00:00\r\n");
+    test::writeFile(root.at("/mnt/firstsd/Music/zero.mp3"), "");
+    db.exec("insert into music (path,md5,times) values ('/mnt/usb_storage/u.mp3','U',1)", nullptr,
+            nullptr);
+
+    test::makeDirs(root.at("/dev/block"));
+    test::writeFile(root.at("/dev/block/mmcblk0p1"), "vfat");
+
+    ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    ASSERT_FALSE(notes.seen.empty());
+    EXPECT_EQ(MEDIA_SCANNER_START, notes.seen.front().first);
+    ASSERT_GE(notes.seen.size(), 3u);
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), notes.seen[notes.seen.size() - 2]);
+
+    MusicArray rows;
+    db.queryMusic("where path like '/mnt/firstsd/%' order by path, track", &rows);
+    ASSERT_EQ(8 + 1 + 3, rows.count());
+    for (int i = 0; i < rows.count(); ++i) {
+        const MediaInfo* r = rows.get(i);
+        SCOPED_TRACE(r->path);
+        EXPECT_EQ(2, r->times);
+        std::string host = root.at(r->path);
+        if (r->iscue) continue;
+        if (std::string(r->name) == "zero.mp3") {
+            EXPECT_EQ(0, r->duration);
+            EXPECT_STREQ("zero", r->title);
+            continue;
+        }
+        long long expected =
+            static_cast<long long>(std::stod(test::probe(host, "format=duration")) * 1000000.0 +
+                                   0.5) /
+            1000;
+        EXPECT_EQ(expected, r->duration);
+    }
+    MusicArray cue;
+    db.queryMusic("where iscue=1 order by track", &cue);
+    ASSERT_EQ(3, cue.count());
+    EXPECT_EQ(239000, cue.get(0)->duration);
+    EXPECT_EQ(299000, cue.get(1)->duration);
+    EXPECT_EQ(180000, cue.get(2)->duration);
+    EXPECT_STREQ("Second", cue.get(1)->title);
+    EXPECT_EQ(1, countWhere("where path='/mnt/usb_storage/u.mp3'"));
+
+    // The card keeps an empty copy of the table and an album_img folder.
+    EXPECT_GT(fileSize(root.at("/mnt/firstsd/.audio_data/audio.db")), 0);
+    struct stat st;
+    EXPECT_EQ(0, stat(root.at("/mnt/firstsd/.audio_data/album_img").c_str(), &st));
+    test::writeFile(root.at("/mnt/firstsd/.audio_data/audio.db"), "kept");
+
+    // The same card again: its rows go first, so every song gets a new id and generation.
+    IntArray before;
+    db.queryMusicIds(&before, "where path like '/mnt/firstsd/%' order by _id");
+    notes.seen.clear();
+    ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    IntArray after;
+    db.queryMusicIds(&after, "where path like '/mnt/firstsd/%' order by _id");
+    ASSERT_EQ(before.count(), after.count());
+    EXPECT_GT(after.get(0), before.get(before.count() - 1));
+    IntArray generations;
+    db.queryIdsBySql(&generations,
+                     "select distinct times from music where path like '/mnt/firstsd/%'");
+    ASSERT_EQ(1, generations.count());
+    // The generation counts on from the rows that remain (the USB row's 1).
+    EXPECT_EQ(2, generations.get(0));
+    EXPECT_EQ(1, countWhere("where path='/mnt/usb_storage/u.mp3'"));
+    // A card that has its copy does not get it written again.
+    EXPECT_EQ("kept", test::readFile(root.at("/mnt/firstsd/.audio_data/audio.db")));
+}
+
+TEST_F(Scanner, BothCardsScanStopsBeforeTheSecondCardAndLeavesUsbAlone) {
+    for (int i = 0; i < 24; ++i) place("pcm.wav", "/mnt/firstsd/F/s" + std::to_string(i) + ".wav");
+    place("pcm.wav", "/mnt/external_sd/second.wav");
+    place("pcm.wav", "/mnt/usb_storage/usb.wav");
+    db.exec("insert into music (path,md5,times) values ('/mnt/usb_storage/usb.wav','U',1)", nullptr,
+            nullptr);
+
+    ASSERT_EQ(0, db.startVolumeScan("null"));
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_PROGRESS));
+    db.stopMediaScanner();
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    EXPECT_EQ(0, db.isInLibrary("/mnt/external_sd/second.wav"));
+    // Emptied with the library, and not scanned again.
+    EXPECT_EQ(0, countWhere("where path like '/mnt/usb_storage/%'"));
+    ASSERT_GE(notes.seen.size(), 2u);
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), notes.seen[notes.seen.size() - 2]);
+    EXPECT_EQ(MEDIA_SCANNER_END, notes.seen.back().first);
+    EXPECT_EQ(1, db.getStopFlag());
+}
+
+TEST_F(Scanner, FolderScanTakesOnlyTheFolderItself) {
+    place("flac16.flac", "/mnt/firstsd/D/here.flac");
+    place("plain.mp3", "/mnt/firstsd/D/also.mp3");
+    place("pcm.wav", "/mnt/firstsd/D/Sub/deeper.wav");
+    ASSERT_EQ(0, db.startFileScan("/mnt/firstsd/D"));
+    ASSERT_TRUE(notes.waitFor(FILE_SCANNER_END));
+    EXPECT_EQ(FILE_SCANNER_START, notes.seen.front().first);
+    EXPECT_EQ(1, db.isInLibrary("/mnt/firstsd/D/here.flac"));
+    EXPECT_EQ(1, db.isInLibrary("/mnt/firstsd/D/also.mp3"));
+    EXPECT_EQ(0, db.isInLibrary("/mnt/firstsd/D/Sub/deeper.wav"));
+    MediaInfo row;
+    MusicArray rows;
+    db.queryMusic("where name='here.flac'", &rows);
+    ASSERT_EQ(1, rows.count());
+    EXPECT_STREQ("Sixteen", rows.get(0)->title);
+    EXPECT_EQ(3, rows.get(0)->track);
+    EXPECT_STREQ("Rock", rows.get(0)->genre);
+}
+
+}  // namespace
+}  // namespace tavro
