@@ -16,10 +16,9 @@ bool isHebrew(wchar_t c) {
     return c >= 0x0590 && c <= 0x05FF;
 }
 
-// Copies at most kLineBuffer characters and writes right-to-left runs in reverse: a Hebrew
-// letter followed by a space or another Hebrew letter starts a run, which goes on while
-// spaces and Hebrew letters follow. Answers the count.
-int reorderLine(const wchar_t* text, int length, wchar_t* out) {
+}  // namespace
+
+int reorderRightToLeft(const wchar_t* text, int length, wchar_t* out) {
     int n = 0;
     while (n < Canvas::kLineBuffer && (length < 0 || n < length) && text[n] != 0) {
         out[n] = text[n];
@@ -43,6 +42,8 @@ int reorderLine(const wchar_t* text, int length, wchar_t* out) {
     }
     return n;
 }
+
+namespace {
 
 int boundedLength(const wchar_t* text, int length) {
     int n = 0;
@@ -95,7 +96,7 @@ void Canvas::composeGlyph(const uint8_t* coverage, int width, int height, int gx
 int Canvas::textOutClipped(int x, int y, const wchar_t* text, int length, const Rect& clip) {
     if (text == nullptr || mFont == nullptr) return x;
     wchar_t line[kLineBuffer + 1];
-    int n = reorderLine(text, length, line);
+    int n = reorderRightToLeft(text, length, line);
     int previousAdvance = 0;
     for (int i = 0; i < n; i++) {
         wchar_t ch = line[i];

@@ -60,10 +60,8 @@ const uint8_t* Font::getGlyph(uint32_t codePoint, Size* size, int* top, bool* fo
         FontFaces::Rendered r;
         int face = faceForCodePoint(codePoint, gGraphicSystem.getLanguage());
         if (!gGraphicSystem.faces().render(face, codePoint, mSize, &r)) return nullptr;
-        if (gFontCache.store(codePoint, mSize, mStyle, r.width, r.rows, r.top, r.buffer, r.pitch) &&
-            gFontCache.lookup(codePoint, mSize, mStyle, &glyph)) {
-            // now served from its slot
-        } else {
+        if (!gFontCache.store(codePoint, mSize, mStyle, r.width, r.rows, r.top, r.buffer, r.pitch,
+                              &glyph)) {
             if (size_t(r.width) * size_t(r.rows) > sizeof(gGlyphScratch)) return nullptr;
             glyph.width = r.width;
             glyph.height = r.rows;

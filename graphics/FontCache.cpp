@@ -147,7 +147,7 @@ bool FontCache::lookup(uint32_t codePoint, int size, int style, Glyph* out) {
 }
 
 int FontCache::store(uint32_t codePoint, int size, int style, int width, int height, int top,
-                     const uint8_t* coverage, int pitch) {
+                     const uint8_t* coverage, int pitch, Glyph* out) {
     if (mArena == nullptr || slotCount() == 0) return 0;
     if (width < 0 || height < 0 || width > 255 || height > 255 || width * height >= 257) return 0;
     if (top < -128 || top > 127 || size < 0 || size > 255) return 0;
@@ -173,6 +173,12 @@ int FontCache::store(uint32_t codePoint, int size, int style, int width, int hei
     unlink(i);
     linkLast(i);
     index[codePoint & 0xFFFF] = uint16_t(i);
+    if (out != nullptr) {
+        out->width = width;
+        out->height = height;
+        out->top = top;
+        out->coverage = width > 0 ? s + kSlotHeader : nullptr;
+    }
     return 1;
 }
 

@@ -34,9 +34,10 @@ public:
     // Application thread. A hit moves the slot to the most-recently-used end.
     bool lookup(uint32_t codePoint, int size, int style, Glyph* out);
     // Application thread. Stores a glyph of fewer than 257 coverage bytes in the least
-    // recently used slot (nothing when the index already holds it). Answers 1 when stored.
+    // recently used slot (nothing when the index already holds it). Answers 1 when stored,
+    // with the stored glyph in out (optional).
     int store(uint32_t codePoint, int size, int style, int width, int height, int top,
-              const uint8_t* coverage, int pitch);
+              const uint8_t* coverage, int pitch, Glyph* out = nullptr);
     // Empties every slot (tests).
     void reset();
 

@@ -1,0 +1,237 @@
+// Fonts, the glyph cache and text layout on the build's real faces and width tables.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/Canvas.h"
+#include "graphics/FontCache.h"
+#include "graphics/GraphicSystem.h"
+#include "platform/LogSink.h"
+#include "tests/graphics/SystemImage.h"
+
+using namespace tavro;
+
+namespace {
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::startGraphics();
+        ASSERT_TRUE(gGraphicSystem.faces().isLoaded(2));
+        ASSERT_NE(nullptr, gGraphicSystem.widthTable(2));
+        gGraphicSystem.setLanguage(0);
+        pixels.assign(size_t(kW) * kH, 0xFFFFFFFFu);
+        bitmap.set(kW, kH, 32, pixels.data());
+        canvas.attach();
+        canvas.setBitmap(&bitmap);
+        canvas.setClipRect(Rect(0, 0, kW, kH));
+        canvas.setFont(&font);
+        canvas.setBkMode(BK_TRANSPARENT);
+        font.setSize(16);
+    }
+    // Columns that hold ink (any non-white pixel) in rows top..bottom.
+    int inkRight(int top = 0, int bottom = kH) const {
+        int right = -1;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < kW; x++)
+                if (pixels[size_t(y) * kW + x] != 0xFFFFFFFFu && x > right) right = x;
+        return right;
+    }
+    int inkBottom() const {
+        int bottom = -1;
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++)
+                if (pixels[size_t(y) * kW + x] != 0xFFFFFFFFu) bottom = y;
+        return bottom;
+    }
+    bool inkIn(const Rect& r) const {
+        for (int y = r.top; y < r.bottom; y++)
+            for (int x = r.left; x < r.right; x++)
+                if (pixels[size_t(y) * kW + x] != 0xFFFFFFFFu) return true;
+        return false;
+    }
+    static const int kW = 400;
+    static const int kH = 300;
+    std::vector<uint32_t> pixels;
+    Bitmap bitmap;
+    Canvas canvas;
+    Font font;
+};
+
+}  // namespace
+
+TEST_F(Text, SizesAndAdvances) {
+    struct {
+        int ask, get;
+    } sizes[] = {{10, 8}, {100, 72}, {5, 8}, {16, 16}, {47, 36}, {72, 72}};
+    for (auto s : sizes) EXPECT_EQ(s.get, font.setSize(s.ask)) << s.ask;
+    font.setSize(16);
+    EXPECT_EQ(4 * font.defaultAdvance(), font.advance('\t'));
+    EXPECT_GT(font.defaultAdvance(), 0);
+    EXPECT_GT(font.lineHeight(), 16);
+    // Every character that advances adds the spacing.
+    int abc = font.advance('a') + font.advance('b') + font.advance('c');
+    canvas.setSpacing(2);
+    EXPECT_EQ(10 + abc + 6, canvas.textOut(10, 10, L"abc"));
+    EXPECT_EQ(abc + 6, canvas.measureText(L"abc").width);
+    canvas.setSpacing(0);
+    EXPECT_EQ(10 + 4 * font.defaultAdvance(), canvas.textOut(10, 10, L"\t"));
+}
+
+TEST_F(Text, HebrewRunsAreReversed) {
+    wchar_t out[257];
+    const wchar_t two[] = L"\u05D0\u05D1 \u05D2\u05D3";
+    EXPECT_EQ(5, reorderRightToLeft(two, -1, out));
+    EXPECT_EQ(std::wstring(L"\u05D3\u05D2 \u05D1\u05D0"), std::wstring(out));
+    reorderRightToLeft(L"x\u05D0y", -1, out);  // a lone letter before a Latin one stays
+    EXPECT_EQ(std::wstring(L"x\u05D0y"), std::wstring(out));
+    reorderRightToLeft(L"ab \u05D0\u05D1.", -1, out);
+    EXPECT_EQ(std::wstring(L"ab \u05D1\u05D0."), std::wstring(out));
+    std::wstring longText(300, L'a');
+    EXPECT_EQ(256, reorderRightToLeft(longText.c_str(), -1, out));
+}
+
+TEST_F(Text, ThaiMarkSitsOnItsConsonant) {
+    int consonantEnd = canvas.textOut(10, 10, L"\u0E01");
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    EXPECT_EQ(consonantEnd, canvas.textOut(10, 10, L"\u0E01\u0E31"));
+    // The mark's ink lies over the consonant, not after it.
+    EXPECT_LE(inkRight(), consonantEnd);
+    EXPECT_TRUE(inkIn(Rect(10, 0, consonantEnd, 14)));  // above the consonant's body
+}
+
+TEST_F(Text, EllipsisStaysInsideTheRectangle) {
+    const wchar_t* text = L"A rather long title that cannot fit in the box";
+    Rect box(10, 10, 130, 40);
+    ASSERT_GT(canvas.measureText(text).width, box.width());
+    canvas.drawText(text, -1, box, DT_SINGLELINE | DT_END_ELLIPSIS);
+    int withEllipsis = inkRight();
+    EXPECT_LT(withEllipsis, box.right);
+    // The same picture as the prefix and three full stops drawn by hand.
+    std::vector<uint32_t> drawn = pixels;
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    int d = font.advance('.');
+    int limit = box.width() - 3 * d, running = 0, prefix = 0;
+    while (running + font.advance(uint32_t(text[prefix])) < limit)
+        running += font.advance(uint32_t(text[prefix++]));
+    int x = canvas.textOut(box.left, box.top, text, prefix);
+    canvas.textOut(x, box.top, L"...");
+    EXPECT_EQ(drawn, pixels);
+
+    // Without the flag the text runs to the rectangle's edge and is cut there.
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    canvas.drawText(text, -1, box, DT_SINGLELINE);
+    EXPECT_GE(inkRight(), box.right - 4);
+    EXPECT_LT(inkRight(), box.right);
+
+    // Centred, the cut line still stays inside.
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    canvas.drawText(text, -1, box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CENTER);
+    EXPECT_LT(inkRight(), box.right);
+    EXPECT_FALSE(inkIn(Rect(0, 0, box.left, kH)));
+}
+
+TEST_F(Text, LineBreakingKeepsTenLines) {
+    TextLine lines[Canvas::kMaxLines];
+    Size block;
+    const wchar_t* twelve = L"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12";
+    EXPECT_EQ(10, canvas.breakLines(twelve, -1, 300, lines, &block));
+    EXPECT_EQ(10 * font.lineHeight(), block.height);
+    EXPECT_EQ(9 * 2, lines[9].start);  // "10"
+    canvas.drawText(twelve, -1, Rect(0, 0, 300, 300), 0);
+    EXPECT_LT(inkBottom(), 10 * font.lineHeight());
+    EXPECT_GT(inkBottom(), 9 * font.lineHeight());
+
+    // Width breaks: each line stays within the maximum; carriage returns are not counted.
+    int n = canvas.breakLines(L"aaaa\r\nbbbbbbbbbbbbbbbbbbbbbbbbbbbb", -1, 5 * font.advance('b'),
+                              lines, &block);
+    EXPECT_EQ(4 * font.advance('a'), lines[0].width);
+    EXPECT_GT(n, 3);
+    for (int i = 0; i < n; i++) EXPECT_LE(lines[i].width, 5 * font.advance('b'));
+    EXPECT_EQ(1, canvas.breakLines(L"", 0, 100, lines, &block));
+    EXPECT_EQ(0, lines[0].width);
+
+    // A block taller than its rectangle keeps the lines that fit, the last one cut.
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    int lh = font.lineHeight();
+    canvas.drawText(L"one\ntwo\nthree", -1, Rect(0, 0, 200, 2 * lh + 3), DT_END_ELLIPSIS);
+    EXPECT_LT(inkBottom(), 2 * lh + 3);
+}
+
+TEST_F(Text, OpaqueModeFillsTheBlock) {
+    canvas.setBkMode(BK_OPAQUE);
+    canvas.setBkColor(0xFF00FF00u);
+    canvas.drawText(L"Hi", -1, Rect(20, 20, 200, 100), DT_VCENTER);
+    Size m = canvas.measureText(L"Hi");
+    int top = 20 + (80 - font.lineHeight()) / 2;
+    EXPECT_EQ(0xFF00FF00u, pixels[size_t(top) * kW + 20 + m.width - 1]);
+    EXPECT_EQ(0xFFFFFFFFu, pixels[size_t(top) * kW + 20 + m.width + 1]);
+    EXPECT_EQ(0xFFFFFFFFu, pixels[size_t(top - 1) * kW + 20]);
+}
+
+TEST_F(Text, GlyphCacheOfRealGlyphs) {
+    gFontCache.reset();
+    Size size;
+    int top = 0;
+    font.setSize(16);
+    ASSERT_NE(nullptr, font.getGlyph('g', &size, &top));
+    EXPECT_EQ(1u, gFontCache.misses());
+    ASSERT_NE(nullptr, font.getGlyph('g', &size, &top));
+    EXPECT_EQ(1u, gFontCache.hits());
+    // A space is cached without coverage.
+    bool found = false;
+    EXPECT_EQ(nullptr, font.getGlyph(' ', &size, &top, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(0, size.width);
+    font.getGlyph(' ', &size, &top, &found);
+    EXPECT_EQ(2u, gFontCache.hits());
+    // A big glyph is rendered every time.
+    font.setSize(72);
+    uint32_t misses = gFontCache.misses();
+    ASSERT_NE(nullptr, font.getGlyph(0x4E2D, &size, &top));
+    EXPECT_GT(size.width * size.height, 256);
+    font.getGlyph(0x4E2D, &size, &top);
+    EXPECT_EQ(misses + 2, gFontCache.misses());
+}
+
+TEST(FontCacheArena, SlotsLruAndLimits) {
+    FontCache cache;
+    EXPECT_EQ(3324u, cache.slotCount());
+    uint8_t coverage[17 * 16];
+    for (size_t i = 0; i < sizeof(coverage); i++) coverage[i] = uint8_t(i);
+    FontCache::Glyph g;
+    EXPECT_EQ(0, cache.store('A', 16, 0, 17, 16, 2, coverage, 17));  // 272 bytes: too big
+    EXPECT_FALSE(cache.lookup('A', 16, 0, &g));
+    EXPECT_EQ(1, cache.store('A', 16, 0, 16, 16, 2, coverage, 16));
+    ASSERT_TRUE(cache.lookup('A', 16, 0, &g));
+    EXPECT_EQ(16, g.width);
+    EXPECT_EQ(2, g.top);
+    EXPECT_EQ(255, g.coverage[255]);
+    EXPECT_FALSE(cache.lookup('A', 20, 0, &g));                      // another size
+    EXPECT_EQ(0, cache.store('A', 16, 0, 16, 16, 2, coverage, 16));  // already there
+    EXPECT_EQ(1, cache.store(' ', 16, 0, 0, 0, 0, nullptr, 0));
+    ASSERT_TRUE(cache.lookup(' ', 16, 0, &g));
+    EXPECT_EQ(nullptr, g.coverage);
+
+    // Fill every slot; touching 'A' keeps it, the oldest other glyph goes first.
+    for (uint32_t cp = 0x4E00; cp < 0x4E00 + 3322; cp++)
+        ASSERT_EQ(1, cache.store(cp, 16, 0, 2, 2, 0, coverage, 2));
+    ASSERT_TRUE(cache.lookup('A', 16, 0, &g));
+    EXPECT_EQ(1, cache.store(0x5000 + 3322, 16, 0, 2, 2, 0, coverage, 2));
+    EXPECT_TRUE(cache.lookup('A', 16, 0, &g));
+    EXPECT_FALSE(cache.lookup(' ', 16, 0, &g));  // least recently used, evicted
+    EXPECT_TRUE(cache.lookup(0x4E00, 16, 0, &g));
+
+    std::vector<std::string> lines;
+    setLogHook([](int, const char*, const char* text,
+                  void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
+               &lines);
+    FontCache small(1000);
+    setLogHook(nullptr, nullptr);
+    EXPECT_EQ(0u, small.slotCount());
+    EXPECT_FALSE(small.lookup('A', 16, 0, &g));
+    EXPECT_EQ(0, small.store('A', 16, 0, 1, 1, 0, coverage, 1));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("init"));
+    EXPECT_NE(std::string::npos, lines[0].find("memory is too small"));
+}
