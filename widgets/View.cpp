@@ -234,6 +234,14 @@ void View::endDraw(Bitmap* bitmap) {
     if (bitmap != nullptr) mTexture.create(*bitmap);
 }
 
+DrawingLockGuard::DrawingLockGuard() : mLocked(!gViewManager.mViewZAxis.renderingOnThisThread()) {
+    if (mLocked) gSurfaceEngine.drawLock().lock();
+}
+
+DrawingLockGuard::~DrawingLockGuard() {
+    if (mLocked) gSurfaceEngine.drawLock().unlock();
+}
+
 void View::startTransition(int kind) {
     if (gApplication != nullptr) gApplication->setTransition(kind);
 }

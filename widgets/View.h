@@ -109,4 +109,17 @@ private:
     int32_t mHandle = 0;
 };
 
+// Holds the surface engine's drawing lock for drawing outside the render pass; inside the
+// render pass (which already holds it on this thread) it does nothing.
+class DrawingLockGuard {
+public:
+    DrawingLockGuard();
+    ~DrawingLockGuard();
+    DrawingLockGuard(const DrawingLockGuard&) = delete;
+    DrawingLockGuard& operator=(const DrawingLockGuard&) = delete;
+
+private:
+    bool mLocked;
+};
+
 }  // namespace tavro

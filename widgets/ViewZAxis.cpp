@@ -223,15 +223,23 @@ void ViewZAxis::invalidate(View* view, const Rect* rect) {
     mDirty = true;
 }
 
+bool ViewZAxis::renderingOnThisThread() const {
+    return mRendering && pthread_equal(mRenderThread, pthread_self());
+}
+
 void ViewZAxis::render() {
     View* base = getBaseView();
     if (base == nullptr || base->mState != 1) return;
+    bool outer = !mRendering;
+    mRenderThread = pthread_self();
+    mRendering = true;
     base->paint();
     int visited = 0;
     for (View* v = base->mStackNext; v != nullptr && visited < kMaxPaintedAboveBase;
          v = v->mStackNext, ++visited) {
         if (v->mState == 1 && !v->mRect.isEmpty()) v->paint();
     }
+    if (outer) mRendering = false;
 }
 
 void ViewZAxis::broadcast(int32_t code, int32_t param1, int32_t param2) {

@@ -3,6 +3,7 @@
 // touch reader makes from its own thread.
 #pragma once
 
+#include <pthread.h>
 #include <stdint.h>
 
 #include "graphics/Geometry.h"
@@ -47,8 +48,11 @@ public:
     void invalidate(View* view, const Rect* rect);
     bool isDirty() const { return mDirty; }
     void clearDirty() { mDirty = false; }
-    // Application thread: paints the base view and what is shown above it.
+    // Application thread, under the surface engine's drawing lock: paints the base view
+    // and what is shown above it.
     void render();
+    // Whether the calling thread is inside render (and so holds the drawing lock).
+    bool renderingOnThisThread() const;
     // Any thread: posts the message to every view, bottom to top.
     void broadcast(int32_t code, int32_t param1, int32_t param2);
     static bool isDescendant(View* view, View* ancestor);
@@ -78,6 +82,8 @@ private:
     void activateBase();
 
     volatile bool mDirty = false;
+    volatile bool mRendering = false;
+    pthread_t mRenderThread{};
     MessageQueue* mQueue;
     View* mHead = nullptr;  // bottom view
     View* mTail = nullptr;  // top view
