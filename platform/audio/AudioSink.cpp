@@ -1,0 +1,96 @@
+#include "platform/audio/AudioSink.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/audio/AlsaSink.h"
+#include "platform/audio/NullSink.h"
+#include "platform/audio/SdlSink.h"
+#include "platform/audio/WavSink.h"
+#include "runtime/Log.h"
+#include "runtime/Mutex.h"
+
+namespace tavro {
+
+namespace {
+
+Mutex& filterMutex() {
+    static Mutex m;
+    return m;
+}
+SinkFilter* gSinkFilter = nullptr;
+
+Mutex& statusMutex() {
+    static Mutex m;
+    return m;
+}
+PlaybackStatus gStatus;
+
+double paceFromEnv(double fallback) {
+    const char* v = getenv("TAVRO_AUDIO_PACE");
+    if (v == nullptr || *v == '\0') return fallback;
+    double speed = atof(v);
+    return speed > 0 ? speed : fallback;
+}
+
+}  // namespace
+
+bool AudioFormat::valid() const {
+    return sampleRate >= 1000 && sampleRate <= 1536000 && channels >= 1 && channels <= 8 &&
+           (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
+}
+
+SinkFilter::~SinkFilter() = default;
+AudioSink::~AudioSink() = default;
+
+SinkFilter* setSinkFilter(SinkFilter* filter) {
+    MutexGuard guard(filterMutex());
+    SinkFilter* previous = gSinkFilter;
+    gSinkFilter = filter;
+    return previous;
+}
+
+void applySinkFilter(void* samples, int frames, const AudioFormat& format) {
+    MutexGuard guard(filterMutex());
+    if (gSinkFilter != nullptr && frames > 0)
+        gSinkFilter->process(samples, frames, format.channels, format.bitsPerSample,
+                             format.sampleRate);
+}
+
+AudioSink* createAudioSink(const char* spec) {
+    if (spec == nullptr || *spec == '\0') spec = getenv("TAVRO_AUDIO");
+    if (spec == nullptr || *spec == '\0') {
+        const char* display = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        bool desktop = (display != nullptr && *display) || (wayland != nullptr && *wayland);
+        spec = desktop ? "sdl" : "null";
+    }
+    if (strcmp(spec, "null") == 0) return new NullSink(paceFromEnv(1.0));
+    if (strcmp(spec, "sdl") == 0) return new SdlSink();
+    if (strcmp(spec, "alsa") == 0) return new AlsaSink();
+    if (strncmp(spec, "wav:", 4) == 0 && spec[4] != '\0')
+        return new WavSink(spec + 4, false, paceFromEnv(0));
+    if (strncmp(spec, "wav+dac:", 8) == 0 && spec[8] != '\0')
+        return new WavSink(spec + 8, true, paceFromEnv(0));
+    LOG_ERROR("unknown audio sink \"%s\", using null", spec);
+    return new NullSink(1.0);
+}
+
+void getPlaybackStatus(PlaybackStatus* out) {
+    MutexGuard guard(statusMutex());
+    *out = gStatus;
+}
+
+void publishPlaybackStatus(const PlaybackStatus& status) {
+    MutexGuard guard(statusMutex());
+    int64_t heard = gStatus.framesHeard;
+    gStatus = status;
+    gStatus.framesHeard = heard;
+}
+
+void addFramesHeard(int64_t frames) {
+    MutexGuard guard(statusMutex());
+    gStatus.framesHeard += frames;
+}
+
+}  // namespace tavro

@@ -1,0 +1,516 @@
+#include "platform/player/Player.h"
+
+#include <sched.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+
+namespace omxal {
+
+namespace {
+
+const int kChunkFrames = 4096;  // the most the decoder thread hands the sink at once
+
+// Releases a held mutex for a scope (the decoder and callback threads step aside).
+class Unlock {
+public:
+    explicit Unlock(tavro::Mutex& m) : mMutex(m) { mMutex.unlock(); }
+    ~Unlock() { mMutex.lock(); }
+    Unlock(const Unlock&) = delete;
+    Unlock& operator=(const Unlock&) = delete;
+
+private:
+    tavro::Mutex& mMutex;
+};
+
+const char* stripScheme(const char* uri) {
+    return strncmp(uri, "file://", 7) == 0 ? uri + 7 : uri;
+}
+
+}  // namespace
+
+Player::Player(const char* uri) : mUri(uri != nullptr ? uri : "") {
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&mWorkerCond, &attr);
+    pthread_condattr_destroy(&attr);
+    pthread_cond_init(&mEventCond, nullptr);
+}
+
+Player::~Player() {
+    if (mThreads) {
+        {
+            tavro::MutexGuard guard(mMutex);
+            mQuit = true;
+            pthread_cond_broadcast(&mWorkerCond);
+            pthread_cond_broadcast(&mEventCond);
+        }
+        pthread_join(mWorker, nullptr);
+        pthread_join(mCallbackThread, nullptr);
+    }
+    if (mSink && mSinkOpen) mSink->close();
+    tavro::PlaybackStatus idle;
+    tavro::publishPlaybackStatus(idle);
+    pthread_cond_destroy(&mWorkerCond);
+    pthread_cond_destroy(&mEventCond);
+}
+
+XAresult Player::realize() {
+    ApiGuard guard(*this);
+    if (mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    struct stat st;
+    if (mUri.empty() || tavro::sysStat(stripScheme(mUri.c_str()), &st) != 0) {
+        LOG_ERROR("no such file: %s", mUri.c_str());
+        return XA_RESULT_CONTENT_NOT_FOUND;
+    }
+    std::unique_ptr<Decoder> decoder(new Decoder());
+    if (decoder->open(mUri.c_str()) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
+    Segment first;
+    first.decoder = std::move(decoder);
+    mSegments.push_back(std::move(first));
+    mSink.reset(tavro::createAudioSink());
+    mChunk.resize(size_t(kChunkFrames) * 4 * Equalizer::kMaxChannels);
+    if (pthread_create(&mWorker, nullptr, &Player::workerMain, this) != 0)
+        return XA_RESULT_RESOURCE_ERROR;
+    if (pthread_create(&mCallbackThread, nullptr, &Player::callbackMain, this) != 0) {
+        mQuit = true;
+        pthread_cond_broadcast(&mWorkerCond);
+        {
+            Unlock unlock(mMutex);
+            pthread_join(mWorker, nullptr);
+        }
+        return XA_RESULT_RESOURCE_ERROR;
+    }
+    mThreads = true;
+    mRealized = true;
+    return XA_RESULT_SUCCESS;
+}
+
+void* Player::workerMain(void* self) {
+    pthread_setname_np(pthread_self(), "omxal decoder");
+    static_cast<Player*>(self)->workerLoop();
+    return nullptr;
+}
+
+void* Player::callbackMain(void* self) {
+    pthread_setname_np(pthread_self(), "omxal callback");
+    static_cast<Player*>(self)->callbackLoop();
+    return nullptr;
+}
+
+void Player::waitWorker(int ms) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    ts.tv_nsec += long(ms) * 1000000L;
+    ts.tv_sec += ts.tv_nsec / 1000000000L;
+    ts.tv_nsec %= 1000000000L;
+    pthread_cond_timedwait(&mWorkerCond, mMutex.native(), &ts);
+}
+
+void Player::workerLoop() {
+    tavro::MutexGuard guard(mMutex);
+    while (!mQuit) {
+        bool busy = mState == XA_PLAYSTATE_PLAYING && !mSegments.empty() && step();
+        if (busy) {
+            if (mWaiters.load() > 0) {
+                Unlock unlock(mMutex);
+                while (mWaiters.load() > 0) sched_yield();
+            }
+            continue;
+        }
+        waitWorker(mState == XA_PLAYSTATE_PLAYING && !mEnded ? 5 : 50);
+    }
+}
+
+void Player::callbackLoop() {
+    tavro::MutexGuard guard(mMutex);
+    for (;;) {
+        while (!mQuit && mEvents.empty()) pthread_cond_wait(&mEventCond, mMutex.native());
+        if (mQuit) return;
+        XAuint32 event = mEvents.front();
+        mEvents.pop_front();
+        xaPlayCallback callback = mCallback;
+        void* context = mCallbackContext;
+        XAPlayItf caller = mCaller;
+        if (callback != nullptr) {
+            Unlock unlock(mMutex);
+            callback(caller, context, event);
+        }
+    }
+}
+
+bool Player::openSinkFor(const tavro::AudioFormat& format) {
+    if (mSinkOpen) mSink->close();
+    mSinkOpen = false;
+    if (mSink->open(format) != 0) {
+        LOG_ERROR("audio sink %s can't play %d Hz %d bit %d ch; using null", mSink->name(),
+                  format.sampleRate, format.bitsPerSample, format.channels);
+        mSink.reset(tavro::createAudioSink("null"));
+        if (mSink->open(format) != 0) return false;
+    }
+    mSinkOpen = true;
+    mSinkPaused = false;
+    mSinkFormat = format;
+    mWritten = 0;
+    mLastHeard = 0;
+    mEq.configure(format.sampleRate, format.channels);
+    return true;
+}
+
+int64_t Player::heard() {
+    if (!mSinkOpen) return 0;
+    int64_t h = mWritten - mSink->pending();
+    if (h < 0) h = 0;
+    if (h > mLastHeard) tavro::addFramesHeard(h - mLastHeard);
+    mLastHeard = h;
+    return h;
+}
+
+void Player::raise(XAuint32 event) {
+    if ((event & mMask) == 0 && event != XA_PLAYEVENT_GAPLESSEND) return;
+    mEvents.push_back(event);
+    pthread_cond_signal(&mEventCond);
+}
+
+void Player::checkHeard(int64_t h) {
+    while (!mSegments.empty()) {
+        Segment& front = mSegments.front();
+        if (front.sinkStart < 0 || front.sinkEnd < 0 || h < front.sinkEnd) return;
+        if (mSegments.size() > 1) {
+            bool handedOver = mSegments[1].viaHandover;
+            std::unique_ptr<Decoder> finished = std::move(front.decoder);
+            mSegments.pop_front();
+            // Kept until the application confirms the successor: a seek before that
+            // replays this stream (repeat-one) instead of the successor.
+            mRetired = handedOver ? std::move(finished) : nullptr;
+            raise(XA_PLAYEVENT_HEADATEND);
+            continue;
+        }
+        if (mEnded) return;
+        mEnded = true;
+        raise(XA_PLAYEVENT_HEADATEND);
+        if (front.viaHandover) raise(XA_PLAYEVENT_GAPLESSEND);
+        return;
+    }
+}
+
+bool Player::handOver() {
+    if (!mNext || mGaplessMode <= 0 || mEnded) return false;
+    Segment next;
+    next.decoder = std::move(mNext);
+    next.viaHandover = true;
+    next.basePos = next.decoder->position();
+    next.sinkStart = next.decoder->format() == mSinkFormat && mSinkOpen ? mWritten : -1;
+    LOG_DEBUG("gapless hand-over to %s", next.decoder->uri().c_str());
+    mSegments.push_back(std::move(next));
+    mDecodeEnded = false;
+    return true;
+}
+
+bool Player::step() {
+    Segment& back = mSegments.back();
+    if (!mSinkOpen || back.sinkStart < 0) {
+        if (mSegments.size() > 1) {
+            // A new format waits until the earlier stream has been heard to its end.
+            checkHeard(heard());
+            publish(mLastHeard);
+            if (mSegments.size() > 1) return false;
+        }
+        Segment& only = mSegments.back();
+        if (!openSinkFor(only.decoder->format())) return false;
+        only.sinkStart = 0;
+        only.basePos = only.decoder->position();
+    }
+    int64_t h = heard();
+    checkHeard(h);
+    publish(h);
+    if (mEnded) return false;
+    int bpf = mSinkFormat.bytesPerFrame();
+    if (mChunkPos < mChunkFrames) {
+        int w = mSink->write(mChunk.data() + size_t(mChunkPos) * bpf, mChunkFrames - mChunkPos);
+        mChunkPos += w;
+        mWritten += w;
+        return w > 0;
+    }
+    if (mDecodeEnded) return handOver();
+    int room = mSink->writable();
+    if (room <= 0) return false;
+    if (room > kChunkFrames) room = kChunkFrames;
+    Segment& current = mSegments.back();
+    int n = current.decoder->read(mChunk.data(), room);
+    if (n > 0) {
+        mEq.process(mChunk.data(), n, mSinkFormat.bitsPerSample);
+        mChunkFrames = n;
+        mChunkPos = 0;
+        int w = mSink->write(mChunk.data(), n);
+        mChunkPos = w;
+        mWritten += w;
+        return true;
+    }
+    current.sinkEnd = mWritten;
+    if (!handOver()) mDecodeEnded = true;
+    return true;
+}
+
+int64_t Player::frontPosition(int64_t h) {
+    if (mSegments.empty()) return 0;
+    const Segment& f = mSegments.front();
+    if (f.sinkStart < 0) return f.basePos;
+    int64_t d = h - f.sinkStart;
+    if (d < 0) d = 0;
+    if (f.sinkEnd >= 0 && h > f.sinkEnd) d = f.sinkEnd - f.sinkStart;
+    return f.basePos + d;
+}
+
+void Player::publish(int64_t h) {
+    if (mSegments.empty()) return;
+    const Decoder* d = mSegments.front().decoder.get();
+    int rate = d->format().sampleRate;
+    int64_t posMs = frontPosition(h) * 1000 / rate;
+    int64_t durMs = d->durationMs();
+    if (mPositionWord != nullptr)
+        __atomic_store_n(mPositionWord, uint32_t(posMs), __ATOMIC_RELAXED);
+    if (mDurationWord != nullptr)
+        __atomic_store_n(mDurationWord, uint32_t(durMs < 0 ? 0 : durMs), __ATOMIC_RELAXED);
+    if (mText != nullptr && mDescribed != d) {
+        snprintf(mText, 128, "%s %d Hz %d bit %d ch", d->codecName(), rate,
+                 d->format().bitsPerSample, d->format().channels);
+        mDescribed = d;
+    }
+    tavro::PlaybackStatus status;
+    status.playing = mState == XA_PLAYSTATE_PLAYING && !mEnded ? 1 : 0;
+    status.positionMs = int(posMs);
+    status.durationMs = int(durMs);
+    status.format = d->format();
+    tavro::publishPlaybackStatus(status);
+}
+
+XAresult Player::seekFrames(int64_t frame) {
+    if (mSegments.empty()) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    Segment& f = mSegments.front();
+    if (f.viaHandover && mRetired) {
+        // The application sought before taking the successor: the stream it still
+        // shows is the one that just ended, and the successor goes back to being armed.
+        std::unique_ptr<Decoder> successor = std::move(f.decoder);
+        f.decoder = std::move(mRetired);
+        f.viaHandover = false;
+        if (!mNext && successor->seek(0) == 0) mNext = std::move(successor);
+    }
+    mRetired.reset();
+    if (mSegments.size() > 1) {
+        std::unique_ptr<Decoder> successor = std::move(mSegments[1].decoder);
+        while (mSegments.size() > 1) mSegments.pop_back();
+        if (!mNext && successor && successor->seek(0) == 0) mNext = std::move(successor);
+    }
+    Segment& front = mSegments.front();
+    if (frame < 0) frame = 0;
+    XAresult result =
+        front.decoder->seek(frame) == 0 ? XA_RESULT_SUCCESS : XA_RESULT_CONTENT_CORRUPTED;
+    if (mSinkOpen) mSink->flush();
+    heard();
+    mChunkFrames = 0;
+    mChunkPos = 0;
+    front.basePos = front.decoder->position();
+    front.sinkEnd = -1;
+    front.sinkStart = mSinkOpen && front.decoder->format() == mSinkFormat ? mWritten : -1;
+    mDecodeEnded = false;
+    mEnded = false;
+    mResumeAt = -1;
+    pthread_cond_signal(&mWorkerCond);
+    return result;
+}
+
+XAresult Player::setPlayState(XAuint32 state) {
+    ApiGuard guard(*this);
+    if (!mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    if (state == mState) return XA_RESULT_SUCCESS;
+    switch (state) {
+        case XA_PLAYSTATE_PLAYING:
+            if (mResumeAt >= 0) seekFrames(mResumeAt);
+            if (mSinkPaused) {
+                mSink->resume();
+                mSinkPaused = false;
+            }
+            break;
+        case XA_PLAYSTATE_PAUSED:
+            if (mState == XA_PLAYSTATE_PLAYING && mSinkOpen) {
+                int64_t at = frontPosition(heard());
+                if (!mSink->pause()) mResumeAt = at;
+                mSinkPaused = true;
+            }
+            break;
+        case XA_PLAYSTATE_STOPPED:
+            seekFrames(0);
+            break;
+        default:
+            return XA_RESULT_PARAMETER_INVALID;
+    }
+    mState = state;
+    publish(mLastHeard);
+    pthread_cond_signal(&mWorkerCond);
+    return XA_RESULT_SUCCESS;
+}
+
+XAuint32 Player::playState() {
+    ApiGuard guard(*this);
+    return mState;
+}
+
+XAmillisecond Player::duration() {
+    ApiGuard guard(*this);
+    if (mSegments.empty()) return XA_TIME_UNKNOWN;
+    int64_t ms = mSegments.front().decoder->durationMs();
+    return ms < 0 ? XA_TIME_UNKNOWN : XAmillisecond(ms);
+}
+
+XAmillisecond Player::position() {
+    ApiGuard guard(*this);
+    if (mSegments.empty()) return 0;
+    int64_t h = heard();
+    checkHeard(h);
+    int rate = mSegments.front().decoder->format().sampleRate;
+    return XAmillisecond(frontPosition(h) * 1000 / rate);
+}
+
+void Player::setCallback(xaPlayCallback callback, void* context, XAPlayItf caller) {
+    ApiGuard guard(*this);
+    mCallback = callback;
+    mCallbackContext = context;
+    mCaller = caller;
+}
+
+void Player::setEventMask(XAuint32 mask) {
+    ApiGuard guard(*this);
+    mMask = mask;
+}
+
+XAresult Player::seek(XAmillisecond ms) {
+    ApiGuard guard(*this);
+    if (!mRealized || mSegments.empty()) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    const Segment& f = mSegments.front();
+    const Decoder* target = f.viaHandover && mRetired ? mRetired.get() : f.decoder.get();
+    int64_t frame = int64_t(ms) * target->format().sampleRate / 1000;
+    XAresult result = seekFrames(frame);
+    if (mState == XA_PLAYSTATE_PAUSED) {
+        // The application resumes from pause by seeking.
+        if (mSinkPaused) {
+            mSink->resume();
+            mSinkPaused = false;
+        }
+        mState = XA_PLAYSTATE_PLAYING;
+    }
+    publish(mLastHeard);
+    return result;
+}
+
+XAresult Player::setByteParam(XAuint8 value) {
+    ApiGuard guard(*this);
+    mByteParam = value;
+    return XA_RESULT_SUCCESS;
+}
+
+XAint32 Player::param() {
+    ApiGuard guard(*this);
+    return mByteParam;
+}
+
+XAresult Player::setParams(const XAint32 values[6]) {
+    ApiGuard guard(*this);
+    memcpy(mParams, values, sizeof mParams);
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setWordParam(XAint32 value) {
+    ApiGuard guard(*this);
+    mWordParam = value;
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setSwitch(XAint32 value) {
+    ApiGuard guard(*this);
+    if (value != 0 && value != 1) return XA_RESULT_PARAMETER_INVALID;
+    mSwitch = value;
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setSharedBlock(void* position, void* duration, void* text) {
+    ApiGuard guard(*this);
+    if (position != nullptr) mPositionWord = static_cast<uint32_t*>(position);
+    if (duration != nullptr) mDurationWord = static_cast<uint32_t*>(duration);
+    if (text != nullptr) {
+        mText = static_cast<char*>(text);
+        mDescribed = nullptr;
+    }
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setEqualizerEnabled(bool enabled) {
+    ApiGuard guard(*this);
+    mEq.setEnabled(enabled);
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setEqualizerBand(XAint32 band, XAint32 value) {
+    ApiGuard guard(*this);
+    if (band < 0 || band >= Equalizer::kBands) return XA_RESULT_PARAMETER_INVALID;
+    // A stored value out of range must not keep a song from playing.
+    if (value < -12) value = -12;
+    if (value > 12) value = 12;
+    return mEq.setBand(band, value) ? XA_RESULT_SUCCESS : XA_RESULT_PARAMETER_INVALID;
+}
+
+XAresult Player::setGaplessMode(XAint32 mode) {
+    ApiGuard guard(*this);
+    mGaplessMode = mode;
+    if (mode <= 0) mNext.reset();
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setNextSong(const char* path) {
+    if (path == nullptr || *path == '\0') return XA_RESULT_PARAMETER_INVALID;
+    // Opening probes the file; the decoder thread keeps playing meanwhile.
+    std::unique_ptr<Decoder> next(new Decoder());
+    struct stat st;
+    if (tavro::sysStat(stripScheme(path), &st) != 0) {
+        LOG_ERROR("no such file: %s", path);
+        return XA_RESULT_CONTENT_NOT_FOUND;
+    }
+    if (next->open(path) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
+    ApiGuard guard(*this);
+    mNext = std::move(next);
+    pthread_cond_signal(&mWorkerCond);
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::confirmGapless(const char* path) {
+    ApiGuard guard(*this);
+    if (path == nullptr) return XA_RESULT_PARAMETER_INVALID;
+    path = stripScheme(path);
+    for (const Segment& s : mSegments) {
+        if (s.viaHandover && strcmp(stripScheme(s.decoder->uri().c_str()), path) == 0) {
+            mRetired.reset();
+            return XA_RESULT_SUCCESS;
+        }
+    }
+    if (mNext && strcmp(stripScheme(mNext->uri().c_str()), path) == 0) return XA_RESULT_SUCCESS;
+    return XA_RESULT_PRECONDITIONS_VIOLATED;
+}
+
+XAresult Player::setOutputInterface(XAint32 number) {
+    static const char* const kPaths[] = {"analogue", "S/PDIF", "DSD"};
+    if (number < 0 || number > 2) {
+        LOG_WARN("unknown output interface %d, using the analogue path", number);
+        number = 0;
+    }
+    ApiGuard guard(*this);
+    mOutput = number;
+    LOG_INFO("output interface %d: %s path", number, kPaths[number]);
+    return XA_RESULT_SUCCESS;
+}
+
+}  // namespace omxal

@@ -1,0 +1,122 @@
+// tavro-play [--root DIR] [--audio SINK] [--gapless] FILE...
+// Plays the files one after the other through the media player service, the way the
+// playing list drives it: each end of stream starts the next file, or, with --gapless,
+// the next file is handed over ahead and joins without a gap. Files are device paths
+// (host paths when no root is set). Exits 0 when all played, 1 when one could not.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
+#include "runtime/Mutex.h"
+
+namespace {
+
+tavro::Semaphore gEvents;
+tavro::Mutex gEventMutex;
+std::vector<int> gPending;
+
+void onEvent(void*, int event, int, int) {
+    {
+        tavro::MutexGuard guard(gEventMutex);
+        gPending.push_back(event);
+    }
+    gEvents.post();
+}
+
+int nextEvent() {
+    gEvents.wait();
+    tavro::MutexGuard guard(gEventMutex);
+    int e = gPending.front();
+    gPending.erase(gPending.begin());
+    return e;
+}
+
+int usage() {
+    fprintf(stderr,
+            "usage: tavro-play [--root DIR] [--audio alsa|sdl|wav:FILE|wav+dac:FILE|null]"
+            " [--gapless] FILE...\n");
+    return 2;
+}
+
+bool startFile(kestin::MediaPlayerService& service, const std::string& path) {
+    service.stop();
+    if (service.setDataSource(path.c_str()) != 1 || service.prepare() != 1 ||
+        service.start() != 1) {
+        fprintf(stderr, "tavro-play: can't play %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool gapless = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (strcmp(a, "--gapless") == 0) {
+            gapless = true;
+        } else if (strcmp(a, "--audio") == 0 && i + 1 < argc) {
+            setenv("TAVRO_AUDIO", argv[++i], 1);
+        } else if (strcmp(a, "--root") == 0 && i + 1 < argc) {
+            tavro::setDeviceRoot(argv[++i]);
+        } else if (strcmp(a, "--help") == 0 || (a[0] == '-' && a[1] == '-')) {
+            return usage();
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return usage();
+
+    kestin::MediaPlayerService service;
+    kestin::gKestinplayer = &service;
+    service.setEventCallback(&onEvent, nullptr);
+    int status = 0;
+    size_t current = 0;
+    // Skips files that cannot be played, as the player's queue does.
+    while (current < files.size() && !startFile(service, files[current])) {
+        status = 1;
+        ++current;
+    }
+    size_t armed = 0;  // index of the handed-over successor, 0 when none
+    auto arm = [&]() {
+        armed = 0;
+        if (!gapless || current + 1 >= files.size()) {
+            service.setGaplessMode(0);
+            return;
+        }
+        if (service.setNextSongForGapless(files[current + 1].c_str()) == 1) {
+            armed = current + 1;
+            service.setGaplessMode(5000);
+        } else {
+            service.setGaplessMode(0);
+        }
+    };
+    if (current < files.size()) arm();
+    while (current < files.size()) {
+        int event = nextEvent();
+        if (event == 3 || event == 1) break;
+        if (event != 2) continue;
+        if (armed != 0) {
+            current = armed;
+            service.gaplessPlay(files[current].c_str());
+            arm();
+            continue;
+        }
+        ++current;
+        while (current < files.size() && !startFile(service, files[current])) {
+            status = 1;
+            ++current;
+        }
+        if (current < files.size()) arm();
+    }
+    service.release();
+    kestin::gKestinplayer = nullptr;
+    return status;
+}
