@@ -306,3 +306,26 @@ TEST_F(Scanner, FolderScanTakesOnlyTheFolderItself) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+TEST(ScanTool, FillsARootsLibraryFromACard) {
+    std::string tool = std::string(TAVRO_BINARY_DIR) + "/tavro-scan";
+    struct stat st;
+    if (stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "tavro-scan not built";
+    test::TempDir root("tavro-scan-root");
+    ASSERT_TRUE(test::placeFixture("flac16.flac", root.path() + "/mnt/firstsd/A/one.flac"));
+    ASSERT_TRUE(test::placeFixture("plain.mp3", root.path() + "/mnt/firstsd/A/two.mp3"));
+    std::string out;
+    ASSERT_EQ(0, test::runProgram({tool, "--root", root.path(), "/mnt/firstsd"}, &out));
+    EXPECT_NE(std::string::npos, out.find("rows=2 ")) << out;
+    out.clear();
+    ASSERT_EQ(0, test::runProgram({tool, "--root", root.path(), "--rescan", "/mnt/firstsd"}, &out));
+    EXPECT_NE(std::string::npos, out.find("rows=2 before=2")) << out;
+    EXPECT_GT(test::readFile(root.path() + "/data/tavro.db").size(), 0u);
+    EXPECT_NE(0, test::runProgram({tool}));
+}
+
+}  // namespace
+}  // namespace tavro
