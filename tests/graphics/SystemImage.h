@@ -22,12 +22,13 @@ public:
 };
 
 // Starts the graphic system on the build's system image (fonts, width tables, code
-// pages, resource file) the first time it is called.
+// pages, resource file) the first time it is called; that root stays the device root
+// for the program's life (tests with roots of their own restore it afterwards).
 inline void startGraphics() {
     static bool started = false;
+    static SystemRoot root;
     if (started) return;
     started = true;
-    SystemRoot root;
     gGraphicSystem.initialize(nullptr);
 }
 
