@@ -47,6 +47,8 @@ ControlHooks* gHooks = nullptr;
 std::atomic<bool> gServiced{false};
 std::atomic<int> gConnections{0};
 int gListenFd = -1;
+std::atomic<int> gListenGeneration{0};
+char gSocketPath[PATH_MAX];
 
 void runRequest(AppRequest* r, bool onApplicationThread) {
     switch (r->kind) {
@@ -120,9 +122,21 @@ bool peerIsOwner(int fd) {
     return cred.uid == geteuid();
 }
 
-void* listenRoutine(void*) {
+struct Listener {
+    int fd;
+    int generation;
+};
+
+void* listenRoutine(void* arg) {
+    Listener self = *static_cast<Listener*>(arg);
+    delete static_cast<Listener*>(arg);
     for (;;) {
-        int fd = accept4(gListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept4(self.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (gListenGeneration.load() != self.generation) {
+            if (fd >= 0) close(fd);
+            close(self.fd);
+            return nullptr;
+        }
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             LOG_ERROR("control channel: accept failed: %s", strerror(errno));
@@ -166,6 +180,11 @@ void ControlHooks::quit() {
 void setControlHooks(ControlHooks* hooks) {
     MutexGuard guard(gRequestMutex);
     gHooks = hooks;
+}
+
+void installDefaultControlHooks(ControlHooks* hooks) {
+    MutexGuard guard(gRequestMutex);
+    if (gHooks == nullptr) gHooks = hooks;
 }
 
 int askApplication(AppRequest* request, int timeoutMs) {
@@ -260,13 +279,17 @@ int startControlChannel() {
         return -1;
     }
     gListenFd = fd;
+    snprintf(gSocketPath, sizeof gSocketPath, "%s", path);
     pthread_t thread;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    rc = pthread_create(&thread, &attr, listenRoutine, nullptr);
+    // The thread owns its listener record.
+    Listener* listener = new Listener{fd, gListenGeneration.load()};
+    rc = pthread_create(&thread, &attr, listenRoutine, listener);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        delete listener;
         LOG_ERROR("control channel: no thread");
         close(fd);
         gListenFd = -1;
@@ -274,6 +297,16 @@ int startControlChannel() {
     }
     LOG_INFO("control channel at %s", path);
     return 0;
+}
+
+void stopControlChannel() {
+    if (gListenFd < 0) return;
+    ++gListenGeneration;
+    // Wakes the accept; the listener sees the new generation and closes its socket.
+    shutdown(gListenFd, SHUT_RDWR);
+    gListenFd = -1;
+    unlink(gSocketPath);
+    gInputInjector.close();
 }
 
 int runControlCommand(const char* line, std::string* answer) {

@@ -35,12 +35,18 @@ public:
 
 // Application thread, before or after startControlChannel. Null removes the hooks.
 void setControlHooks(ControlHooks* hooks);
+// As setControlHooks, but only when none are set (the virtual board's defaults).
+void installDefaultControlHooks(ControlHooks* hooks);
 
 // Application thread, once, when a device root is set: binds /run/control.sock (refused
 // when another player already serves this root) and starts the channel's thread. Also
 // routes the board's uevents to the kernel listener when nothing else took them.
 // Answers 0, or -1 with a logged error.
 int startControlChannel();
+
+// Stops serving new clients and removes the socket; open connections run on. Tests
+// switching roots call it before startControlChannel.
+void stopControlChannel();
 
 // Application thread, once per pass of the main loop, outside the drawing lock. Runs the
 // requests waiting for the application; never blocks otherwise.
@@ -49,6 +55,9 @@ void serviceControlChannel();
 // Any thread. Ends the player as the quit command does: the application's quit, and a
 // forced exit (status 0) when the process is still there a few seconds later.
 void quitPlayer();
+// How long quitPlayer waits before forcing the exit (5000 ms); -1 never forces (tests
+// that quit a stand-in application and keep running).
+void setQuitGrace(int ms);
 
 // Any thread. Runs one command line as the channel does and appends the answer (data
 // lines and the status line, each ending in "\n"). Answers 0 for "ok", -1 for "error".

@@ -28,7 +28,6 @@ namespace {
 const int kMaxWords = 8;
 const int kMaxViews = 128;
 const int kAskTimeoutMs = 5000;
-const int kQuitGraceMs = 5000;
 const int kDefaultIdleTimeoutMs = 10000;
 const int kIdleChecks = 3;  // settled this many times in a row, 20 ms apart
 
@@ -244,25 +243,33 @@ int commandScreenshot(const Words& w, std::string* answer) {
 }
 
 std::atomic<bool> gQuitting{false};
+std::atomic<int> gQuitGraceMs{5000};
 
 void* quitWatchdog(void*) {
-    sleep(kQuitGraceMs);
-    LOG_ERROR("quit: the player did not end within %d ms; exiting", kQuitGraceMs);
+    int grace = gQuitGraceMs.load();
+    sleep(uint32_t(grace));
+    LOG_ERROR("quit: the player did not end within %d ms; exiting", grace);
     fflush(nullptr);
     _exit(0);
 }
 
 }  // namespace
 
+void setQuitGrace(int ms) {
+    gQuitGraceMs.store(ms);
+}
+
 void performQuit() {
     if (gQuitting.exchange(true)) return;
     LOG_INFO("control channel: quit");
-    pthread_t thread;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_create(&thread, &attr, quitWatchdog, nullptr);
-    pthread_attr_destroy(&attr);
+    if (gQuitGraceMs.load() >= 0) {
+        pthread_t thread;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_create(&thread, &attr, quitWatchdog, nullptr);
+        pthread_attr_destroy(&attr);
+    }
     AppRequest request;
     request.kind = APP_QUIT;
     askApplication(&request, kAskTimeoutMs);

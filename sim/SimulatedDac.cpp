@@ -1,0 +1,130 @@
+#include "sim/SimulatedDac.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "runtime/Log.h"
+#include "sim/BoardLayout.h"
+#include "sim/VirtualBoard.h"
+
+namespace tavro {
+
+SimulatedDac gSimulatedDac;
+
+namespace {
+
+const uint32_t kPollMs = 50;
+
+// Reads a node's decimal number; the player writes it with its terminating NUL.
+bool readNumber(const char* node, int* out) {
+    char text[24];
+    if (VirtualBoard::readNode(node, text, sizeof text) <= 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (end == text || errno != 0 || v < 0 || v > 999999) return false;
+    *out = int(v);
+    return true;
+}
+
+template <typename T>
+void scale(T* s, int frames, int channels, const float* from, const float* to, int ramp,
+           int64_t low, int64_t high, int32_t mask) {
+    for (int f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            int k = c < 2 ? c : 0;
+            float g = f < ramp ? from[k] + (to[k] - from[k]) * float(f) / float(ramp) : to[k];
+            int64_t v = llrint(double(s[c]) * double(g));
+            if (v < low) v = low;
+            if (v > high) v = high;
+            s[c] = T(int32_t(v) & mask);
+        }
+        s += channels;
+    }
+}
+
+}  // namespace
+
+SimulatedDac::~SimulatedDac() {
+    // The filter must not outlive us in the sinks.
+    if (mStarted) setSinkFilter(nullptr);
+}
+
+float SimulatedDac::gainOfStep(int step) {
+    if (step <= 0) return 0.f;
+    if (step >= 255) return 1.f;
+    return float(pow(10.0, -0.5 * double(255 - step) / 20.0));
+}
+
+float SimulatedDac::targetGain(int channel) const {
+    return mTarget[channel == 0 ? 0 : 1].load();
+}
+
+void SimulatedDac::refresh() {
+    readNumber(board::kCodecVolume, &mVolume);
+    readNumber(board::kCodecMute, &mCodecMute);
+    readNumber(board::kLineMute, &mLineMute);
+    readNumber(board::kHeadsetSwitch, &mHeadset);
+    readNumber(board::kCodecPower, &mPower);
+    bool lineOut = mHeadset == 2 || mHeadset == 3;
+    // The line mute only silences the line output; headphones hang off the DAC itself.
+    bool silent = mCodecMute != 0 || mPower == 0 || (lineOut && mLineMute != 0);
+    int left = mVolume % 1000;
+    int right = mVolume / 1000;
+    mTarget[0].store(silent ? 0.f : gainOfStep(left));
+    mTarget[1].store(silent ? 0.f : gainOfStep(right));
+}
+
+void SimulatedDac::process(void* samples, int frames, int channels, int bitsPerSample,
+                           int sampleRate) {
+    if (samples == nullptr || frames <= 0 || channels <= 0) return;
+    float to[2] = {mTarget[0].load(), mTarget[1].load()};
+    float from[2] = {mCurrent[0], mCurrent[1]};
+    bool changing = from[0] != to[0] || from[1] != to[1];
+    if (!changing && to[0] == 1.f && to[1] == 1.f) return;  // 0 dB: bit-perfect
+    int ramp = changing ? (sampleRate > 0 ? sampleRate / 100 : 441) : 0;
+    if (ramp > frames) {
+        // The ramp goes on in the next buffer from where this one ends.
+        for (int k = 0; k < 2; ++k)
+            to[k] = from[k] + (to[k] - from[k]) * float(frames) / float(ramp);
+        ramp = frames;
+    }
+    if (bitsPerSample == 16) {
+        scale(static_cast<int16_t*>(samples), frames, channels, from, to, ramp, INT16_MIN,
+              INT16_MAX, int32_t(-1));
+    } else {
+        // 24-bit samples are left-justified: their low byte stays zero.
+        int32_t mask = bitsPerSample == 24 ? int32_t(0xFFFFFF00u) : int32_t(-1);
+        scale(static_cast<int32_t*>(samples), frames, channels, from, to, ramp, INT32_MIN,
+              INT32_MAX, mask);
+    }
+    mCurrent[0] = to[0];
+    mCurrent[1] = to[1];
+}
+
+void* SimulatedDac::pollRoutine(void* self) {
+    auto* dac = static_cast<SimulatedDac*>(self);
+    for (;;) {
+        sleep(kPollMs);
+        dac->refresh();
+    }
+    return nullptr;
+}
+
+int SimulatedDac::start() {
+    if (mStarted) return 0;
+    refresh();
+    mCurrent[0] = mTarget[0].load();
+    mCurrent[1] = mTarget[1].load();
+    if (mThread.start(pollRoutine, this) != 0) {
+        LOG_ERROR("simulated DAC: no poll thread");
+        return -1;
+    }
+    setSinkFilter(this);
+    mStarted = true;
+    return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,51 @@
+// The simulated DAC: applies what the player writes to the codec's attribute nodes
+// (volume per channel in 0.5 dB steps, the DAC and line-out mutes, codec power) to the
+// audio a person hears. Installed as the sinks' filter (sdl, alsa, wav+dac); a poll
+// thread re-reads the nodes every 50 ms, the decoder thread only reads the result.
+#pragma once
+
+#include <atomic>
+
+#include "platform/audio/AudioSink.h"
+#include "runtime/Thread.h"
+
+namespace tavro {
+
+class SimulatedDac : public SinkFilter {
+public:
+    SimulatedDac() = default;
+    ~SimulatedDac() override;
+
+    // Application thread, once: reads the nodes, installs the filter and starts the
+    // poll thread. Answers 0, or -1 when the thread could not start.
+    int start();
+    // Any thread. Reads the nodes now; a missing or unreadable node keeps its last value.
+    void refresh();
+    // Decoder thread. Scales the samples by the channel gains, ramping over 10 ms after
+    // a change; at 0 dB the samples pass untouched.
+    void process(void* samples, int frames, int channels, int bitsPerSample,
+                 int sampleRate) override;
+
+    // Linear gain of one 0.5 dB step value: 255 is 1, 0 is silence.
+    static float gainOfStep(int step);
+    // The gains now wanted (0 while muted): channel 0 is L (the volume's units), 1 is R.
+    float targetGain(int channel) const;
+
+private:
+    static void* pollRoutine(void* self);
+
+    std::atomic<float> mTarget[2] = {{1.f}, {1.f}};
+    float mCurrent[2] = {1.f, 1.f};  // decoder thread only
+    // Last values read from the nodes.
+    int mVolume = 255255;
+    int mCodecMute = 0;
+    int mLineMute = 0;
+    int mHeadset = 0;
+    int mPower = 1;
+    Thread mThread;
+    bool mStarted = false;
+};
+
+extern SimulatedDac gSimulatedDac;
+
+}  // namespace tavro

@@ -1,0 +1,289 @@
+// The control channel served inside this process, asked through its socket and through
+// the tavroctl program; inputs checked by the player's own input-record handling.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/input.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "graphics/BitmapFactory.h"
+#include "platform/DevicePath.h"
+#include "platform/Surface.h"
+#include "runtime/InputReader.h"
+#include "runtime/KernelListener.h"
+#include "runtime/Message.h"
+#include "runtime/Shell.h"
+#include "runtime/Thread.h"
+#include "runtime/ViewManager.h"
+#include "sim/BoardLayout.h"
+#include "sim/ControlChannel.h"
+#include "sim/ControlSocket.h"
+#include "sim/RootBuilder.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+
+namespace {
+
+void noSleep(uint32_t) {}
+
+// Stands in for the application: a loop that serves the channel, and a view stack.
+class FakeApplication : public ControlHooks {
+public:
+    int listViews(ViewRecord* out, int capacity) override {
+        const ViewRecord views[] = {
+            {"Playing", "PlayingView", "shown", 0, 0, 480, 800, false, false},
+            {"Volume", "VolumeView", "shown", 0, 200, 480, 400, true, true},
+        };
+        int n = 0;
+        for (const ViewRecord& v : views)
+            if (n < capacity) out[n++] = v;
+        return n;
+    }
+    bool isSettled() override { return settled.load(); }
+    void quit() override { quits++; }
+
+    std::atomic<bool> settled{false};
+    std::atomic<int> quits{0};
+};
+
+FakeApplication gApp;
+std::atomic<bool> gLoopRuns{false};
+
+void* loopRoutine(void*) {
+    while (gLoopRuns.load()) {
+        serviceControlChannel();
+        tavro::sleep(5);
+    }
+    return nullptr;
+}
+
+class Channel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RootOptions o;
+        o.out = root.path();
+        o.present[board::SLOT_CARD1] = true;
+        ASSERT_EQ(buildDeviceRoot(o), 0);
+        setDeviceRoot(root.path().c_str());
+        setDeviceSleeper(noSleep);
+        drain();
+        stopControlChannel();
+        ASSERT_EQ(startControlChannel(), 0);
+        fd = connectControlChannel(root.path().c_str());
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override {
+        if (fd >= 0) close(fd);
+        if (gLoopRuns.exchange(false)) loop.join();
+        setControlHooks(nullptr);
+        setDeviceSleeper(nullptr);
+    }
+
+    void startLoop() {
+        setControlHooks(&gApp);
+        gLoopRuns = true;
+        loop.start(loopRoutine, nullptr);
+    }
+
+    // Sends a line; answers the whole answer, data lines and status line.
+    std::string ask(const std::string& line) {
+        std::string out = line + "\n";
+        EXPECT_EQ(writeAll(fd, out.data(), out.size()), 0);
+        std::string answer;
+        char text[kControlLineMax + 1];
+        for (;;) {
+            int n = readSocketLine(fd, carry, &carryLen, text, sizeof text);
+            if (n < 0) return answer + "<closed>";
+            answer += text;
+            answer += "\n";
+            if (isStatusLine(text)) return answer;
+        }
+    }
+
+    static std::vector<Message> drain() {
+        std::vector<Message> all;
+        Message m;
+        while (gMessageQueue.peekMessage(&m)) all.push_back(m);
+        return all;
+    }
+
+    test::TempDir root;
+    int fd = -1;
+    char carry[kControlLineMax + 1];
+    int carryLen = 0;
+    Thread loop;
+};
+
+// Reads what the channel wrote into an input FIFO.
+std::vector<input_event> readRecords(const std::string& fifo) {
+    std::vector<input_event> out;
+    int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (rfd < 0) return out;
+    input_event ev;
+    while (read(rfd, &ev, sizeof ev) == ssize_t(sizeof ev)) out.push_back(ev);
+    close(rfd);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Channel, RefusesBadCommandsAndKeepsServing) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"bogus 1 2", "error unknown command bogus\n"},
+        {"tap 10", "error usage: tap X Y\n"},
+        {"tap x 10", "error usage: tap X Y\n"},
+        {"swipe 1 2 3 4", "error usage: swipe X1 Y1 X2 Y2 MS\n"},
+        {"key banana tap", "error unknown key banana\n"},
+        {"key play hold", "error usage: key NAME press|release|tap|hold MS\n"},
+        {"card insert 3", "error usage: card insert|remove 1|2\n"},
+        {"card insert 1", "error card 1 already present\n"},
+        {"card remove 2", "error card 2 not present\n"},
+        {"usb-storage remove", "error usb storage not present\n"},
+        {"headset sideways", "error usage: headset out|in|lineout\n"},
+        {"battery 150 full", "error usage: battery PERCENT charging|discharging|full\n"},
+        {"wait-idle soon", "error usage: wait-idle [MS]\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ask(c.line), c.answer) << c.line;
+    EXPECT_EQ(ask(std::string(kControlLineMax + 100, 'x')), "error line too long\n");
+    std::string help = ask("help");
+    EXPECT_NE(help.find("\n  card insert|remove 1|2\n"), std::string::npos) << help;
+    EXPECT_EQ(help.substr(help.size() - 3), "ok\n");
+}
+
+TEST_F(Channel, TouchesAndKeysTakeTheReadersPath) {
+    ASSERT_EQ(ask("tap 200 400"), "ok\n");
+    ASSERT_EQ(ask("swipe 100 700 100 100 100"), "ok\n");
+    ASSERT_EQ(ask("touch down 479 799"), "ok\n");
+    ASSERT_EQ(ask("touch up"), "ok\n");
+    // Fed to the player's own touch reader: an empty stack sends every touch to the
+    // application, with screen coordinates.
+    TouchReader reader(&gViewManager);
+    for (const input_event& ev : readRecords(root.path() + board::kTouchDevice)) reader.handle(ev);
+    std::vector<Message> got = drain();
+    ASSERT_GE(got.size(), 6u);
+    EXPECT_EQ(got[0].message, VM_TOUCHDOWN);
+    EXPECT_EQ(got[0].param1, 200 + 400 * 65536);
+    EXPECT_EQ(got[0].view, nullptr);
+    EXPECT_EQ(got[1].message, VM_TOUCHUP);
+    EXPECT_EQ(got[1].param1, 200 + 400 * 65536);
+    EXPECT_EQ(got[2].message, VM_TOUCHDOWN);
+    EXPECT_EQ(got[2].param1, 100 + 700 * 65536);
+    size_t up = 3;
+    while (up < got.size() && got[up].message == VM_TOUCHMOVE) ++up;
+    ASSERT_LT(up, got.size());
+    EXPECT_GT(up, 3u) << "a swipe moves";
+    EXPECT_EQ(got[up - 1].param1, 100 + 100 * 65536);
+    EXPECT_EQ(got[up].message, VM_TOUCHUP);
+    EXPECT_EQ(got.back().message, VM_TOUCHUP);
+    EXPECT_EQ(got[got.size() - 2].param1, 479 + 799 * 65536);
+
+    ASSERT_EQ(ask("key next tap"), "ok\n");
+    ASSERT_EQ(ask("key voldown hold 30"), "ok\n");
+    std::vector<int> keys;
+    for (const input_event& ev : readRecords(root.path() + board::kKeyDevice))
+        if (ev.type == EV_KEY) keys.push_back(ev.code * 10 + ev.value);
+    EXPECT_EQ(keys, (std::vector<int>{1621, 1620, 1141, 1140}));
+}
+
+TEST_F(Channel, BoardCommandsReachTheKernelListener) {
+    const std::string r = root.path();
+    ASSERT_EQ(ask("card remove 1"), "ok\n");
+    struct stat st;
+    EXPECT_NE(lstat((r + "/dev/block/mmcblk1p1").c_str(), &st), 0);
+    ASSERT_EQ(ask("card insert 2"), "ok\n");
+    ASSERT_EQ(ask("usb-storage insert"), "ok\n");
+    ASSERT_EQ(ask("headset lineout"), "ok\n");
+    ASSERT_EQ(ask("usb-cable connect"), "ok\n");
+    ASSERT_EQ(ask("battery 5 discharging"), "ok\n");
+    ASSERT_EQ(ask("spdif in"), "ok\n");
+    ASSERT_EQ(ask("uevent change@/devices/virtual/switch/h2w\\0ACTION=change"), "ok\n");
+    ASSERT_EQ(ask("uevent add@/devices/nothing/we/know"), "ok\n");
+    std::vector<int> ids;
+    for (const Message& m : drain())
+        if (m.message == VM_DEVICECHANGE) ids.push_back(m.param1);
+    EXPECT_EQ(ids,
+              (std::vector<int>{DBT_SDCARD_REMOVE, DBT_SDCARD_REMOVE, DBT_SDCARD_ARRIVAL,
+                                DBT_SDCARD_ARRIVAL, DBT_OTG_STORAGE_ARRIVAL, DBT_CHANGE_HEADSET,
+                                DBT_ANDROID_USB_CHANGE, DBT_BATTERY_CHANGE, DBT_CHANGE_HEADSET}));
+    EXPECT_EQ(test::readFile(r + board::kHeadsetSwitch), "2");
+    EXPECT_EQ(test::readFile(r + board::kCodecSpdif), "1");
+}
+
+TEST_F(Channel, ApplicationCommandsRunInTheLoop) {
+    startLoop();
+    EXPECT_EQ(ask("views"),
+              "  \"Playing\" PlayingView shown 0,0,480,800\n"
+              "  \"Volume\" VolumeView shown 0,200,480,400 active top\n"
+              "ok 2 views\n");
+    gApp.settled = false;
+    EXPECT_EQ(ask("wait-idle 100"), "error timeout\n");
+    gApp.settled = true;
+    gMessageQueue.postMessage(nullptr, VM_NOTHING, 0, 0);
+    EXPECT_EQ(ask("wait-idle 100"), "error timeout\n") << "a waiting message is not idle";
+    drain();
+    EXPECT_EQ(ask("wait-idle"), "ok\n");
+
+    EXPECT_EQ(ask("screenshot " + root.path() + "/early.png"), "error no frame yet\n");
+    ASSERT_EQ(gSurfaceEngine.initialize(480, 800, "offscreen"), 0);
+    gSurfaceEngine.clear(1.f, 0.f, 0.f, 1.f);
+    gSurfaceEngine.swapBuffer();
+    ASSERT_EQ(ask("screenshot " + root.path() + "/shot.png"), "ok 480x800\n");
+    PixelHolder shot;
+    ASSERT_EQ(BitmapFactory::decodeFile(&shot, "/shot.png", 480, 800), 1);
+    EXPECT_EQ(shot.pixels[0] & 0xFFFFFFu, 0x0000FFu) << "red, as bytes in memory";
+    gSurfaceEngine.setBlank(true);
+    ASSERT_EQ(ask("screenshot " + root.path() + "/blank.png"), "ok 480x800\n");
+    ASSERT_EQ(BitmapFactory::decodeFile(&shot, "/blank.png", 480, 800), 1);
+    EXPECT_EQ(shot.pixels[240 * 400] & 0xFFFFFFu, 0u) << "a blanked panel is black";
+    EXPECT_EQ(ask("screenshot /no/such/folder/x.png"), "error can't write /no/such/folder/x.png\n");
+
+    setQuitGrace(-1);
+    EXPECT_EQ(ask("quit"), "ok\n");
+    char text[64];
+    EXPECT_EQ(readSocketLine(fd, carry, &carryLen, text, sizeof text), -1) << "closed after quit";
+    EXPECT_EQ(gApp.quits.load(), 1);
+}
+
+TEST(ChannelQuit, AHungApplicationIsEndedAfterTheGrace) {
+    // No loop takes the quit message: the channel ends the process itself, status 0.
+    // A fresh process for it: earlier cases left threads and a quit behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setQuitGrace(200);
+            std::string answer;
+            runControlCommand("quit", &answer);
+            Message m;
+            bool posted = false;
+            while (gMessageQueue.peekMessage(&m)) posted = posted || m.message == VM_QUIT;
+            if (answer != "ok\n" || !posted) _exit(3);
+            tavro::sleep(10000);
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Channel, TavroctlPrintsAnswersAndExitStatus) {
+    const std::string ctl = std::string(TAVRO_BINARY_DIR) + "/tavroctl";
+    std::string out;
+    EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "card", "remove", "1"}, &out), 0);
+    EXPECT_EQ(out, "ok\n");
+    out.clear();
+    EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "card", "remove", "1"}, &out), 1);
+    EXPECT_EQ(out, "error card 1 not present\n");
+    out.clear();
+    EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "help"}, &out), 0);
+    EXPECT_NE(out.find("\nviews\n"), std::string::npos) << "data lines lose their indent";
+    test::TempDir empty;
+    EXPECT_EQ(test::runProgram({ctl, "--root", empty.path(), "views"}), 2);
+    EXPECT_EQ(test::runProgram({ctl, "views"}), 2) << "no root given";
+}
