@@ -1,0 +1,668 @@
+// The control half of the playing list: starting songs, chaining them gaplessly, the
+// play modes at the end of a song, pause and resume, seeking steps, output selection,
+// cue-track silence and the wake lock, and the handling of the player's events.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "device/DeviceManager.h"
+#include "graphics/WideString.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
+#include "playback/Playinglist.h"
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+#include "runtime/Party.h"
+
+namespace tavro {
+
+namespace {
+
+const int kRestartAt = 600;       // pressing play on the playing song
+const int kRepeatOneAt = 60;      // repeat-one's restart
+const int kResumeMinimum = 1000;  // positions at or below this start from the beginning
+const int kCueUnmuteDelay = 1000;
+const int kSeekStep = 3000;
+// A cue track's stored length ends this long before the next track's start.
+const int kCueGap = 1000;
+
+const char* extensionOf(const char* path) {
+    if (path == nullptr) return nullptr;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr ? dot + 1 : nullptr;
+}
+
+bool hasPath(const MediaInfo* info) {
+    return info != nullptr && info->path != nullptr && info->path[0] != '\0';
+}
+
+void copyPath(char* out, const char* path) {
+    snprintf(out, 1024, "%s", path != nullptr ? path : "");
+}
+
+int64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool isDsdName(const char* path) {
+    const char* ext = extensionOf(path);
+    return ext != nullptr && (strcasecmp(ext, "dsf") == 0 || strcasecmp(ext, "dff") == 0);
+}
+
+bool lineMuteTest(const char* path) {
+    const char* ext = extensionOf(path);
+    if (ext == nullptr) return false;
+    bool mp3 = strcasecmp(ext, "mp3") == 0;
+    bool wav = strcasecmp(ext, "wav") == 0;
+    if (!mp3 && !wav) return false;
+    struct stat st;
+    if (sysStat(path, &st) != 0) return false;
+    off_t size = st.st_size;
+    if (size < 65536 || size > 6291456) return false;
+    int fd = sysOpen(path, O_RDONLY);
+    if (fd < 0) return false;
+    unsigned char block[1024];
+    bool silent = true;
+    for (int part = 1; part <= 3 && silent; ++part) {
+        ssize_t got = pread(fd, block, sizeof block, off_t(size * part / 4));
+        if (got != ssize_t(sizeof block)) {
+            silent = false;
+            break;
+        }
+        int ff = 0;
+        int zero = 0;
+        for (unsigned char b : block) {
+            ff += b == 0xFF;
+            zero += b == 0;
+        }
+        silent = mp3 ? ff >= 912 : zero == int(sizeof block);
+    }
+    close(fd);
+    return silent;
+}
+
+// --- helpers ---
+
+int Playlist::isPlayingNow() {
+    return mService != nullptr && mService->isPlaying() == 1;
+}
+
+void Playlist::resetGaplessState() {
+    mCurrentIsCue = 0;
+    strcpy(mCurrentPath, "null");
+    mNeedGapless = 0;
+    mGaplessPlay = 0;
+    strcpy(mNextPath, "null");
+    mCurrentCueStart = -1;
+    mHandedOver = false;
+}
+
+int Playlist::nextIndexAfter(int index) {
+    int count = getCount();
+    if (count == 0) return 0;
+    return index + 1 >= count ? 0 : index + 1;
+}
+
+void Playlist::restoreVolume() {
+    if (mServices.device == nullptr) return;
+    if (lineOutActive())
+        mServices.device->setOutputLevel(255);
+    else
+        mServices.device->_setVolume();
+}
+
+// --- starting ---
+
+int Playlist::play(const wchar_t* /*path*/) {
+    LOG_INFO("play");
+    tavro::sleep(100);
+    MediaInfo* entry = getPlayingItem();
+    if (entry == nullptr) return 0;
+    bool handedOver = mHandedOver;
+    mHandedOver = false;
+    char path[1024];
+    copyPath(path, entry->path);
+    bool samePath = strcmp(mCurrentPath, path) == 0;
+
+    if (entry->iscue == 0 && samePath && isPlayingNow()) {
+        mGaplessPlay = 0;
+        mService->seekTo(kRestartAt);
+        return 0;
+    }
+    if (entry->iscue == 1 && samePath && mCurrentCueStart == entry->cuestart && isPlayingNow()) {
+        mGaplessPlay = 0;
+        mService->seekTo(mCurrentCueStart);
+        return 0;
+    }
+    if (entry->iscue == 1 && samePath && mCurrentCueStart != entry->cuestart && isPlayingNow()) {
+        mGaplessPlay = 0;
+        mNeedGapless = 0;
+        LOG_INFO("cue playing");
+        // A track that follows on in the file: the head already stands in the gap
+        // before it (the last track's stored length ends short of it), so seeking would
+        // skip that gap. Play through instead.
+        int position = mService->getCurrentPosition();
+        bool through = position >= entry->cuestart - kCueGap && position <= entry->cuestart;
+        if (!through) mService->seekTo(entry->cuestart);
+        copyPath(mCurrentPath, path);
+        mCurrentIsCue = entry->iscue;
+        mCurrentCueStart = entry->cuestart;
+        return 0;
+    }
+
+    copyPath(mCurrentPath, path);
+    mCurrentIsCue = entry->iscue;
+    mCurrentCueStart = entry->iscue == 1 ? entry->cuestart : -1;
+
+    int count = getCount();
+    int next = mPlayMode == PLAY_SHUFFLE ? moveRandom(false) : nextIndexAfter(mCurrent);
+    mNextIndex = next;
+    char nextPath[1024] = "";
+    bool nextIsCue = false;
+    if (next >= 0 && next < count) {
+        MediaInfo* n = getItem(next);
+        if (hasPath(n)) {
+            copyPath(nextPath, n->path);
+            nextIsCue = n->iscue == 1;
+        }
+    }
+
+    struct stat st;
+    if (path[0] == '\0' || sysStat(path, &st) != 0 || st.st_size <= 9) return -3;
+
+    bool continued = false;
+    if (entry->iscue == 0 && mNeedGapless && mGapless > 0 && strcmp(mNextPath, path) == 0 &&
+        handedOver && isPlayingNow()) {
+        // The service already plays this song: it followed the last one gaplessly.
+        LOG_INFO("gaplessPlay");
+        if (mService->gaplessPlay(path) == 1) {
+            ++mGaplessPlay;
+            LOG_INFO("gaplessPlay sucess");
+        } else {
+            mGaplessPlay = 0;
+            LOG_INFO("gaplessPlay failed");
+        }
+        if (mServices.device != nullptr) mServices.device->setMute(lineMuteTest(path) ? 1 : 0, -1);
+        continued = true;
+        ++mGeneration;
+    }
+    if (!continued) {
+        mGaplessPlay = 0;
+        stop();
+        ++mGeneration;
+        mLineMute = lineMuteTest(path) ? 1 : 0;
+        wchar_t wide[1024];
+        toWide(CP_UTF8, path, -1, wide, 1024);
+        setSource(wide);
+        if (selectOutputInterface() != 0) {
+            if (mService->prepare() == 1)
+                LOG_INFO("prepare() success!");
+            else
+                LOG_INFO("prepare() fail!");
+        }
+        bool cue = entry->iscue == 1;
+        if (cue && mServices.device != nullptr) {
+            MutexGuard guard(mUnmuteLock);
+            // An un-mute in flight must not undo this silence early.
+            mUnmutePending = true;
+            mUnmuteAt = Time::getMillisecond() + uint32_t(kCueUnmuteDelay);
+            mServices.device->setOutputLevel(0);
+        }
+        // Positions are set before the player starts, so nothing from the file's
+        // beginning reaches the output first.
+        if (cue) {
+            LOG_INFO("getPlayingItem()->cueStart=%d", entry->cuestart);
+            if (entry->cuestart > kResumeMinimum) mService->seekTo(entry->cuestart);
+            if (entry->add_time > kResumeMinimum) {
+                mService->seekTo(entry->add_time);
+                entry->add_time = 0;
+            }
+        } else if (entry->add_time > kResumeMinimum) {
+            mService->seekTo(entry->add_time);
+            library()->updateAddTime(0, entry->_id);
+            entry->add_time = 0;
+        }
+        if (mService->start() == 1)
+            LOG_INFO("start() success!");
+        else
+            LOG_INFO("start() fail!");
+        if (mServices.device != nullptr) mServices.device->setMute(mLineMute, -1);
+        if (cue) startUnmute(kCueUnmuteDelay);
+    }
+    LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
+
+    bool armed = false;
+    if (mCurrentIsCue) {
+        // A track ends inside its file; nothing can follow it gaplessly.
+    } else if (mPlayMode == PLAY_IN_ORDER && mCurrent == count - 1) {
+        // The end of the queue.
+    } else if (mPlayMode != PLAY_SHUFFLE && mPlayMode != PLAY_REPEAT_ONE && mGapless > 0 &&
+               count > 0) {
+        // Repeat-one plays the same song again; a successor would be heard first.
+        next = nextIndexAfter(mCurrent);
+        mNextIndex = next;
+        MediaInfo* n = getItem(next);
+        if (hasPath(n)) {
+            copyPath(nextPath, n->path);
+            nextIsCue = n->iscue == 1;
+            if (!nextIsCue && mService->setNextSongForGapless(nextPath) == 1) {
+                LOG_INFO("playnextpath===%s", nextPath);
+                mNeedGapless = 1;
+                mService->setGaplessMode(kGaplessOn);
+                armed = true;
+            }
+        }
+    }
+    if (!armed) {
+        mNeedGapless = 0;
+        mService->setGaplessMode(0);
+    }
+    copyPath(mNextPath, nextPath);
+    {
+        MutexGuard guard(mLock);
+        if (!mUseBootInfo && mCurrent >= 0 && mCurrent < int(mEntries.size()))
+            mEntries[size_t(mCurrent)].played = 1;
+    }
+    mPlayStartTime = nowMs();
+    setWakeLock();
+    return 0;
+}
+
+void Playlist::setSource(const wchar_t* path) {
+    char utf8[3072];
+    toUtf8(path != nullptr ? path : L"", utf8, sizeof utf8);
+    mIsDsd = isDsdName(utf8) ? 1 : 0;
+    if (mService->setDataSource(utf8) == 1)
+        LOG_INFO("setSource() success!");
+    else
+        LOG_INFO("setSource() fail!");
+}
+
+int Playlist::selectOutputInterface() {
+    LOG_INFO("selectOutputInterface");
+    DeviceManager* dm = mServices.device;
+    if (dm == nullptr) {
+        if (!mWarnedNoDevice) LOG_WARN("no device manager: output left as it is");
+        mWarnedNoDevice = true;
+        if (mIsDsd) {
+            mService->setOutputInterface(2);
+            mService->setEqualizerEnabled(0);
+            mEqOpen = 0;
+            return 1;
+        }
+        mService->setOutputInterface(0);
+        loadEqFromNote();
+        return 1;
+    }
+    if (dm->isPresent(PRESENT_USB_AUDIO)) {
+        mService->setOutputInterface(2);
+        return 1;
+    }
+    if (mIsDsd) {
+        int result = dm->setOutputMode(2);
+        mService->setOutputInterface(2);
+        LOG_INFO("gPlayer.mDeviceManager.getHeadsetState()=%d", dm->getHeadsetState());
+        mService->setEqualizerEnabled(0);
+        mEqOpen = 0;
+        restoreVolume();
+        return result;
+    }
+    dm->setOutputMode(1);
+    // A failed read (-1) is no cable.
+    mService->setOutputInterface(dm->getSpdifState() > 0 ? 1 : 0);
+    restoreVolume();
+    loadEqFromNote();
+    return 1;
+}
+
+void Playlist::startPlay() {
+    MediaInfo* entry = getPlayingItem();
+    if (!hasPath(entry)) return;
+    resetGaplessState();
+    LOG_INFO("playNext");
+    play(nullptr);
+    mPaused = 0;
+}
+
+int Playlist::playNext() {
+    if (getPlayingItem() == nullptr) return 0;
+    LOG_INFO("playNext");
+    return play(nullptr);
+}
+
+int Playlist::moveNext(bool start) {
+    int count = getCount();
+    if (mPlayMode == PLAY_SHUFFLE) {
+        if (count > 0) moveRandom(true);
+    } else if (count > 0) {
+        mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
+    }
+    if (start)
+        playNext();
+    else
+        stopPlayback();
+    return 0;
+}
+
+int Playlist::playPrev(bool start) {
+    LOG_INFO("playPrev###############");
+    int count = getCount();
+    if (count > 0) {
+        mCurrent = mCurrent - 1 < 0 ? count - 1 : mCurrent - 1;
+        if (start) {
+            play(nullptr);
+            return 0;
+        }
+    }
+    stopPlayback();
+    return 0;
+}
+
+int Playlist::playPauseOrStart() {
+    if (isPlayingNow()) {
+        mService->pause();
+        mPaused = 1;
+        releaseWakeLock();
+        return 2;
+    }
+    if (mPaused == 1) {
+        LOG_INFO("resume");
+        MediaInfo* entry = getPlayingItem();
+        // Where the progress bar stands (whole seconds), half a second on.
+        int target = getTimeDisplay().elapsed / 1000 * 1000 + 500;
+        if (entry != nullptr && entry->iscue == 1) target += entry->cuestart;
+        mService->seekTo(target);
+        // The engine leaves the paused state on start, not on a seek.
+        mService->start();
+        mPaused = 0;
+        setWakeLock();
+        return 3;
+    }
+    if (getPlayingItem() == nullptr) return 0;
+    startPlay();
+    return 1;
+}
+
+int Playlist::pause() {
+    mPaused = 1;
+    if (mService->pause() == 1) {
+        LOG_INFO("pause() success!");
+        return 1;
+    }
+    LOG_INFO("pause() fail!");
+    return -1;
+}
+
+int Playlist::stop() {
+    if (mService->stop() == 1) {
+        LOG_INFO("stop() success!");
+        return 1;
+    }
+    LOG_INFO("stop() fail!");
+    return -1;
+}
+
+void Playlist::stopPlayback() {
+    stop();
+    ++mGeneration;
+    mHandedOver = false;
+    mPaused = 0;
+    if (mObserver != nullptr) mObserver->showPlayButton();
+    tavro::sleep(100);
+    releaseWakeLock();
+}
+
+void Playlist::fastForward() {
+    if (!isPlayingNow()) return;
+    int position = mService->getCurrentPosition();
+    int duration = mService->getDuration();
+    LOG_INFO("cur=%d,dur=%d", position / 1000, duration / 1000);
+    int target = position + kSeekStep;
+    if (duration > 0 && target > duration) target = duration;
+    mService->seekTo(target);
+    if (mObserver != nullptr) mObserver->showSeekTime();
+}
+
+void Playlist::fastRewind() {
+    if (!isPlayingNow()) return;
+    int position = mService->getCurrentPosition();
+    if (position <= kSeekStep) return;
+    mService->seekTo(position - kSeekStep);
+    if (mObserver != nullptr) mObserver->showSeekTime();
+}
+
+void Playlist::stopForSdcardEject() {
+    LOG_INFO("------------------Playinglist::stopForSdcardEject");
+    MediaInfo* entry = getPlayingItem();
+    if ((isPlayingNow() || mPaused) && entry != nullptr) {
+        LOG_INFO("info->path = %s", entry->path ? entry->path : "(null)");
+        stopPlayback();
+    }
+}
+
+void Playlist::setWakeLock() {
+    LOG_INFO("Playinglist::setWakeLock isWakeLock=%d", isWakeLock);
+    if (isWakeLock || gApplication == nullptr) return;
+    if (gApplication->wakeLock("playerlock") == 0) isWakeLock = 1;
+}
+
+void Playlist::releaseWakeLock() {
+    LOG_INFO("Playinglist::releaseWakeLock isWakeLock=%d", isWakeLock);
+    if (!isWakeLock || gApplication == nullptr) return;
+    if (gApplication->wakeUnlock("playerlock") == 0) isWakeLock = 0;
+}
+
+// --- the end of a song ---
+
+void Playlist::commonNext() {
+    int count = getCount();
+    LOG_INFO("mCurrent=%d,len==%d", mCurrent, count);
+    // Starting the wrap afresh is only needed when no successor was handed over.
+    if (count > 0 && mCurrent == count - 1 && mGaplessPlay == 0 && !mNeedGapless)
+        resetGaplessState();
+    bool playing = isPlayingNow();
+    if (count > 0) mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
+    if (playing)
+        playNext();
+    else
+        stopPlayback();
+}
+
+void Playlist::callbackPlay() {
+    int count = getCount();
+    switch (mPlayMode) {
+        case PLAY_IN_ORDER:
+            LOG_INFO("mCurrent====%d,mGaplessPlay====%d", mCurrent, mGaplessPlay);
+            if (count > 0 && mCurrent == count - 1) {
+                if (mGaplessPlay != 0) return;  // the service ends the chain (event 3)
+                stopPlayback();
+                return;
+            }
+            commonNext();
+            return;
+        case PLAY_REPEAT_ALL:
+            commonNext();
+            return;
+        case PLAY_SHUFFLE: {
+            resetGaplessState();
+            bool playing = isPlayingNow();
+            if (count > 0) moveRandom(true);
+            if (count > 0 && playing)
+                playNext();
+            else
+                stopPlayback();
+            return;
+        }
+        case PLAY_REPEAT_ONE: {
+            MediaInfo* entry = getPlayingItem();
+            bool cue = entry != nullptr && entry->iscue == 1;
+            resetGaplessState();
+            if (cue) {
+                // Keep knowing which track of the file plays.
+                copyPath(mCurrentPath, entry->path);
+                mCurrentIsCue = 1;
+                mCurrentCueStart = entry->cuestart;
+            }
+            mService->seekTo(cue ? entry->cuestart + kRepeatOneAt : kRepeatOneAt);
+            mService->setGaplessMode(0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// --- events ---
+
+void Playlist::MediaPlayerEventCallback(void* user, int event, int /*a*/, int /*b*/) {
+    Playlist* self = static_cast<Playlist*>(user);
+    LOG_INFO("MediaPlayerEventCallback event=%d", event);
+    if (event == 2)
+        printf("playback end, goodbye.\n");
+    else if (event == 3)
+        printf("playback gapless end, goodbye.\n");
+    else
+        printf("bogus callback event : %d\n", event);
+    fflush(stdout);
+    if (self == nullptr) return;
+    // param2 carries the start generation (a pointer does not fit): the handler drops an
+    // event of a song that has been replaced meanwhile.
+    gMessageQueue.postMessage(self->mEventView, VM_PLAYEREVENT, event, self->mGeneration.load());
+}
+
+void Playlist::playlistEventCallback(int event, int generation) {
+    LOG_INFO("playlistEventCallback  event=%d", event);
+    if (generation >= 0 && generation != mGeneration.load()) {
+        LOG_INFO("stale player event %d dropped", event);
+        return;
+    }
+    if (event == 2) {
+        LOG_INFO("MEDIA_PLAYER_EOF mNeedGapless=%d", mNeedGapless);
+        int kept = mNeedGapless;
+        mHandedOver = kept == 1;
+        callbackPlay();
+        mHandedOver = false;
+        // The display follows the song that is playing, after a hand-over too.
+        if (mObserver != nullptr) {
+            mObserver->refreshSong();
+            mObserver->refreshTime();
+        }
+        if (kept != 1 && mPlayMode == PLAY_IN_ORDER && mCurrent == getCount() - 1 &&
+            mGaplessPlay != 0)
+            mCurrent = 0;
+        if (mObserver != nullptr && mLoaded) mObserver->currentMoved();
+        return;
+    }
+    if (event == 3) {
+        if (mPlayMode == PLAY_IN_ORDER && mCurrent == 0) {
+            stopPlayback();
+            int count = getCount();
+            mCurrent = count > 0 ? count - 1 : 0;
+        }
+        if (mObserver != nullptr) {
+            mObserver->refreshSong();
+            mObserver->refreshTime();
+            if (mLoaded) mObserver->currentMoved();
+        }
+    }
+}
+
+int Playlist::checkCueEnd() {
+    MediaInfo* entry = getPlayingItem();
+    if (entry == nullptr || entry->iscue != 1 || !isPlayingNow()) return 0;
+    int position = mService->getCurrentPosition();
+    if (position <= entry->cuestart + entry->duration) return 0;
+    callbackPlay();
+    if (mObserver != nullptr) {
+        mObserver->refreshSong();
+        mObserver->refreshTime();
+    }
+    return 1;
+}
+
+TimeDisplay Playlist::getTimeDisplay() {
+    TimeDisplay t;
+    MediaInfo* entry = getPlayingItem();
+    int position = mService->getCurrentPosition();
+    if (position < 0) position = 0;
+    int duration = mService->getDuration();
+    if (entry != nullptr && (entry->iscue == 1 || (duration < 2 && entry->duration != 0)))
+        duration = entry->duration;
+    if (duration < 0) duration = 0;
+    int elapsed = 0;
+    if (entry != nullptr && entry->iscue == 1) {
+        elapsed =
+            entry->add_time > 0 ? entry->add_time - entry->cuestart : position - entry->cuestart;
+    } else if (entry == nullptr || entry->add_time <= 0 || isPlayingNow() || mPaused) {
+        elapsed = position;
+    } else if (entry->add_time > 1 && entry->add_time <= duration) {
+        elapsed = entry->add_time;
+    }
+    if (elapsed < 0) elapsed = 0;
+    if (duration > 0 && elapsed > duration) elapsed = duration;
+    t.elapsed = elapsed;
+    t.total = duration;
+    return t;
+}
+
+// --- cue silence ---
+
+void Playlist::startUnmute(int delayMs) {
+    bool spawn = false;
+    {
+        MutexGuard guard(mUnmuteLock);
+        mUnmuteAt = Time::getMillisecond() + uint32_t(delayMs);
+        mUnmutePending = true;
+        if (!mUnmuteRunning) {
+            mUnmuteRunning = true;
+            spawn = true;
+        }
+    }
+    if (!spawn) return;  // the running thread waits for the new time
+    if (mUnmuteThread.isStarted()) mUnmuteThread.join();  // it has finished its work
+    if (mUnmuteThread.start(&Playlist::unmuteEntry, this) != 0) {
+        LOG_ERROR("can't start the un-mute thread");
+        MutexGuard guard(mUnmuteLock);
+        mUnmuteRunning = false;
+        restoreVolume();
+    }
+}
+
+void* Playlist::unmuteEntry(void* self) {
+    static_cast<Playlist*>(self)->unmuteLoop();
+    return nullptr;
+}
+
+void Playlist::unmuteLoop() {
+    for (;;) {
+        uint32_t wait = 0;
+        {
+            MutexGuard guard(mUnmuteLock);
+            int32_t left = int32_t(mUnmuteAt - Time::getMillisecond());
+            if (!mUnmutePending || left <= 0) {
+                if (mUnmutePending) {
+                    LOG_INFO("sleepTime=%d", kCueUnmuteDelay);
+                    restoreVolume();
+                }
+                mUnmutePending = false;
+                mUnmuteRunning = false;
+                return;
+            }
+            wait = uint32_t(left) > 50 ? 50 : uint32_t(left);
+        }
+        tavro::sleep(wait);
+    }
+}
+
+}  // namespace tavro

@@ -1,0 +1,546 @@
+// The queue half of the playing list: entries, search, fill, reorder, shuffle pick,
+// persistence and the equaliser settings.
+#include "playback/Playinglist.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "device/DeviceManager.h"
+#include "device/SettingProvider.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
+#include "runtime/Log.h"
+#include "runtime/Note.h"
+#include "runtime/Party.h"
+
+namespace tavro {
+
+std::atomic<int> gCardRemoved{0};
+Playlist* gPlayinglist = nullptr;
+
+PlaybackObserver::~PlaybackObserver() {}
+
+Playlist* obtainPlayinglist(const PlaybackServices& services) {
+    if (gPlayinglist == nullptr) gPlayinglist = new Playlist(services);
+    return gPlayinglist;
+}
+
+namespace {
+
+bool fileExists(const char* path) {
+    struct stat st;
+    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
+}
+
+bool isFingerprint(const char* text) {
+    if (text == nullptr || strlen(text) != 32) return false;
+    for (const char* p = text; *p; ++p)
+        if (!isxdigit(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+int compareText(const char* a, const char* b) {
+    return strcmp(a ? a : "", b ? b : "");
+}
+
+bool hasText(const char* t) {
+    return t != nullptr && t[0] != '\0';
+}
+
+// Entries a (at j - 1) and b (at j) are out of order for the given order.
+bool outOfOrder(int order, const MediaInfo& a, const MediaInfo& b) {
+    int c;
+    switch (order) {
+        case ORDER_TITLE:
+            if (!hasText(a.title_key) || !hasText(b.title_key))
+                return hasText(a.title_key) && !hasText(b.title_key);
+            return compareText(a.title_key, b.title_key) > 0;
+        case ORDER_ALBUM:
+            if ((c = compareText(a.album_key, b.album_key)) != 0) return c > 0;
+            if (a.disc_num != b.disc_num) return a.disc_num > b.disc_num;
+            if (a.track != b.track) return a.track > b.track;
+            return compareText(a.title_key, b.title_key) > 0;
+        case ORDER_ARTIST:
+            if ((c = compareText(a.artist_key, b.artist_key)) != 0) return c > 0;
+            if ((c = compareText(a.album_key, b.album_key)) != 0) return c > 0;
+            return a.track > b.track;
+        case ORDER_MOST_PLAYED:
+            return a.times < b.times;
+        default:
+            return false;
+    }
+}
+
+int collectDisc(void* arg, int columns, char** values, char**) {
+    auto* discs = static_cast<std::unordered_map<int, int>*>(arg);
+    if (columns >= 2 && values[0] != nullptr)
+        (*discs)[atoi(values[0])] = values[1] != nullptr ? atoi(values[1]) : 0;
+    return 0;
+}
+
+}  // namespace
+
+Playlist::Playlist(const PlaybackServices& services) : mServices(services) {
+    strcpy(mCurrentPath, "null");
+    strcpy(mNextPath, "null");
+    if (kestin::gKestinplayer == nullptr) {
+        LOG_INFO("gKestinplayer == NULL\n");
+        kestin::gKestinplayer = new kestin::MediaPlayerService();
+    }
+    mService = kestin::gKestinplayer;
+    mService->setEventCallback(&Playlist::MediaPlayerEventCallback, this);
+    Note* store = note();
+    int value = 0;
+    if (store != nullptr && store->getInt("system_gapless", &value) == 1) mGapless = value;
+    value = 0;
+    if (store != nullptr && store->getInt("system_play_mode", &value) == 1) mPlayMode = value;
+    if (mServices.device != nullptr) mServices.device->_setVolume();
+    loadEqFromNote();
+}
+
+Playlist::~Playlist() {
+    mStopLoading = 1;
+    waitLoaded();
+    if (mService != nullptr) {
+        mService->stop();
+        mService->setEventCallback(nullptr, nullptr);
+    }
+    {
+        MutexGuard guard(mUnmuteLock);
+        mUnmutePending = false;
+        mUnmuteAt = 0;
+    }
+    if (mUnmuteThread.isStarted()) mUnmuteThread.join();
+    if (gPlayinglist == this) gPlayinglist = nullptr;
+}
+
+mediaprovider* Playlist::library() {
+    return mServices.library != nullptr ? mServices.library : &gMediaProvider;
+}
+
+SettingProvider* Playlist::settings() {
+    return mServices.settings != nullptr ? mServices.settings : &gSettingProvider;
+}
+
+Note* Playlist::note() {
+    if (mServices.note != nullptr) return mServices.note;
+    return gApplication != nullptr ? &gApplication->mNote : nullptr;
+}
+
+// --- entries ---
+
+bool Playlist::sameEntry(const MediaInfo& queued, const MediaInfo& wanted) const {
+    bool samePath = compareText(queued.path, wanted.path) == 0 && hasText(wanted.path);
+    if (wanted._id == -1) return samePath;
+    return queued._id == wanted._id || (queued._id == -1 && samePath);
+}
+
+int Playlist::findEntry(const MediaInfo& info) {
+    MutexGuard guard(mLock);
+    for (size_t i = 0; i < mEntries.size(); ++i)
+        if (sameEntry(mEntries[i].info, info)) return int(i);
+    return -1;
+}
+
+void Playlist::append(const MediaInfo& info) {
+    MutexGuard guard(mLock);
+    if (mEntries.size() == mEntries.capacity())
+        mEntries.reserve(mEntries.capacity() == 0 ? 100 : mEntries.capacity() * 2);
+    mEntries.emplace_back();
+    Entry& e = mEntries.back();
+    e.info = info;
+    // Queue entries never show a genre.
+    MediaInfo::setText(e.info.genre, "");
+    MediaInfo::setText(e.info.genre_key, "");
+    e.played = 0;
+}
+
+int Playlist::getCount() {
+    MutexGuard guard(mLock);
+    return int(mEntries.size());
+}
+
+MediaInfo* Playlist::getItem(int index) {
+    MutexGuard guard(mLock);
+    if (index < 0 || index >= int(mEntries.size())) return nullptr;
+    return &mEntries[size_t(index)].info;
+}
+
+int Playlist::isPlayed(int index) {
+    MutexGuard guard(mLock);
+    if (index < 0 || index >= int(mEntries.size())) return -1;
+    return mEntries[size_t(index)].played;
+}
+
+MediaInfo* Playlist::getPlayingItem() {
+    if (mUseBootInfo) return &mBootInfo;
+    return getItem(mCurrent);
+}
+
+int Playlist::indexOf(const MediaInfo& info) {
+    return findEntry(info);
+}
+
+void Playlist::playMediaInfo(const MediaInfo& info) {
+    int pos = findEntry(info);
+    if (pos >= 0) {
+        LOG_INFO("pos=====%d", pos);
+        mCurrent = pos;
+        return;
+    }
+    append(info);
+    mCurrent = getCount() - 1;
+}
+
+int Playlist::addMediaInfo(const MediaInfo& info) {
+    int pos = findEntry(info);
+    if (pos >= 0)
+        mCurrent = pos;
+    else
+        append(info);
+    return 0;
+}
+
+void Playlist::addItems(const MediaInfo* items, int count) {
+    gCardRemoved = 0;
+    for (int i = 0; i < count && items != nullptr; ++i) {
+        if (gCardRemoved) break;
+        if (findEntry(items[i]) < 0) append(items[i]);
+    }
+    mLoaded = 1;
+}
+
+void Playlist::addItems(const MusicArray& list) {
+    gCardRemoved = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        if (gCardRemoved) break;
+        const MediaInfo* info = list.get(i);
+        if (info != nullptr && findEntry(*info) < 0) append(*info);
+    }
+    mLoaded = 1;
+}
+
+void Playlist::addItemsById(const IntArray& ids) {
+    mLoaded = 0;
+    for (int i = 0; i < ids.count(); ++i) {
+        if (gCardRemoved || mLoaded) break;
+        int id = ids.get(i);
+        if (id == -1) continue;
+        MediaInfo info;
+        if (library()->getMusicById(&info, id) == 1 && findEntry(info) < 0) append(info);
+    }
+    mLoaded = 1;
+}
+
+int Playlist::removeItem(int index) {
+    int count = getCount();
+    LOG_INFO("removeItem count  nn==%d,=%d", count, index);
+    if (count == 0 || index < 0 || index >= count || !mLoaded) {
+        LOG_INFO("removeItem count  return ");
+        return 0;
+    }
+    MutexGuard guard(mLock);
+    mEntries.erase(mEntries.begin() + index);
+    return 1;
+}
+
+void Playlist::clearItems() {
+    MutexGuard guard(mLock);
+    mEntries.clear();  // the capacity stays
+}
+
+void Playlist::setPlayMode(int mode) {
+    LOG_INFO("mode=%d", mode);
+    mPlayMode = mode;
+    if (mode == PLAY_SHUFFLE) {
+        mNeedGapless = 0;
+        mService->setGaplessMode(0);
+    }
+    if (Note* store = note()) store->setInt("system_play_mode", mode);
+}
+
+void Playlist::setGapless(int value) {
+    if (value == 0) mNeedGapless = 0;
+    mGapless = value;
+    mService->setGaplessMode(value);
+    if (Note* store = note()) store->setInt("system_gapless", value);
+}
+
+void Playlist::sort(int order) {
+    mOrderBy = order;
+    MutexGuard guard(mLock);
+    int count = int(mEntries.size());
+    LOG_INFO("ArrayMediaInfo sort by %d,len=%d", order, count);
+    if (count < 2) return;
+    if (order == ORDER_ALBUM) {
+        // Rows read from the library carry no disc number; the sort needs it.
+        std::unordered_map<int, int> discs;
+        mediaprovider* lib = library();
+        {
+            MutexGuard libGuard(lib->lock());
+            lib->exec("select _id,disc_num from music", &collectDisc, &discs);
+        }
+        for (Entry& e : mEntries) {
+            auto it = discs.find(e.info._id);
+            if (e.info.disc_num == 0 && it != discs.end()) e.info.disc_num = it->second;
+        }
+    }
+    for (int i = count - 1; i >= 1; --i) {
+        for (int j = 1; j <= i; ++j) {
+            if (!outOfOrder(order, mEntries[size_t(j - 1)].info, mEntries[size_t(j)].info))
+                continue;
+            std::swap(mEntries[size_t(j - 1)], mEntries[size_t(j)]);
+            if (mCurrent == j - 1)
+                mCurrent = j;
+            else if (mCurrent == j)
+                mCurrent = j - 1;
+        }
+    }
+}
+
+int Playlist::moveRandom(bool commit) {
+    int picked;
+    {
+        MutexGuard guard(mLock);
+        std::vector<int> candidates;
+        for (size_t i = 0; i < mEntries.size(); ++i)
+            if (mEntries[i].played == 0) candidates.push_back(int(i));
+        if (candidates.empty()) {
+            LOG_INFO("moveRandom getCount() reset");
+            for (size_t i = 0; i < mEntries.size(); ++i) {
+                mEntries[i].played = 0;
+                candidates.push_back(int(i));
+            }
+        }
+        if (candidates.empty()) return commit ? 0 : -1;
+        srand48(time(nullptr));
+        long n = lrand48();
+        picked = candidates[size_t(n % long(candidates.size()))];
+    }
+    if (!commit) return picked;
+    mCurrent = picked;
+    return 1;
+}
+
+int Playlist::getAudioInfo(int* bitDepth, int* sampleRate, int* bitRate, int* durationMs) {
+    MediaInfo* info = getPlayingItem();
+    if (info == nullptr || !hasText(info->path)) return 0;
+    AudioInfo a = tavro::getAudioInfo(info->path);
+    if (bitDepth) *bitDepth = a.bitDepth;
+    if (sampleRate) *sampleRate = a.sampleRate;
+    if (bitRate) *bitRate = a.bitRate;
+    if (durationMs) *durationMs = a.duration;
+    return 1;
+}
+
+// --- persistence ---
+
+void Playlist::savePlayintList() {
+    int count = getCount();
+    LOG_INFO("--------------------savePlayintList-----------count=%d", count);
+    mediaprovider* lib = library();
+    lib->stopMediaScanner();
+    if (mLoadingStarted && !mLoaded) {
+        // The stored queue is still the whole truth: writing the partial one would
+        // lose it. Only the boot song's position is kept.
+        LOG_WARN("savePlayintList: queue still loading, stored queue kept");
+        if (mUseBootInfo && mBootInfo._id > 0 && (isPlayingNow() || mPaused))
+            lib->updateAddTime(mService->getCurrentPosition(), mBootInfo._id);
+        return;
+    }
+    lib->exec("BEGIN", nullptr, nullptr);
+    if (lib->countMusic() / 2 < count) {
+        lib->setInPlay(1, 0);
+        IntArray ids;
+        lib->queryMusicIds(&ids);
+        if (ids.count() != count) {
+            std::unordered_set<int> queued;
+            {
+                MutexGuard guard(mLock);
+                for (const Entry& e : mEntries) queued.insert(e.info._id);
+            }
+            for (int i = 0; i < ids.count(); ++i)
+                if (queued.find(ids.get(i)) == queued.end()) lib->setInPlay(0, ids.get(i));
+        }
+    } else {
+        lib->setInPlay(0, 0);
+        std::vector<int> ids;
+        {
+            MutexGuard guard(mLock);
+            for (const Entry& e : mEntries) ids.push_back(e.info._id);
+        }
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] > 0) lib->setInPlay(int(i) + 1, ids[i]);
+    }
+    lib->exec("COMMIT", nullptr, nullptr);
+    MediaInfo* current = getPlayingItem();
+    if (count > 0 && current != nullptr) {
+        settings()->updateSDcard(current->_id, current->md5 ? current->md5 : "",
+                                 kSettingPlayPosition);
+        if (isPlayingNow() || mPaused)
+            lib->updateAddTime(mService->getCurrentPosition(), current->_id);
+    }
+    settings()->update(kSettingPlaylistOrder, mOrderBy);
+}
+
+void Playlist::BootMusicInit() {
+    Cursor cursor;
+    settings()->queryCursor(kSettingPlayPosition, &cursor);
+    const CursorItem* row = cursor.get(0);
+    if (row == nullptr) return;
+    const char* md5 = row->get("name");
+    int id = row->getInt("value");
+    LOG_INFO("md51.string====%s", md5 ? md5 : "(null)");
+    LOG_INFO("md51.string====%d", id);
+    if (!isFingerprint(md5)) {
+        // Only a fingerprint may enter the condition's text.
+        if (md5 != nullptr && md5[0] != '\0')
+            LOG_ERROR("bad stored fingerprint, boot song skipped");
+        return;
+    }
+    char condition[128];
+    snprintf(condition, sizeof condition, " md5='%s' and _id=%d ", md5, id);
+    LOG_INFO("pt====%s", condition);
+    MusicArray rows;
+    library()->queryMusic((std::string("where") + condition).c_str(), &rows);
+    const MediaInfo* found = rows.get(0);
+    if (found == nullptr || !fileExists(found->path)) return;
+    mBootInfo = *found;
+    MediaInfo::setText(mBootInfo.genre, "");
+    MediaInfo::setText(mBootInfo.genre_key, "");
+    mUseBootInfo = 1;
+}
+
+int Playlist::startLoading() {
+    if (mLoadingThread.isStarted()) return 0;
+    mLoaded = 0;
+    mStopLoading = 0;
+    mLoadingStarted = true;
+    if (mLoadingThread.start(&Playlist::loadingEntry, this) != 0) {
+        LOG_ERROR("can't start the loading thread");
+        mLoadingStarted = false;
+        mLoaded = 1;
+        return -1;
+    }
+    return 0;
+}
+
+void Playlist::waitLoaded() {
+    if (mLoadingThread.isStarted()) mLoadingThread.join();
+}
+
+void* Playlist::loadingEntry(void* self) {
+    static_cast<Playlist*>(self)->cursorInit();
+    return nullptr;
+}
+
+void Playlist::cursorInit() {
+    int order = -1;
+    settings()->query(kSettingPlaylistOrder, &order);
+    static const char* const kKeys[] = {"title_key", "album_key", "artist_key", "times"};
+    char condition[96];
+    if (order >= 0 && order <= 3)
+        snprintf(condition, sizeof condition, "where inplay>0 order by %s ", kKeys[order]);
+    else
+        snprintf(condition, sizeof condition, "where inplay>0 order by inplay");
+    LOG_INFO("where=%s", condition);
+    MusicArray rows;
+    library()->queryMusic(condition, &rows);
+    LOG_INFO("cur.mLen====%d", rows.count());
+    // Built aside and handed over at once, so the main thread never sees the array grow
+    // under it.
+    std::vector<Entry> loaded;
+    loaded.reserve(size_t(rows.count()));
+    for (int i = 0; i < rows.count() && !mStopLoading; ++i) {
+        const MediaInfo* info = rows.get(i);
+        if (info->inplay <= 0 || !fileExists(info->path)) continue;
+        loaded.emplace_back();
+        loaded.back().info = *info;
+        MediaInfo::setText(loaded.back().info.genre, "");
+        MediaInfo::setText(loaded.back().info.genre_key, "");
+    }
+    LOG_INFO("addItem dome");
+    {
+        MutexGuard guard(mLock);
+        if (mEntries.empty()) {
+            size_t capacity = 100;
+            while (capacity < loaded.size()) capacity *= 2;
+            loaded.reserve(capacity);
+            mEntries.swap(loaded);
+        } else {
+            for (Entry& e : loaded) mEntries.push_back(std::move(e));
+        }
+    }
+    Cursor cursor;
+    settings()->queryCursor(kSettingPlayPosition, &cursor);
+    const CursorItem* row = cursor.get(0);
+    if (row != nullptr && !mStopLoading) {
+        const char* md5 = row->get("name");
+        int id = row->getInt("value");
+        MutexGuard guard(mLock);
+        for (size_t i = 0; i < mEntries.size(); ++i) {
+            const MediaInfo& e = mEntries[i].info;
+            if (e._id == id && md5 != nullptr && compareText(e.md5, md5) == 0) {
+                mCurrent = int(i);
+                break;
+            }
+        }
+    }
+    mLoaded = 1;
+    mUseBootInfo = 0;
+}
+
+// --- equaliser ---
+
+void Playlist::loadEqFromNote() {
+    SettingProvider* store = settings();
+    int open = 0;
+    int preset = 0;
+    if (store->query(kSettingEqOpen, &open) != 1 || open < 0) open = 0;
+    if (store->query(kSettingEqMode, &preset) != 1 || preset < 0) preset = 0;
+    int32_t bands[SettingProvider::kBands] = {0};
+    store->EqQuery(preset, bands);
+    LOG_INFO("eqOpen====%d", open);
+    mService->setEqualizerEnabled(open != 0 ? 1 : 0);
+    if (!lineOutActive())
+        for (int b = 0; b < SettingProvider::kBands; ++b) mService->setEqualizerBand(b, bands[b]);
+    mEqOpen = open;
+}
+
+void Playlist::AudioEqualizerEnable(int on) {
+    int headset = mServices.device != nullptr ? mServices.device->getHeadsetState() : 0;
+    LOG_INFO("gPlayer.mDeviceManager.getHeadsetState()=%d", headset);
+    if (mIsDsd)
+        mService->setEqualizerEnabled(0);
+    else if (!lineOutActive())
+        mService->setEqualizerEnabled(on != 0 ? 1 : 0);
+    mEqOpen = on;
+}
+
+void Playlist::setEqualizerBands(const int32_t* values) {
+    if (values == nullptr || lineOutActive()) return;
+    for (int b = 0; b < SettingProvider::kBands; ++b) mService->setEqualizerBand(b, values[b]);
+}
+
+void Playlist::setEqualizerBand(int index, int value) {
+    if (lineOutActive()) return;
+    mService->setEqualizerBand(index, value);
+}
+
+bool Playlist::lineOutActive() {
+    if (mServices.device == nullptr) return false;
+    int state = mServices.device->getHeadsetState();
+    return state == 2 || state == 3;
+}
+
+}  // namespace tavro

@@ -1,0 +1,273 @@
+// The now-playing queue and the controller that drives the media player service with it:
+// the ordered songs, the current one, play mode, gapless setting, shuffle marks, the
+// queue's survival across restarts (music table, settings rows, system store), song
+// starts and chaining, pause and resume, the output path, equaliser and line mute, and
+// the end-of-stream events.
+//
+// Threads: every operation runs on the application thread unless its comment says
+// otherwise. The loading thread (cursorInit) builds the restored queue on its own and
+// hands it over in one step under mLock; the un-mute thread only sets the DAC volume;
+// the platform's callback thread only posts message 31 (MediaPlayerEventCallback).
+#pragma once
+
+#include <stdint.h>
+#include <wchar.h>
+
+#include <atomic>
+#include <vector>
+
+#include "library/MediaTypes.h"
+#include "runtime/Mutex.h"
+#include "runtime/Object.h"
+#include "runtime/Thread.h"
+
+namespace kestin {
+class MediaPlayerService;
+}
+
+namespace tavro {
+
+class DeviceManager;
+class Note;
+class SettingProvider;
+class View;
+class mediaprovider;
+
+// Play modes (mPlayMode).
+enum PlayMode { PLAY_IN_ORDER = 0, PLAY_REPEAT_ALL = 1, PLAY_SHUFFLE = 2, PLAY_REPEAT_ONE = 3 };
+
+// Orders of sort (mOrderBy).
+enum PlayOrder { ORDER_TITLE = 0, ORDER_ALBUM = 1, ORDER_ARTIST = 2, ORDER_MOST_PLAYED = 3 };
+
+// Settings rows the queue keeps.
+const int kSettingPlayPosition = 7;  // value: _id of the current song, name: its md5
+const int kSettingPlaylistOrder = 13;
+const int kSettingEqMode = 5;
+const int kSettingEqOpen = 6;
+
+// The gapless setting's "on" value.
+const int kGaplessOn = 5000;
+
+// What the queue reaches outside itself. The application shell fills it from its own
+// objects; tests give their own. Null device or note: that part is skipped (logged once).
+struct PlaybackServices {
+    DeviceManager* device = nullptr;
+    Note* note = nullptr;                 // null: the application object's store, if any
+    mediaprovider* library = nullptr;     // null: gMediaProvider
+    SettingProvider* settings = nullptr;  // null: gSettingProvider
+};
+
+// The now-playing screen's side of the controller. Every call comes on the application
+// thread; the defaults do nothing.
+class PlaybackObserver {
+public:
+    virtual ~PlaybackObserver();
+    // The play button should follow the service's play state (after stopPlayback).
+    virtual void showPlayButton() {}
+    // A fast forward or rewind step: show the bar's time (the screen's code 9).
+    virtual void showSeekTime() {}
+    // The current song or its state changed: refresh the song display.
+    virtual void refreshSong() {}
+    // Refresh the elapsed and total time.
+    virtual void refreshTime() {}
+    // The current entry moved while the queue is loaded: the music browser's list, when
+    // open, follows it (its code 5).
+    virtual void currentMoved() {}
+};
+
+// Elapsed and total time as the now-playing screen shows them, in milliseconds.
+struct TimeDisplay {
+    int elapsed = 0;  // never below 0 nor beyond total (when total is known)
+    int total = 0;
+};
+
+// Shared with the application shell: set when a storage card is removed; the queue
+// clears it at the start of addItems and stops filling when it becomes set.
+extern std::atomic<int> gCardRemoved;
+
+// Line-mute test of a file (device path): true when the line output should be muted
+// while it plays (mp3 or wav of 64 KiB to 6 MiB whose three sampled blocks are silent).
+// Any thread; blocks on file reads.
+bool lineMuteTest(const char* path);
+// True when the name's extension is dsf or dff (any letter case).
+bool isDsdName(const char* path);
+
+class Playlist : public Object {
+public:
+    // One queue entry: a song that owns its texts, and the shuffle mark.
+    struct Entry {
+        MediaInfo info;
+        int32_t played = 0;
+    };
+
+    // Application thread. Creates the media player service when there is none, registers
+    // the event callback, reads play mode and gapless from the store, applies the user's
+    // volume and loads the equaliser.
+    explicit Playlist(const PlaybackServices& services);
+    // Tests only (the player never deletes it): stops loading and playback and
+    // unregisters from the service.
+    ~Playlist() override;
+    Playlist(const Playlist&) = delete;
+    Playlist& operator=(const Playlist&) = delete;
+
+    // --- queue ---
+    // Restores the song of the last run as mBootInfo. Blocks on SQLite.
+    void BootMusicInit();
+    // Starts the loading thread (cursorInit). Answers 0, or -1 when it could not start.
+    int startLoading();
+    // Waits for the loading thread (tests, shutdown). Answers at once when none runs.
+    void waitLoaded();
+    // Loading thread. Builds the saved queue and makes the saved song current.
+    void cursorInit();
+    // Stores queue, current song and position. Blocks on SQLite.
+    void savePlayintList();
+    // Makes the song current, appending it when it is not queued.
+    void playMediaInfo(const MediaInfo& info);
+    // Makes the song current when queued, else appends it. Answers 0.
+    int addMediaInfo(const MediaInfo& info);
+    // Appends the songs not yet queued, in order; sets mLoaded.
+    void addItems(const MusicArray& list);
+    void addItems(const MediaInfo* items, int count);
+    // Reads each id (not -1) from the music table and appends it when not queued.
+    void addItemsById(const IntArray& ids);
+    // Answers 1 when removed, 0 when refused. mCurrent is left to the caller.
+    int removeItem(int index);
+    void clearItems();
+    int indexOf(const MediaInfo& info);
+    // The entry, or null when index is outside the queue. Valid until the queue changes.
+    MediaInfo* getItem(int index);
+    int getCount();
+    int getCurrent() const { return mCurrent; }
+    void setCurrent(int index) { mCurrent = index; }
+    // The current entry: the boot song while it stands in, else the entry at mCurrent,
+    // else null.
+    MediaInfo* getPlayingItem();
+    void clearBootInfo() { mUseBootInfo = 0; }
+    int getPlayMode() const { return mPlayMode; }
+    void setPlayMode(int mode);
+    int getGapless() const { return mGapless; }
+    void setGapless(int value);
+    void sort(int order);
+    // Shuffle pick: with commit sets mCurrent and answers 1; without, answers the index.
+    int moveRandom(bool commit);
+    // The four stream figures of the current file; answers 1, or 0 with none.
+    int getAudioInfo(int* bitDepth, int* sampleRate, int* bitRate, int* durationMs);
+    int isLoaded() const { return mLoaded; }
+    // The played mark of an entry (-1 outside the queue).
+    int isPlayed(int index);
+
+    // --- equaliser ---
+    void loadEqFromNote();
+    void AudioEqualizerEnable(int on);
+    void setEqualizerBands(const int32_t* values);
+    void setEqualizerBand(int index, int value);
+    int getEqOpen() const { return mEqOpen; }
+
+    // --- playback control ---
+    // Starts the current entry. path: the current entry's path as the caller shows it
+    // (may be null; the entry's own path is what plays). Answers 0, or -3 when the file
+    // is missing or under 10 bytes. Blocks for the service's prepare.
+    int play(const wchar_t* path = nullptr);
+    void startPlay();
+    int playNext();
+    int moveNext(bool start);
+    int playPrev(bool start);
+    // 2 paused, 3 resumed, 1 started, 0 nothing to play.
+    int playPauseOrStart();
+    int pause();
+    int stop();
+    void stopPlayback();
+    void fastForward();
+    void fastRewind();
+    void callbackPlay();
+    void stopForSdcardEject();
+    void setSource(const wchar_t* path);
+    int selectOutputInterface();
+    void setWakeLock();
+    void releaseWakeLock();
+    // Platform's callback thread. Posts message 31 to the event view with the event and
+    // the start generation; touches nothing else.
+    static void MediaPlayerEventCallback(void* user, int event, int a, int b);
+
+    // --- the now-playing screen's part ---
+    // The view that receives message 31 (null: the application).
+    void setEventView(View* view) { mEventView = view; }
+    void setObserver(PlaybackObserver* observer) { mObserver = observer; }
+    // Handles message 31 (param1 event, param2 generation; -1 skips the staleness check).
+    void playlistEventCallback(int event, int generation);
+    // One tick of the screen's 500 ms timer: a cue track whose end has been passed moves
+    // on. Answers 1 when it moved on (the caller refreshes song and time).
+    int checkCueEnd();
+    // Elapsed and total of the current entry as the screen shows them.
+    TimeDisplay getTimeDisplay();
+    kestin::MediaPlayerService* service() const { return mService; }
+
+    // State as specified; public for the screens and tests.
+    int32_t mCurrent = 0;
+    int32_t mGaplessPlay = 0;
+    MediaInfo mBootInfo;
+    int32_t mIsDsd = 0;
+    int32_t mCurrentIsCue = 0;
+    int32_t mCurrentCueStart = -1;
+    char mCurrentPath[1024];
+    char mNextPath[1024];
+    uint8_t mNeedGapless = 0;
+    int32_t mUseBootInfo = 0;
+    int32_t mNextIndex = 0;
+    int32_t mOrderBy = -1;
+    int32_t mPaused = 0;
+    int64_t mPlayStartTime = 0;
+    int32_t isWakeLock = 0;
+    int32_t mGapless = 0;
+    int32_t mPlayMode = 0;
+    int32_t mEqOpen = 0;
+    uint8_t mLineMute = 0;
+    std::atomic<uint8_t> mStopLoading{0};
+    std::atomic<uint8_t> mLoaded{0};
+
+private:
+    bool sameEntry(const MediaInfo& queued, const MediaInfo& wanted) const;
+    int findEntry(const MediaInfo& info);
+    void append(const MediaInfo& info);
+    void resetGaplessState();
+    void commonNext();
+    int nextIndexAfter(int index);
+    int isPlayingNow();
+    bool lineOutActive();
+    void restoreVolume();
+    void startUnmute(int delayMs);
+    static void* loadingEntry(void* self);
+    static void* unmuteEntry(void* self);
+    void unmuteLoop();
+    mediaprovider* library();
+    SettingProvider* settings();
+    Note* note();
+
+    PlaybackServices mServices;
+    kestin::MediaPlayerService* mService = nullptr;
+    std::vector<Entry> mEntries;  // mCount is its size; grows 100, then doubling
+    Mutex mLock;                  // guards mEntries against the loading thread's hand-over
+    Thread mLoadingThread;
+    Thread mUnmuteThread;
+    Mutex mUnmuteLock;  // held while the DAC level is set for cue silence
+    uint32_t mUnmuteAt = 0;
+    bool mUnmuteRunning = false;
+    bool mUnmutePending = false;
+    bool mLoadingStarted = false;
+    // The end of the current stream has been reported while a successor was handed
+    // over: only then does the next start continue gaplessly.
+    bool mHandedOver = false;
+    std::atomic<int> mGeneration{0};
+    View* mEventView = nullptr;
+    PlaybackObserver* mObserver = nullptr;
+    bool mWarnedNoDevice = false;
+};
+
+typedef Playlist Playinglist;
+
+// The one playing list of the process; null until created.
+extern Playlist* gPlayinglist;
+// Application thread. The global playing list, created with services on first use.
+Playlist* obtainPlayinglist(const PlaybackServices& services);
+
+}  // namespace tavro
