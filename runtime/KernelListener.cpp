@@ -160,6 +160,7 @@ int KernelListener::processInfo(const char* text, int length) {
             LOG_WARN("card event: read %d of %d numbers from %s", read < 0 ? 0 : read, expected,
                      buffer);
         }
+        MutexGuard guard(mCountMutex);
         if (found->text[0] == 'a' && card->kind == 1) {
             ++mSDAddCount;
             LOG_INFO("mSDAddCount=%d", mSDAddCount);
@@ -285,7 +286,10 @@ void* KernelListener::listenerRoutine(void* arg) {
 }
 
 int KernelListener::start() {
-    mSDAddCount = 0;
+    {
+        MutexGuard guard(mCountMutex);
+        mSDAddCount = 0;
+    }
     if (mThread.isStarted()) return 0;
     if (mSocket < 0) mSocket = openSocket();
     if (mSocket < 0) {

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "runtime/Mutex.h"
 #include "runtime/Object.h"
 #include "runtime/Thread.h"
 
@@ -69,6 +70,7 @@ private:
     Thread mThread;
     int mSocket = -1;
     int mWake[2] = {-1, -1};  // stop() writes here to end the thread's poll
+    Mutex mCountMutex;        // the listener thread and the control channel both count
     int32_t mSDAddCount = 0;
 };
 
