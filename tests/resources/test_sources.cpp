@@ -214,3 +214,23 @@ TEST(ResourceSources, PressedAndSelectedFormsDifferFromTheNormalOnes) {
         EXPECT_GT(diff / (64 * 64), 6) << p[0] << " and " << p[1] << " look alike";
     }
 }
+
+TEST(ContactSheet, DrawsEveryImageAndEveryString) {
+    std::string tool = std::string(TAVRO_BINARY_DIR) + "/tavro-contactsheet";
+    TempDir out("sheets");
+    std::string output;
+    ASSERT_EQ(runProgram({tool, "--root", TAVRO_BINARY_DIR, "--out", out.path()}, &output), 0)
+        << output;
+    EXPECT_EQ(output.find("do not fit"), std::string::npos) << output;
+    TsvTable images = readTsv(sourcePath("images.tsv"));
+    TsvTable strings = readTsv(sourcePath("strings.tsv"));
+    int w = 0, h = 0;
+    // Five cells of 226 × 138 a row under a 44-pixel heading.
+    ASSERT_TRUE(pngSize(out.path() + "/images.png", &w, &h));
+    EXPECT_EQ(w, 5 * 226 + 8);
+    EXPECT_EQ(h, int((images.rows.size() + 4) / 5) * 138 + 44);
+    // A label column and one 410-pixel column per language.
+    ASSERT_TRUE(pngSize(out.path() + "/strings.png", &w, &h));
+    EXPECT_EQ(w, 70 + 14 * 410 + 8);
+    EXPECT_GT(h, int(strings.rows.size()) * 30);
+}

@@ -228,8 +228,7 @@ int drawStrings(ResourceFile& pack, const std::map<int, Fit>& fits, const std::s
         y += rowH[i];
     }
     gGraphicSystem.setLanguage(0);
-    if (overflows)
-        fprintf(stderr, "tavro-contactsheet: %d strings do not fit their place\n", overflows);
+    if (overflows) printf("tavro-contactsheet: %d strings do not fit their place\n", overflows);
     return sheet.save(out + "/strings.png");
 }
 
