@@ -264,7 +264,7 @@ def build():
     add(2203, 'lock_hint.png', 150, 36, 'slide-to-unlock chevrons', body)
     add(2202, 'lock_caption.png', 148, 40, 'unlock hint below the slider',
         glyph('unlock', 42, 20, 30, '#9A9A9A', ACCENT, 1.8) + glyph('arrow', 96, 20, 34, '#9A9A9A', '#9A9A9A', 1.8))
-    add(2211, 'lock_fill.png', 8, 93, 'unlock slider filled part', '<rect y="6" width="8" height="81" fill="%s" fill-opacity="0.45"/>' % ACCENT)
+    add(2211, 'lock_fill.png', 8, 93, 'unlock slider filled part', '<rect y="30" width="8" height="33" fill="%s" fill-opacity="0.5"/>' % ACCENT)
     add(2215, 'lock_thumb.png', 93, 93, 'unlock slider knob',
         circle(46.5, 46.5, 42, WHITE, 'rgba(0,0,0,0.4)', 2) + glyph('arrow', 46.5, 46.5, 40, INK, ACCENT, 2.4))
 
