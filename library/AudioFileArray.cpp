@@ -79,12 +79,33 @@ void AudioFileArray::add(const std::string& path, const std::string& cover) {
 
 void AudioFileArray::listFile(const char* folder, bool recursive,
                               const std::atomic<unsigned char>* stop) {
+    std::vector<FolderId> ancestors;
+    listFile(folder, recursive, stop, &ancestors);
+}
+
+void AudioFileArray::listFile(const char* folder, bool recursive,
+                              const std::atomic<unsigned char>* stop,
+                              std::vector<FolderId>* ancestors) {
     if (folder == nullptr) return;
+    struct stat self;
+    if (sysStat(folder, &self) == 0) {
+        for (const FolderId& id : *ancestors)
+            if (id.dev == self.st_dev && id.ino == self.st_ino) {
+                LOG_WARN("folder loop skipped: %s", folder);
+                return;
+            }
+        ancestors->push_back({self.st_dev, self.st_ino});
+    } else {
+        ancestors->push_back({0, 0});
+    }
     std::vector<std::string> music;
     std::string picture;
     {
         DirHandle dir(folder);
-        if (dir.get() == nullptr) return;
+        if (dir.get() == nullptr) {
+            ancestors->pop_back();
+            return;
+        }
         size_t folderLen = strlen(folder);
         while (!stopped(stop)) {
             struct dirent* e = readdir(dir.get());
@@ -101,12 +122,14 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
             path += name;
             struct stat st;
             bool isDir = false;
-            if (sysStat(path.c_str(), &st) != 0)
+            if (sysStat(path.c_str(), &st) != 0) {
                 LOG_ERROR("Get stat Error:%s\n", path.c_str());
-            else
+            } else {
                 isDir = S_ISDIR(st.st_mode);
+                if (!isDir && !S_ISREG(st.st_mode)) continue;
+            }
             if (isDir) {
-                if (recursive) listFile(path.c_str(), recursive, stop);
+                if (recursive) listFile(path.c_str(), recursive, stop, ancestors);
                 continue;
             }
             switch (classifyFileName(name)) {
@@ -121,6 +144,7 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
             }
         }
     }
+    ancestors->pop_back();
     LOG_INFO("musicList.getCount()===%d", static_cast<int>(music.size()));
     for (const std::string& path : music) add(path, picture);
 }

@@ -2,6 +2,8 @@
 // fingerprint.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -38,10 +40,19 @@ public:
     // The scanner's thread; blocks on directory reads. Appends the audio files of a
     // device folder: subfolders' songs as their folder is met (before the rest of this
     // folder's), then this folder's in file-system order. Names starting with '.' are
-    // skipped. Stops reading when *stop becomes non-zero (stop may be null).
+    // skipped, and so are entries that are neither folders nor regular files (a FIFO
+    // would block the reader) and folders already on the walk's path (link loops).
+    // Stops reading when *stop becomes non-zero (stop may be null).
     void listFile(const char* folder, bool recursive, const std::atomic<unsigned char>* stop);
 
 private:
+    struct FolderId {
+        dev_t dev;
+        ino_t ino;
+    };
+    void listFile(const char* folder, bool recursive, const std::atomic<unsigned char>* stop,
+                  std::vector<FolderId>* ancestors);
+
     std::vector<AudioFileEntry> mEntries;
 };
 

@@ -34,10 +34,14 @@ off_t fileSize(const std::string& host) {
 // Notifications the scanner posted, in order, as (code, value).
 struct Notes {
     std::vector<std::pair<int, int>> seen;
+    std::vector<View*> targets;
     void drain() {
         Message m;
         while (gMessageQueue.peekMessage(&m))
-            if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});
+            if (m.message == VM_NOTIFY) {
+                seen.push_back({m.param1, m.param2});
+                targets.push_back(m.view);
+            }
     }
     bool has(int code) const {
         for (auto& s : seen)
@@ -95,6 +99,9 @@ TEST_F(Scanner, WalkOrderExtensionsAndFolderPicture) {
         test::makeDirs(host.substr(0, host.rfind('/')));
         test::writeFile(host, "x");
     }
+    // A link back to an ancestor and a FIFO that would block a reader.
+    ASSERT_EQ(0, symlink("..", root.at("/mnt/firstsd/A/B/up").c_str()));
+    ASSERT_EQ(0, mkfifo(root.at("/mnt/firstsd/A/pipe.mp3").c_str(), 0644));
     AudioFileArray walk;
     walk.listFile("/mnt/firstsd", true, nullptr);
     std::vector<std::string> paths;
@@ -289,9 +296,21 @@ TEST_F(Scanner, FolderScanTakesOnlyTheFolderItself) {
     place("flac16.flac", "/mnt/firstsd/D/here.flac");
     place("plain.mp3", "/mnt/firstsd/D/also.mp3");
     place("pcm.wav", "/mnt/firstsd/D/Sub/deeper.wav");
+    // Stand-ins for the two screens; the queue never touches its targets.
+    int nowPlaying = 0, scannerView = 0;
+    db.setNotifyTarget(kNotifyNowPlaying, reinterpret_cast<View*>(&nowPlaying));
+    db.setNotifyTarget(kNotifyMediaScanner, reinterpret_cast<View*>(&scannerView));
     ASSERT_EQ(0, db.startFileScan("/mnt/firstsd/D"));
     ASSERT_TRUE(notes.waitFor(FILE_SCANNER_END));
+    db.setNotifyTarget(kNotifyNowPlaying, nullptr);
+    db.setNotifyTarget(kNotifyMediaScanner, nullptr);
     EXPECT_EQ(FILE_SCANNER_START, notes.seen.front().first);
+    ASSERT_EQ(4u, notes.seen.size());
+    EXPECT_EQ(reinterpret_cast<View*>(&nowPlaying), notes.targets.front());
+    EXPECT_EQ(reinterpret_cast<View*>(&nowPlaying), notes.targets.back());
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 0), notes.seen[1]);
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 50), notes.seen[2]);
+    EXPECT_EQ(reinterpret_cast<View*>(&scannerView), notes.targets[1]);
     EXPECT_EQ(1, db.isInLibrary("/mnt/firstsd/D/here.flac"));
     EXPECT_EQ(1, db.isInLibrary("/mnt/firstsd/D/also.mp3"));
     EXPECT_EQ(0, db.isInLibrary("/mnt/firstsd/D/Sub/deeper.wav"));

@@ -207,3 +207,55 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+void putLe(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A DSF file (ffmpeg cannot write one): DSD64 stereo, 0.1 s of the idle pattern.
+std::string makeDsf() {
+    const uint32_t block = 4096;
+    const uint64_t samples = 282240;
+    const uint64_t blocks = (samples / 8 + block - 1) / block;
+    std::string data;
+    data.assign(static_cast<size_t>(blocks * block * 2), '\x69');
+    std::string f;
+    f += "DSD ";
+    putLe(f, 28, 8);
+    putLe(f, 28 + 52 + 12 + data.size(), 8);
+    putLe(f, 0, 8);
+    f += "fmt ";
+    putLe(f, 52, 8);
+    putLe(f, 1, 4);        // version
+    putLe(f, 0, 4);        // DSD raw
+    putLe(f, 2, 4);        // stereo
+    putLe(f, 2, 4);        // channels
+    putLe(f, 2822400, 4);  // sampling frequency
+    putLe(f, 1, 4);        // bits per sample
+    putLe(f, samples, 8);
+    putLe(f, block, 4);
+    putLe(f, 0, 4);
+    f += "data";
+    putLe(f, 12 + data.size(), 8);
+    return f + data;
+}
+
+TEST(AudioTagReaderFiles, DsdStreamIsOneBitAtItsOwnRate) {
+    test::TempRoot root;
+    test::makeDirs(root.at("/mnt/firstsd"));
+    test::writeFile(root.at("/mnt/firstsd/one.dsf"), makeDsf());
+    AudioTagReader reader;
+    ASSERT_EQ(1, reader.open("/mnt/firstsd/one.dsf"));
+    // The container's bit rate counts 8 bits per sample and channel at the decoded rate.
+    int bitRate = std::stoi(test::probe(root.at("/mnt/firstsd/one.dsf"), "format=bit_rate"));
+    EXPECT_EQ(bitRate, reader.bitRate);
+    EXPECT_EQ(1, reader.bitDepth);
+    EXPECT_EQ(bitRate / 2, reader.sampleRate);
+    EXPECT_NEAR(2822400, reader.sampleRate, 2822400 / 100);
+}
+
+}  // namespace
+}  // namespace tavro
