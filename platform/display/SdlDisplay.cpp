@@ -228,6 +228,8 @@ void SdlDisplay::runWindow() {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL frees what SDL keeps besides its subsystems.
+    if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 }  // namespace tavro

@@ -1,0 +1,108 @@
+// tavro-mkroot as make run and the end-to-end tests use it: a root with the demo card,
+// read back with the library's own tag reader and cue parser.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "library/AudioTagReader.h"
+#include "library/Cue.h"
+#include "platform/DevicePath.h"
+#include "sim/DemoCard.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string tag(AudioTagReader& reader, int key) {
+    char buffer[AudioTagReader::kTagBufferSize];
+    return reader.getTag(key, buffer) ? buffer : "";
+}
+
+}  // namespace
+
+TEST(Mkroot, DemoCardIsReadyToScan) {
+    if (!test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    test::TempDir host;
+    test::TempDir usb;
+    const std::string r = host.path() + "/root";
+    const std::string mkroot = std::string(TAVRO_BINARY_DIR) + "/tavro-mkroot";
+    ASSERT_EQ(test::runProgram({mkroot, "--out", r, "--demo", "--demo-seconds", "2", "--usb",
+                                usb.path(), "--card2"}),
+              0);
+    EXPECT_TRUE(exists(r + "/dev/block/mmcblk1p1"));
+    EXPECT_TRUE(exists(r + "/dev/block/mmcblk2p1"));
+    EXPECT_TRUE(exists(r + "/dev/block/sda1"));
+    char link[4096] = {0};
+    ASSERT_GT(readlink((r + "/cards/usb").c_str(), link, sizeof link - 1), 0);
+    char real[4096];
+    ASSERT_NE(realpath(usb.path().c_str(), real), nullptr);
+    EXPECT_STREQ(link, real);
+
+    setDeviceRoot(r.c_str());
+    struct Song {
+        const char* path;
+        const char* title;
+        const char* artist;
+        const char* album;
+        bool embeddedCover;
+    } songs[] = {
+        {"/cards/sd1/Music/Aurora Tones/Dawn Suite/01 First Light.flac", "First Light",
+         "Aurora Tones", "Dawn Suite", true},
+        {"/cards/sd1/Music/Harbor Lights/Night Ferry/03 Arrival.mp3", "Arrival", "Harbor Lights",
+         "Night Ferry", true},
+        {"/cards/sd1/Music/Quiet Fields/Meadow/02 Wind.m4a", "Wind", "Quiet Fields", "Meadow",
+         false},
+        {"/cards/sd1/Music/Various Artists/Sampler/01 Vorbis Song.ogg", "Vorbis Song",
+         "Various Artists", "Sampler", false},
+        {"/cards/sd1/Music/Various Artists/Sampler/03 Packed Waves.wv", "Packed Waves",
+         "Various Artists", "Sampler", false},
+        {"/cards/sd1/Music/Continuum/Seamless/02 Seamless II.flac", "Seamless II", "Continuum",
+         "Seamless", true},
+        {"/cards/sd1/Music/Studio Live/Concert/Concert.flac", "Concert", "Studio Live", "Concert",
+         false},
+    };
+    for (const Song& s : songs) {
+        AudioTagReader reader;
+        ASSERT_EQ(reader.open(s.path), 1) << s.path;
+        EXPECT_EQ(tag(reader, kTagTitle), s.title) << s.path;
+        EXPECT_EQ(tag(reader, kTagArtist), s.artist) << s.path;
+        EXPECT_EQ(tag(reader, kTagAlbum), s.album) << s.path;
+        EXPECT_FALSE(tag(reader, kTagTrack).empty()) << s.path;
+        EXPECT_EQ(reader.getCover() >= 1, s.embeddedCover) << s.path;
+    }
+    for (const char* folderCover :
+         {"/Music/Quiet Fields/Meadow/cover.jpg", "/Music/Various Artists/Sampler/folder.png",
+          "/Music/Studio Live/Concert/cover.jpg", "/wallpaper.png"})
+        EXPECT_TRUE(exists(r + "/cards/sd1" + folderCover)) << folderCover;
+
+    CCue cue;
+    ASSERT_EQ(cue.songs_parser("/cards/sd1/Music/Studio Live/Concert/Concert.cue"), 0);
+    ASSERT_EQ(cue.getTotal(), 4);
+    EXPECT_STREQ(cue.getTrack(0)->title, "Overture");
+    EXPECT_STREQ(cue.getTrack(3)->performer, "Studio Live");
+    EXPECT_EQ(cue.getTrack(2)->start, 4000);
+
+    std::string m3u = test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u");
+    EXPECT_NE(m3u.find("/mnt/firstsd/Music/Continuum/Seamless/01 Seamless I.flac\r\n"),
+              std::string::npos)
+        << m3u;
+    setDeviceRoot("");
+
+    // A second run keeps the card as it is.
+    std::string before = test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u");
+    ASSERT_EQ(test::runProgram({mkroot, "--out", r, "--demo"}), 0);
+    EXPECT_EQ(test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u"), before);
+    EXPECT_FALSE(exists(r + "/dev/block/sda1")) << "the cards follow the options";
+    EXPECT_TRUE(exists(r + "/cards/sd1/" + kDemoStamp));
+    EXPECT_NE(test::runProgram({mkroot, "--out", r, "--demo", "--card1", usb.path()}), 0)
+        << "the demo cannot fill a linked card";
+    EXPECT_NE(test::runProgram({mkroot}), 0);
+}
