@@ -138,7 +138,10 @@ int toWideWithTable(const uint16_t* table, const char* bytes, int length, wchar_
             i += 2;
             continue;
         }
-        out[written++] = wchar_t(b);
+        // A single byte is its own code point, except where a double-byte page gives it
+        // one of its own (half-width katakana in 932, the euro sign in 936).
+        uint16_t single = (table != nullptr && b >= 0x80) ? table[b] : 0;
+        out[written++] = wchar_t(single ? single : b);
         i++;
     }
     out[written] = 0;

@@ -26,7 +26,8 @@ int wideCopyBounded(wchar_t* dst, const wchar_t* src, int capacity);
 // Answers the number of characters written.
 int toWide(int codePage, const char* bytes, int length, wchar_t* out, int outMax);
 // The language-table path with an explicit table (65,792 entries; null: bytes are code
-// points 0..255).
+// points 0..255). A byte of 0x80 or above that is not a lead byte takes the table's
+// single-byte entry when it has one, else its own value.
 int toWideWithTable(const uint16_t* table, const char* bytes, int length, wchar_t* out, int outMax);
 // UTF-8 when the bytes are UTF-8 with at least one byte of 0x80 or above, else the table.
 int toWideAuto(const char* bytes, int length, wchar_t* out, int outMax);

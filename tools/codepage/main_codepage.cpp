@@ -1,6 +1,7 @@
 // Code-page tables from glibc's iconv, in the 131,584-byte layout the player reads:
-// 65,792 little-endian 16-bit entries; entry b is 0xFFFE for a lead byte (else the byte's
-// own character), entry (lead + 1) × 256 + trail the code point of that pair (0: none).
+// 65,792 little-endian 16-bit entries; entry b is 0xFFFE for a lead byte, else the code
+// point of single byte b (a page without lead bytes: b itself); entry
+// (lead + 1) × 256 + trail is the code point of that pair (0: none).
 //   tavro-codepage --out DIR
 #include <errno.h>
 #include <iconv.h>
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
             }
         }
         iconv_close(cd);
+        // Pages without lead bytes keep every single byte as its own code point (the
+        // reader's rule, which keeps ASCII whole even in the EBCDIC page).
+        if (leads == 0) {
+            for (int b = 0; b < 256; b++) table[b] = uint16_t(b);
+        }
         std::string out = std::string(outDir) + "/" + page.file;
         std::string temp = out + ".tmp";
         FILE* f = fopen(temp.c_str(), "wb");
