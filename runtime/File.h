@@ -32,26 +32,28 @@ public:
 // Any thread; blocks on the file system. Opens the directory (a device path) and drops
 // its "." entry. Answers 1 when it is open and holds an entry, else 0 (closed).
 int findOpen(File* file, const wchar_t* path);
-// Next entry: its name (at most nameSize - 1 characters, terminated) and 0x90 for a
-// directory, 0x80 otherwise (also when stat fails). ".." is reported, "." never. Answers
-// 1, or 0 at the end.
+// The file's thread; blocks on the file system. Next entry: its name (at most nameSize - 1
+// characters, terminated) and 0x90 for a directory, 0x80 otherwise (also when stat fails). ".." is
+// reported, "." never. Answers 1, or 0 at the end.
 int findNext(File* file, wchar_t* name, uint32_t* attribute, int nameSize = kFindNameSize);
-// Closes the stream; the destructor does it too.
+// The file's thread. Closes the stream; the destructor does it too.
 void findClose(File* file);
 
-// 1 when the device path is a directory, else 0 (stat failures are logged).
+// Any thread; blocks on stat. 1 when the device path is a directory, else 0 (stat
+// failures are logged).
 int isDirect(const char* path);
-// Appends "/" unless the path (length characters, in a buffer of capacity characters)
-// already ends with one or has no room left.
+// Any thread; pure. Appends "/" unless the path (length characters, in a buffer of capacity
+// characters) already ends with one or has no room left.
 void appendSlash(wchar_t* path, int length, int capacity = kWidePathMax + 1);
-// Cuts the path to its parent. Answers 1 when it cut, 0 when no "/" followed by a
+// Any thread; pure. Cuts the path to its parent. Answers 1 when it cut, 0 when no "/" followed by a
 // character was found (the path is unchanged).
 int cutLastComponent(wchar_t* path, int length);
-// Size in bytes of the file at the device path, or -1 (null path, stat failure).
+// Any thread; blocks on stat. Size in bytes of the file at the device path, or -1 (null
+// path, stat failure).
 long long get_file_size(const char* path);
 
-// UTF-8 and wide text for paths (at most kWidePathMax characters). Invalid bytes become
-// U+FFFD. Answer the characters or bytes written, terminator excluded.
+// Any thread; pure. UTF-8 and wide text for paths (at most kWidePathMax characters). Invalid bytes
+// become U+FFFD. Answer the characters or bytes written, terminator excluded.
 int utf8ToWidePath(const char* text, wchar_t* out, int outSize);
 int wideToUtf8Path(const wchar_t* text, char* out, int outSize);
 

@@ -107,8 +107,8 @@ TEST_F(KernelEvents, EachEventTextPostsItsDeviceChange) {
 TEST_F(KernelEvents, MalformedTextsAreBoundedAndNeverMisread) {
     // Wildcards in the text itself match a card pattern but leave numbers unread: the
     // missing ones count as 0.
-    EXPECT_EQ(
-        1, feed("add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:????" "/block/mmcblk?/mmcblk?p1"));
+    EXPECT_EQ(1, feed("add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:????"
+                      "/block/mmcblk?/mmcblk?p1"));
     EXPECT_EQ(0, drain().last.param2);
     EXPECT_EQ(
         1, feed("add@/devices/10214000.rksdmmc/mmc_host/mmc1/mmc1:aaaa/block/mmcblk?/mmcblk?p1"));
