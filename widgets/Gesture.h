@@ -34,9 +34,9 @@ public:
 class GestureDetector : public Object {
 public:
     enum { FLAG_DRAGGING = 1, FLAG_RELEASED_WITHOUT_DRAG = 4 };
-    static const int kDragThreshold = 23;
-    static const uint32_t kFlingWindowMs = 60;
-    static const uint32_t kTapWindowMs = 500;
+    static constexpr int kDragThreshold = 23;
+    static constexpr uint32_t kFlingWindowMs = 60;
+    static constexpr uint32_t kTapWindowMs = 500;
 
     GestureDetector() = default;
     // Application thread, inside the dispatch of a touch message: reads the message being
@@ -61,8 +61,8 @@ private:
 // The compact gesture code the touch reader puts into param2 of every touch message.
 class SimpleGestureDetector : public Object {
 public:
-    static const uint32_t kMovedBit = 0x10000000u;     // left the 32-pixel box: no tap
-    static const uint32_t kVerticalBit = 0x20000000u;  // vertical speed dominates
+    static constexpr uint32_t kMovedBit = 0x10000000u;     // left the 32-pixel box: no tap
+    static constexpr uint32_t kVerticalBit = 0x20000000u;  // vertical speed dominates
 
     SimpleGestureDetector() = default;
     // Touch reader thread: code 23, 25 or 24 with the point in screen pixels. Answers
@@ -86,7 +86,7 @@ private:
 // Eased scroll animator: fast at first, slowing towards the end, about 24 steps a second.
 class Cartoon : public Object {
 public:
-    static const uint32_t kStepMs = 41;
+    static constexpr uint32_t kStepMs = 41;
 
     Cartoon() = default;
     void start(int distance, int range);

@@ -249,6 +249,9 @@ void ListView::animateStep() {
     // Input must stay responsive: anything waiting ends the animation now.
     if (mQueue->count() > 0 || abs(mScrollY - mFlingStart) > kFlingCap) {
         mCartoon.stop();
+        // One more pass after the message settles the fling (a bounce when it stopped
+        // beyond an edge).
+        invalidate();
         return;
     }
     int s = mCartoon.step();

@@ -73,20 +73,20 @@ class ListView : public View {
 public:
     enum { STYLE_GRID = 0, STYLE_ROWS = 3, STYLE_STRIP = 4, STYLE_MASK = 0x7 };
     enum { NOTIFY_TAP = 1, NOTIFY_LONG_PRESS = 6 };
-    static const int32_t kSwipeCommand = 0x11000;  // id 0x1000, code 1
-    static const int kLongPressTimer = 1600;
-    static const uint32_t kLongPressMs = 1500;
-    static const int kMoveThreshold = 16;
-    static const int kSwipeThreshold = -160;
-    static const int kBarZoneX = 440;
-    static const int kBarMinItems = 15;
-    static const int kBarHeight = 728;
-    static const int kBarThumb = 35;
-    static const int kBarX = 460;
-    static const int kBarWidth = 10;
-    static const uint32_t kBarColor = 0xFF636363;
-    static const int kFlingCap = 7700;
-    static const int kMaxPaintedRows = 9;
+    static constexpr int32_t kSwipeCommand = 0x11000;  // id 0x1000, code 1
+    static constexpr int kLongPressTimer = 1600;
+    static constexpr uint32_t kLongPressMs = 1500;
+    static constexpr int kMoveThreshold = 16;
+    static constexpr int kSwipeThreshold = -160;
+    static constexpr int kBarZoneX = 440;
+    static constexpr int kBarMinItems = 15;
+    static constexpr int kBarHeight = 728;
+    static constexpr int kBarThumb = 35;
+    static constexpr int kBarX = 460;
+    static constexpr int kBarWidth = 10;
+    static constexpr uint32_t kBarColor = 0xFF636363;
+    static constexpr int kFlingCap = 7700;
+    static constexpr int kMaxPaintedRows = 9;
 
     // Application thread, as View's constructor; the low style bits choose the layout.
     ListView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);

@@ -8,8 +8,8 @@ namespace tavro {
 
 class StaticView : public View {
 public:
-    static const int kByteChars = 80;
-    static const int kStringChars = 257;
+    static constexpr int kByteChars = 80;
+    static constexpr int kStringChars = 257;
 
     // Application thread, as View's constructor.
     StaticView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);

@@ -10,7 +10,7 @@ namespace tavro {
 
 class TextView : public View {
 public:
-    static const int kMaxChars = 1024;
+    static constexpr int kMaxChars = 1024;
     enum { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2 };
 
     TextView(int id, const wchar_t* text, View* parent, const Rect* rect, uint32_t style,

@@ -19,7 +19,7 @@ class Trackbar : public View {
 public:
     enum : uint32_t { STYLE_VERTICAL = 0x02, STYLE_CENTERED = 0x20, STYLE_BOTTOM_UP = 0x400 };
     enum { NOTIFY_VALUE = 3, NOTIFY_RELEASED = 4, NOTIFY_NEAR_THUMB = 20 };
-    static const int kGrabDistance = 49;
+    static constexpr int kGrabDistance = 49;
 
     // Application thread, as View's constructor with the control's id.
     Trackbar(int id, const wchar_t* text, View* parent, const Rect* rect, uint32_t style,

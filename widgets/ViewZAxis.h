@@ -17,7 +17,7 @@ class MessageQueue;
 
 class ViewZAxis : public Object {
 public:
-    static const int kMaxPaintedAboveBase = 500;
+    static constexpr int kMaxPaintedAboveBase = 500;
 
     ViewZAxis();
 
