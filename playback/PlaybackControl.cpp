@@ -578,6 +578,23 @@ void Playlist::playlistEventCallback(int event, int generation) {
     }
 }
 
+void Playlist::nextPressed() {
+    moveNext(isPlayingNow() != 0);
+}
+
+void Playlist::previousPressed() {
+    bool playing = isPlayingNow();
+    MediaInfo* entry = getPlayingItem();
+    if (playing && entry != nullptr) {
+        int start = entry->iscue == 1 ? entry->cuestart : 0;
+        if (mService->getCurrentPosition() - start > 5000) {
+            mService->seekTo(start);
+            return;
+        }
+    }
+    playPrev(playing);
+}
+
 int Playlist::checkCueEnd() {
     MediaInfo* entry = getPlayingItem();
     if (entry == nullptr || entry->iscue != 1 || !isPlayingNow()) return 0;

@@ -447,7 +447,9 @@ void* Playlist::loadingEntry(void* self) {
 void Playlist::cursorInit() {
     int order = -1;
     settings()->query(kSettingPlaylistOrder, &order);
-    static const char* const kKeys[] = {"title_key", "album_key", "artist_key", "times"};
+    // The same keys and directions as sort, so a sorted queue comes back as it was.
+    static const char* const kKeys[] = {"title_key", "album_key,disc_num,track,title_key",
+                                        "artist_key,album_key,track", "times desc"};
     char condition[96];
     if (order >= 0 && order <= 3)
         snprintf(condition, sizeof condition, "where inplay>0 order by %s ", kKeys[order]);

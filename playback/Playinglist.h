@@ -193,6 +193,13 @@ public:
     // The view that receives message 31 (null: the application).
     void setEventView(View* view) { mEventView = view; }
     void setObserver(PlaybackObserver* observer) { mObserver = observer; }
+    // The next key or button, short press: the next entry, started when the service
+    // plays (else playback stops).
+    void nextPressed();
+    // The previous key or button, short press: a song (or cue track) that has played
+    // for more than 5 s starts again; otherwise the previous entry, started when the
+    // service plays.
+    void previousPressed();
     // Handles message 31 (param1 event, param2 generation; -1 skips the staleness check).
     void playlistEventCallback(int event, int generation);
     // One tick of the screen's 500 ms timer: a cue track whose end has been passed moves

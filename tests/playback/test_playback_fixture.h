@@ -1,0 +1,79 @@
+// A device root with the stores, the music table, a board for the device manager and
+// songs placed on the first card, for the playing-list tests; and a pump that plays the
+// application thread's part (message 31, the now-playing timer's cue check).
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceManager.h"
+#include "device/SettingProvider.h"
+#include "library/MediaProvider.h"
+#include "playback/Playinglist.h"
+#include "runtime/Note.h"
+#include "runtime/Party.h"
+#include "tests/support/TestEnv.h"
+
+namespace tavro {
+namespace test {
+
+struct SongSpec {
+    std::string title;
+    std::string album = "album";
+    std::string artist = "artist";
+    int track = 1;
+    int disc = 1000;
+    int times = 0;
+    int duration = 0;
+    int iscue = 0;
+    int cuestart = 0;
+    int addTime = 0;
+};
+
+class QueueWorld {
+public:
+    QueueWorld();
+    ~QueueWorld();
+
+    // Copies a host file to the device path (folders made).
+    bool place(const std::string& hostFile, const std::string& devicePath);
+    // Inserts a music row for the device path; answers its _id.
+    int addSong(const std::string& devicePath, const SongSpec& spec);
+    // A new playing list over this world (the previous one, if any, is deleted first).
+    Playlist* newPlaylist();
+    MediaInfo row(int id);
+    int nodeValue(const char* node);
+    void setNode(const char* node, const std::string& text);
+
+    TempRoot root;
+    Note note;
+    mediaprovider library;
+    SettingProvider settings;
+    DeviceManager device;
+    Party app;
+    std::unique_ptr<Playlist> playlist;
+};
+
+// Runs the application thread's side until done() holds or the bound passes: message
+// 31 goes to the playing list, the cue check runs every few milliseconds. Answers done().
+bool pump(Playlist* list, const std::function<bool()>& done, int boundMs = 30000);
+// Drops waiting messages.
+void drainMessages();
+
+// Records the entries started, in order, through the observer's refreshes.
+class StartLog : public PlaybackObserver {
+public:
+    explicit StartLog(Playlist* list) : mList(list) {}
+    void refreshSong() override;
+    std::vector<int> songs;
+
+private:
+    Playlist* mList;
+};
+
+}  // namespace test
+}  // namespace tavro
