@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -202,9 +203,19 @@ void WavSink::resume() {
 }
 
 void WavSink::flush() {
-    // What is in the file has been "heard"; only the paced clock's backlog is dropped.
-    // The samples stay in the file: a test sees exactly what reached the output.
-    if (mSpeed > 0) mClock.reset(mWritten);
+    if (mSpeed <= 0 || mFile == nullptr) return;
+    // Paced, the file holds what was heard: the frames not yet heard are taken back out.
+    int64_t drop = pending();
+    int64_t bytes = drop * fileSampleBytes() * mFormat.channels;
+    if (bytes > 0 && bytes <= mDataBytes) {
+        fflush(mFile);
+        if (ftruncate(fileno(mFile), off_t(kHeaderBytes + mDataBytes - bytes)) == 0) {
+            mDataBytes -= bytes;
+            mWritten -= drop;
+        }
+        fseek(mFile, 0, SEEK_END);
+    }
+    mClock.reset(mWritten);
 }
 
 }  // namespace tavro

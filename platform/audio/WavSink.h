@@ -5,7 +5,8 @@
 // up at every close and at every format change. wav+dac applies the sink filter.
 // 24-bit streams are stored as packed 24-bit PCM, the others as they are.
 // Unpaced by default (writes as fast as the decoder runs); TAVRO_AUDIO_PACE=N paces it
-// at N times real time.
+// at N times real time; a paced file then holds what was heard (a flush takes the
+// frames not yet heard back out).
 #pragma once
 
 #include <stdio.h>
