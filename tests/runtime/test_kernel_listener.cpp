@@ -171,4 +171,14 @@ TEST(KernelSocket, DatagramsFromUserSpaceAreIgnored) {
     EXPECT_NE(std::string::npos, gLines.find("ignored")) << gLines;
 }
 
+TEST(KernelSocket, ListenerThreadStartsAndStops) {
+    KernelListener listener;
+    EXPECT_EQ(0, listener.start());
+    EXPECT_EQ(0, listener.start());  // a second start changes nothing
+    listener.stop();
+    // Other sources still reach the matcher without a thread.
+    EXPECT_EQ(5, listener.processInfo("change@/devices/virtual/switch/h2w", 64));
+    drain();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "runtime/Shell.h"
 #include "tests/support/TestEnv.h"
@@ -51,6 +52,27 @@ TEST(Shell, ExitStatusesAndCapturedOutputOnTheHost) {
 
     ASSERT_EQ(0, runCommand("true", out));
     EXPECT_STREQ("", out);
+}
+
+TEST(Shell, ArgvCommandsReachTheProgramUnparsed) {
+    NoRoot host;
+    const char* printArgs[] = {"printf", "%s|", "a;b $(id)", "`x`", nullptr};
+    CommandPipe pipe;
+    ASSERT_EQ(0, pipe.openArgv(printArgs, false));
+    char line[64];
+    ASSERT_EQ(1, pipe.readLine(line, sizeof line));
+    EXPECT_STREQ("a;b $(id)|`x`|", line);
+    EXPECT_EQ(0, pipe.close());
+
+    const char* both[] = {"sh", "-c", "echo out; echo err >&2; exit 3", nullptr};
+    ASSERT_EQ(0, pipe.openArgv(both, true));
+    std::string all;
+    while (pipe.readLine(line, sizeof line)) all += line;
+    EXPECT_EQ("out\nerr\n", all);
+    EXPECT_EQ(3, (pipe.close() >> 8) & 0xff);
+
+    const char* missing[] = {"/no/such/program", nullptr};
+    EXPECT_NE(0, runArgvCommand(missing));
 }
 
 class Mounts : public ::testing::Test {
