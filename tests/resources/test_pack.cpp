@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -228,10 +229,12 @@ TEST_F(ResourcePack, EveryLineFitsThePlaceItIsDrawnIn) {
 }
 
 // Four-digit numbers in the image range on the part of a line that hands an image over.
-std::vector<int> imageLiterals(const std::string& line) {
+std::vector<int> imageLiterals(const std::string& text) {
     std::vector<int> ids;
+    std::string line = text;
+    for (char& c : line) c = char(tolower((unsigned char)c));
     size_t from = std::string::npos;
-    for (const char* key : {"mage", "Icon", "icon", "allpaper"})
+    for (const char* key : {"image", "icon", "img", "wallpaper"})
         from = std::min(from, line.find(key));
     if (from == std::string::npos) return ids;
     size_t end = line.find(';', from);
@@ -255,30 +258,44 @@ TEST(ResourceLiterals, FindsImageIdsOnlyWhereAnImageIsHandedOver) {
     EXPECT_EQ(imageLiterals("canvas.drawImage(2188, 0, 130, 1);"), (std::vector<int>{2188}));
     EXPECT_TRUE(imageLiterals("setTimer(2200); // image later").empty());
     EXPECT_TRUE(imageLiterals("drawImage(id, 12345, 0);").empty());
+    EXPECT_EQ(imageLiterals("    IMG_PLAY = 2286,"), (std::vector<int>{2286}));
+}
+
+// Source files under a folder, subfolders included.
+void listSources(const std::string& dir, std::vector<std::string>* out) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            listSources(path, out);
+        } else if ((name.size() > 4 && name.compare(name.size() - 4, 4, ".cpp") == 0) ||
+                   (name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0)) {
+            out->push_back(path);
+        }
+    }
+    closedir(d);
 }
 
 TEST_F(ResourcePack, ImagesNamedInTheScreensAreInThePack) {
-    for (const char* folder : {"screens", "widgets"}) {
-        std::string dir = std::string(TAVRO_SOURCE_DIR) + "/" + folder;
-        DIR* d = opendir(dir.c_str());
-        if (d == nullptr) continue;
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            bool source = name.size() > 4 && (name.compare(name.size() - 4, 4, ".cpp") == 0 ||
-                                              name.compare(name.size() - 2, 2, ".h") == 0);
-            if (!source) continue;
-            std::ifstream in(dir + "/" + name);
-            std::string line;
-            int lineNo = 0;
-            while (std::getline(in, line)) {
-                ++lineNo;
-                for (int id : imageLiterals(line)) {
-                    int w = 0, h = 0;
-                    EXPECT_TRUE(sPack->imageSize(id, &w, &h))
-                        << folder << "/" << name << ":" << lineNo << " draws image " << id;
-                }
+    std::vector<std::string> files;
+    for (const char* folder : {"screens", "widgets"})
+        listSources(std::string(TAVRO_SOURCE_DIR) + "/" + folder, &files);
+    for (const std::string& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        int lineNo = 0;
+        while (std::getline(in, line)) {
+            ++lineNo;
+            for (int id : imageLiterals(line)) {
+                int w = 0, h = 0;
+                EXPECT_TRUE(sPack->imageSize(id, &w, &h))
+                    << file << ":" << lineNo << " draws image " << id;
             }
         }
-        closedir(d);
     }
 }
