@@ -4,6 +4,19 @@
 
 namespace tavro {
 
+namespace {
+// alphaOver onto an opaque target (A = 255, f = sa) with red and blue in one word; each
+// half is below 65,536, and (x + 1 + (x >> 8)) >> 8 is x / 255 there.
+inline uint32_t blendOpaque(uint32_t s, uint32_t d, uint32_t f) {
+    uint32_t nf = 255 - f;
+    uint32_t rb = (s & 0x00FF00FFu) * f + (d & 0x00FF00FFu) * nf;
+    uint32_t g = ((s >> 8) & 0xFFu) * f + ((d >> 8) & 0xFFu) * nf;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    g = ((g + 1 + (g >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | rb | g << 8;
+}
+}  // namespace
+
 void fillWords(uint32_t* dst, uint32_t value, int count) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -38,13 +51,17 @@ int blockTransfer(uint32_t* dst, int dstStride, int dx, int dy, int width, int h
         for (int row = 0; row < height; row++) {
             uint32_t* d = dst + (long)(dy + row) * dstStride + dx;
             const uint32_t* s = src + (long)(sy + row) * srcStride + sx;
-            for (int i = 0; i < width; i++) {
-                uint32_t sp = s[i];
-                uint32_t sa = sp >> 24;
-                if (sa == 255)
-                    d[i] = sp;
-                else if (sa != 0)
-                    d[i] = alphaOver(sp, d[i]);
+            // Opaque targets take the branch-free kernel, which is exact for every source
+            // alpha (0 keeps the target, 255 gives the source); others the full rule.
+            int i = 0;
+            while (i < width) {
+                int run = i;
+                while (run < width && (d[run] >> 24) == 255) run++;
+                for (; i < run; i++) d[i] = blendOpaque(s[i], d[i], s[i] >> 24);
+                if (i < width) {
+                    d[i] = alphaOver(s[i], d[i]);
+                    i++;
+                }
             }
         }
         return 1;

@@ -18,9 +18,16 @@ inline uint32_t alphaOver(uint32_t s, uint32_t d) {
     if (sa == 255) return s;
     if (sa == 0) return d;
     uint32_t da = d >> 24;
-    uint32_t a = 255 - (255 - sa) * (255 - da) / 255;
-    uint32_t f = sa * 255 / a;
-    if (f > 255) f = 255;
+    uint32_t a, f;
+    if (da == 255) {
+        // The same rule with its divisions worked out: A = 255 and f = sa.
+        a = 255;
+        f = sa;
+    } else {
+        a = 255 - (255 - sa) * (255 - da) / 255;
+        f = sa * 255 / a;
+        if (f > 255) f = 255;
+    }
     uint32_t nf = 255 - f;
     uint32_t r = ((s & 0xFF) * f + (d & 0xFF) * nf) / 255;
     uint32_t g = (((s >> 8) & 0xFF) * f + ((d >> 8) & 0xFF) * nf) / 255;

@@ -77,6 +77,23 @@ TEST(Blit, AlphaRuleTable) {
     }
 }
 
+TEST(Blit, OpaqueTargetsMatchTheRuleExactly) {
+    // The row kernel's shortcut for opaque targets against the rule, over every alpha.
+    for (uint32_t sa = 0; sa < 256; sa++) {
+        for (uint32_t v : {0u, 1u, 127u, 128u, 254u, 255u}) {
+            uint32_t s = sa << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5A);
+            uint32_t d = 0xFF000000u | (v ^ 0x33) << 16 | v << 8 | (255 - v);
+            uint32_t out = d;
+            blockTransfer(&out, 1, 0, 0, 1, 1, &s, 1, 0, 0, ROP_ALPHA, 0);
+            ASSERT_EQ(alphaOver(s, d), out) << sa << " " << v;
+            uint32_t a = 255, f = sa;
+            uint32_t r = ((s & 0xFF) * f + (d & 0xFF) * (255 - f)) / 255;
+            if (sa != 0 && sa != 255) ASSERT_EQ(r, out & 0xFF);
+            (void)a;
+        }
+    }
+}
+
 namespace {
 struct Target {
     explicit Target(int w, int h, uint32_t fill = 0) : pixels(size_t(w) * h, fill), width(w) {
