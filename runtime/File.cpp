@@ -1,79 +1,32 @@
 #include "runtime/File.h"
 
 #include <errno.h>
-#include <iconv.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include "graphics/WideString.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 
 namespace tavro {
 
-namespace {
-
-// One iconv descriptor per call keeps the helpers re-entrant.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : mCd(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(mCd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool ok() const { return mCd != reinterpret_cast<iconv_t>(-1); }
-    // Converts in to out; bytes iconv rejects are replaced (replacement, replacementSize)
-    // and skipped by skipSize. Answers the bytes written.
-    size_t run(const char* in, size_t inSize, char* out, size_t outSize, const char* replacement,
-               size_t replacementSize, size_t skipSize) {
-        char* src = const_cast<char*>(in);
-        char* dst = out;
-        size_t left = outSize;
-        while (ok() && inSize > 0) {
-            if (iconv(mCd, &src, &inSize, &dst, &left) != static_cast<size_t>(-1)) break;
-            if (errno == E2BIG || left < replacementSize) break;
-            memcpy(dst, replacement, replacementSize);
-            dst += replacementSize;
-            left -= replacementSize;
-            size_t skip = inSize < skipSize ? inSize : skipSize;
-            src += skip;
-            inSize -= skip;
-        }
-        return size_t(dst - out);
-    }
-
-private:
-    iconv_t mCd;
-};
-
-}  // namespace
-
 int utf8ToWidePath(const char* text, wchar_t* out, int outSize) {
     if (out == nullptr || outSize <= 0) return 0;
     out[0] = 0;
     if (text == nullptr) return 0;
-    int room = outSize - 1 < kWidePathMax ? outSize - 1 : kWidePathMax;
-    Converter c("WCHAR_T", "UTF-8");
-    const wchar_t replacement = 0xFFFD;
-    size_t bytes =
-        c.run(text, strlen(text), reinterpret_cast<char*>(out), size_t(room) * sizeof(wchar_t),
-              reinterpret_cast<const char*>(&replacement), sizeof replacement, 1);
-    int n = int(bytes / sizeof(wchar_t));
-    out[n] = 0;
-    return n;
+    int room = outSize < kWidePathMax + 1 ? outSize : kWidePathMax + 1;
+    return toWide(CP_UTF8, text, -1, out, room);
 }
 
 int wideToUtf8Path(const wchar_t* text, char* out, int outSize) {
     if (out == nullptr || outSize <= 0) return 0;
     out[0] = '\0';
     if (text == nullptr) return 0;
-    size_t length = wcsnlen(text, kWidePathMax);
-    Converter c("UTF-8", "WCHAR_T");
-    size_t n = c.run(reinterpret_cast<const char*>(text), length * sizeof(wchar_t), out,
-                     size_t(outSize - 1), "?", 1, sizeof(wchar_t));
-    out[n] = '\0';
-    return int(n);
+    // Only the first kWidePathMax characters of a path count.
+    wchar_t bounded[kWidePathMax + 1];
+    wideCopyBounded(bounded, text, kWidePathMax + 1);
+    return toUtf8(bounded, out, outSize);
 }
 
 File::~File() {

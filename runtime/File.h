@@ -52,8 +52,9 @@ int cutLastComponent(wchar_t* path, int length);
 // path, stat failure).
 long long get_file_size(const char* path);
 
-// Any thread; pure. UTF-8 and wide text for paths (at most kWidePathMax characters). Invalid bytes
-// become U+FFFD. Answer the characters or bytes written, terminator excluded.
+// Any thread; pure. UTF-8 and wide text for paths (at most kWidePathMax characters);
+// bytes that are not UTF-8 are skipped. Answer the characters or bytes written,
+// terminator excluded.
 int utf8ToWidePath(const char* text, wchar_t* out, int outSize);
 int wideToUtf8Path(const wchar_t* text, char* out, int outSize);
 

@@ -96,12 +96,12 @@ TEST(FilePaths, CutAppendSizeAndKind) {
     EXPECT_EQ(0, isDirect("/data/none"));
 }
 
-TEST(FilePaths, InvalidUtf8BecomesReplacementCharacters) {
+TEST(FilePaths, ConversionsAreBounded) {
     wchar_t out[16];
-    EXPECT_EQ(3, utf8ToWidePath("a\xff"
+    EXPECT_EQ(2, utf8ToWidePath("a\xff"
                                 "b",
                                 out, 16));
-    EXPECT_EQ(wchar_t(0xFFFD), out[1]);
+    EXPECT_STREQ(L"ab", out);
     EXPECT_EQ(4, utf8ToWidePath("abcdefgh", out, 5));
     EXPECT_STREQ(L"abcd", out);
     char utf8[8];
