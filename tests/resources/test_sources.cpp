@@ -101,9 +101,13 @@ TEST(ResourceSources, EveryDrawnStringHasTextInEveryLanguage) {
             ASSERT_TRUE(unescapeCell(row[2 + l], &text)) << id << " " << kLanguages[l];
             ASSERT_TRUE(decodeUtf8(text, &cps)) << id << " " << kLanguages[l];
             EXPECT_FALSE(cps.empty()) << "string " << id << " empty in " << kLanguages[l];
-            for (uint32_t c : cps)
+            for (uint32_t c : cps) {
                 EXPECT_TRUE(c == '\n' || c >= 0x20)
                     << "control character in " << id << " " << kLanguages[l];
+                // The text rule treats U+0E33 as a mark over the previous letter; written
+                // as nikhahit (a mark) and sara aa (a letter) it is drawn as it reads.
+                EXPECT_NE(c, 0x0E33u) << "write U+0E33 as U+0E4D U+0E32 in string " << id;
+            }
         }
     }
     for (const auto& d : drawnIds()) {
