@@ -58,6 +58,8 @@ bool plainArgument(const char* s) {
 int callShell(const char* command) {
     if (command == nullptr) return -1;
     LOG_INFO("callShell: %s", command);
+    // The command shares our standard output: keep the lines in order.
+    fflush(stdout);
     int status = runShellCommand(command);
     if (status == -1) {
         printf("callShell system error!  %s\n", command);
