@@ -4,11 +4,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "platform/Display.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "platform/display/DisplayBackends.h"
 #include "runtime/Party.h"
+#include "sim/Simulator.h"
 
 namespace tavro {
 
@@ -47,9 +50,14 @@ int playerMain(int argc, char** argv) {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    registerDisplayBackends();
+    if (deviceRoot()[0] != '\0') startVirtualBoard();
     static Party application;
     application.init();
-    return application.messageAndRenderLoop(nullptr);
+    int result = application.messageAndRenderLoop(nullptr);
+    // The runtime's threads never end: static destructors must not run under them.
+    fflush(nullptr);
+    _exit(result);
 }
 
 }  // namespace tavro

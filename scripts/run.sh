@@ -1,15 +1,28 @@
 #!/bin/sh
-# Starts the player on a device root, building the root with a demo card when missing.
+# Starts the player on a device root: builds the root (system image, board, demo card)
+# the first time and refreshes its system image on every start, then runs the player in
+# a window, or headless when there is no display.
 set -e
-build=$1
-root=$2
-if [ ! -d "$root/system/tavro" ] && [ -x "$build/tavro-mkroot" ]; then
-    "$build/tavro-mkroot" --out "$root" --demo
+build=${1:-build}
+root=${2:-$build/root}
+if [ ! -x "$build/tavro" ] || [ ! -x "$build/tavro-mkroot" ]; then
+    echo "run.sh: $build/tavro or $build/tavro-mkroot is missing; run make first" >&2
+    exit 1
 fi
-mkdir -p "$root"
-if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
-    echo "No display: running headless. Drive it with:"
-    echo "  $build/tavroctl --root $root views"
-    echo "  $build/tavroctl --root $root screenshot /tmp/screen.png"
+if [ ! -e "$root/cards/sd1/.tavro-demo" ]; then
+    echo "Building the device root $root with a demo card (takes a few seconds)..."
 fi
+"$build/tavro-mkroot" --out "$root" --demo >/dev/null
+ctl="$build/tavroctl --root $root"
+if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ] && [ -z "$TAVRO_DISPLAY" ]; then
+    echo "No display: the player runs headless. Drive it from another terminal:"
+    echo "  $ctl views                      # the view stack"
+    echo "  $ctl screenshot /tmp/screen.png # what the panel shows"
+    echo "  $ctl tap 240 400                # a finger"
+    echo "  $ctl key play tap               # a button"
+    echo "  $ctl help                       # every command"
+    echo "  $ctl quit"
+    exec "$build/tavro" --root "$root" --display offscreen --audio "${TAVRO_AUDIO:-null}"
+fi
+echo "The player runs in a window; $ctl help lists the control commands."
 exec "$build/tavro" --root "$root"

@@ -47,10 +47,9 @@ void scale(T* s, int frames, int channels, const float* from, const float* to, i
 
 }  // namespace
 
-SimulatedDac::~SimulatedDac() {
-    // The filter must not outlive us in the sinks.
-    if (mStarted) setSinkFilter(nullptr);
-}
+// A started DAC is the global one and stays installed until the process ends; the
+// sinks' own lock may already be gone while globals are destroyed.
+SimulatedDac::~SimulatedDac() = default;
 
 float SimulatedDac::gainOfStep(int step) {
     if (step <= 0) return 0.f;

@@ -1,0 +1,166 @@
+// The whole player, headless on a fresh device root, driven the way a person or a script
+// drives the simulator: through tavroctl and the control channel.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/BitmapFactory.h"
+#include "platform/DevicePath.h"
+#include "runtime/Thread.h"
+#include "tests/support/TestEnv.h"
+
+extern char** environ;
+
+using namespace tavro;
+
+namespace {
+
+const std::string kBin = TAVRO_BINARY_DIR;
+
+// One player process on a root, ended (killed if need be) with the test.
+class Player {
+public:
+    Player(const std::string& root, const std::string& log) : mRoot(root), mLog(log) {
+        std::vector<std::string> argv = {kBin + "/tavro", "--root",  root,  "--display",
+                                         "offscreen",     "--audio", "null"};
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(&a[0]);
+        args.push_back(nullptr);
+        std::vector<std::string> env = {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0"};
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string v = *e;
+            if (v.compare(0, 9, "TAVRO_LOG") != 0 && v.compare(0, 13, "TAVRO_DISPLAY") != 0 &&
+                v.compare(0, 8, "DISPLAY=") != 0)
+                env.push_back(v);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+            mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Player() {
+        if (mPid > 0 && !mEnded) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool running() const { return mPid > 0 && !mEnded; }
+    // The exit status once it ended within ms, else -1.
+    int waitEnd(int ms) {
+        for (int waited = 0; waited <= ms; waited += 20) {
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) == mPid) {
+                mEnded = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            tavro::sleep(20);
+        }
+        return -1;
+    }
+    // tavroctl's exit status; the printed answer in out.
+    int ctl(const std::vector<std::string>& command, std::string* out = nullptr) {
+        std::vector<std::string> argv = {kBin + "/tavroctl", "--root", mRoot};
+        argv.insert(argv.end(), command.begin(), command.end());
+        std::string text;
+        int rc = test::runProgram(argv, &text);
+        if (out != nullptr) *out = text;
+        return rc;
+    }
+    // Polls the log until it holds the text (up to ms).
+    bool logShows(const std::string& text, int ms) {
+        for (int waited = 0; waited <= ms; waited += 50) {
+            if (test::readFile(mLog).find(text) != std::string::npos) return true;
+            tavro::sleep(50);
+        }
+        return false;
+    }
+
+private:
+    std::string mRoot;
+    std::string mLog;
+    pid_t mPid = -1;
+    bool mEnded = false;
+};
+
+bool isLink(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
+    test::TempDir host;
+    const std::string root = host.path() + "/root";
+    const std::string log = host.path() + "/player.log";
+    ASSERT_EQ(
+        test::runProgram({kBin + "/tavro-mkroot", "--out", root, "--demo", "--demo-seconds", "2"}),
+        0);
+    Player player(root, log);
+    ASSERT_TRUE(player.running());
+
+    // The channel comes up with the program.
+    int rc = 2;
+    for (int i = 0; i < 300 && rc == 2 && player.waitEnd(0) == -1; ++i) {
+        rc = player.ctl({"wait-idle", "20000"});
+        if (rc == 2) tavro::sleep(100);
+    }
+    ASSERT_EQ(rc, 0) << test::readFile(log);
+
+    std::string views;
+    ASSERT_EQ(player.ctl({"views"}, &views), 0) << views;
+    int count = -1;
+    ASSERT_EQ(sscanf(views.substr(views.rfind("ok ")).c_str(), "ok %d views", &count), 1) << views;
+    // Once the program shows screens: a screen is named, and the panel shows it.
+    if (count > 0) {
+        EXPECT_NE(views.find("View "), std::string::npos) << views;
+        const std::string shot = host.path() + "/screen.png";
+        ASSERT_EQ(player.ctl({"screenshot", shot}), 0);
+        PixelHolder pixels;
+        ASSERT_EQ(BitmapFactory::decodeFile(&pixels, shot.c_str(), 480, 800), 1);
+        bool uniform = true;
+        for (int i = 1; i < 480 * 800 && uniform; ++i)
+            uniform = pixels.pixels[i] == pixels.pixels[0];
+        EXPECT_FALSE(uniform) << "the panel shows nothing";
+    } else {
+        EXPECT_EQ(player.ctl({"screenshot", host.path() + "/screen.png"}), 0);
+    }
+
+    // A card taken out and put back reaches the player as device changes.
+    ASSERT_EQ(player.ctl({"card", "remove", "1"}), 0);
+    EXPECT_TRUE(player.logShows("dbt=2", 5000));
+    if (player.logShows("deviceChange id=2", 3000)) {
+        EXPECT_TRUE(player.logShows("umount /mnt/firstsd", 3000));
+        EXPECT_FALSE(isLink(root + "/mnt/firstsd"));
+    }
+    ASSERT_EQ(player.ctl({"card", "insert", "1"}), 0);
+    EXPECT_TRUE(player.logShows("dbt=1", 5000));
+    if (player.logShows("deviceChange id=1", 3000)) {
+        for (int i = 0; i < 100 && !isLink(root + "/mnt/firstsd"); ++i) tavro::sleep(50);
+        EXPECT_TRUE(isLink(root + "/mnt/firstsd")) << "the card is mounted again";
+    }
+    EXPECT_EQ(player.ctl({"wait-idle", "20000"}), 0);
+
+    std::string answer;
+    EXPECT_EQ(player.ctl({"bogus"}, &answer), 1);
+    EXPECT_EQ(answer, "error unknown command bogus\n");
+
+    ASSERT_EQ(player.ctl({"quit"}), 0);
+    EXPECT_EQ(player.waitEnd(8000), 0) << test::readFile(log);
+}
