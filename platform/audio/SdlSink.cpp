@@ -45,7 +45,7 @@ int SdlSink::open(const AudioFormat& format) {
     }
     mHead = 0;
     mFill = 0;
-    mDeviceFrames = have.samples;
+    mLastTake = 0;
     mPaused = false;
     mGain = 1.0f;
     SDL_PauseAudioDevice(mDevice, 0);
@@ -102,7 +102,15 @@ int SdlSink::write(const void* data, int frames) {
 int64_t SdlSink::pending() {
     if (mDevice == 0) return 0;
     SDL_LockAudioDevice(mDevice);
-    int64_t p = mFill + (mPaused ? 0 : mDeviceFrames);
+    // The ring, and of the device's last buffer what cannot have played out yet.
+    int64_t inDevice = 0;
+    if (!mPaused && mLastTake > 0) {
+        double elapsed =
+            double(SDL_GetPerformanceCounter() - mLastFill) / double(SDL_GetPerformanceFrequency());
+        inDevice = mLastTake - int64_t(elapsed * mFormat.sampleRate);
+        if (inDevice < 0) inDevice = 0;
+    }
+    int64_t p = mFill + inDevice;
     SDL_UnlockAudioDevice(mDevice);
     return p;
 }
@@ -127,6 +135,7 @@ void SdlSink::flush() {
     SDL_LockAudioDevice(mDevice);
     mHead = 0;
     mFill = 0;
+    mLastTake = 0;
     mGain = 0.0f;  // the next audio fades in: no click after a seek
     SDL_UnlockAudioDevice(mDevice);
 }
@@ -174,6 +183,8 @@ void SdlSink::fill(Uint8* stream, int len) {
     memcpy(stream + size_t(first) * bpf, mRing, size_t(take - first) * bpf);
     mHead = (mHead + take) % mRingFrames;
     mFill -= take;
+    mLastTake = take;
+    mLastFill = SDL_GetPerformanceCounter();
     float target = mPaused ? 0.0f : 1.0f;
     if (mFormat.bitsPerSample == 16)
         ramp(reinterpret_cast<int16_t*>(stream), take, mFormat.channels, mGain, target, step);

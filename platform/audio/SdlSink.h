@@ -32,9 +32,10 @@ private:
     AudioFormat mFormat;
     unsigned char* mRing = nullptr;
     int mRingFrames = 0;
-    int mHead = 0;  // next frame to play
-    int mFill = 0;  // frames in the ring
-    int mDeviceFrames = 0;
+    int mHead = 0;         // next frame to play
+    int mFill = 0;         // frames in the ring
+    int mLastTake = 0;     // frames the device took at its last callback
+    Uint64 mLastFill = 0;  // when
     bool mPaused = false;
     float mGain = 1.0f;  // ramped towards 0 while pausing, 1 while playing
     unsigned char* mScratch = nullptr;

@@ -1,0 +1,119 @@
+// The sinks: a WAV file shared by the players of a run, the filter hook that the
+// simulated DAC uses, and the desktop and ALSA sinks where this machine has none.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/WavSink.h"
+#include "playback/MediaPlayerService.h"
+#include "tests/playback/test_engine_fixtures.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro::test;
+
+namespace {
+
+std::string tone(const char* name, int rate) {
+    std::string src =
+        "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*880*t):s=" + std::to_string(rate) + ":d=0.5";
+    return audioFixture(name, {"-f", "lavfi", "-i", src, "-c:a", "flac", "-sample_fmt", "s16"});
+}
+
+int playOnce(const std::string& file) {
+    kestin::MediaPlayerService service;
+    EventLog events;
+    service.setEventCallback(&EventLog::callback, &events);
+    service.setDataSource(file.c_str());
+    if (service.prepare() != 1 || service.start() != 1) return -1;
+    int event = events.take();
+    service.release();
+    return event;
+}
+
+// Halves every sample and counts what it saw.
+class HalvingFilter : public tavro::SinkFilter {
+public:
+    void process(void* samples, int frames, int channels, int bits, int) override {
+        seen += frames;
+        if (bits != 16) return;
+        int16_t* s = static_cast<int16_t*>(samples);
+        for (int i = 0; i < frames * channels; ++i) s[i] = int16_t(s[i] / 2);
+    }
+    std::atomic<long> seen{0};
+};
+
+}  // namespace
+
+TEST(WavSinkFile, PlayersOfARunAppendAndAFormatChangeStartsAPart) {
+    std::string a = tone("sink-a.flac", 44100);
+    std::string b = tone("sink-b.flac", 48000);
+    std::vector<int32_t> ra = ffmpegDecode(a, "s16le", nullptr);
+    std::vector<int32_t> rb = ffmpegDecode(b, "s16le", nullptr);
+    std::string out = sinkFile("run");
+    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
+    EXPECT_EQ(2, playOnce(a));
+    EXPECT_EQ(2, playOnce(a));
+    EXPECT_EQ(2, playOnce(b));
+    WavData first = readWav(out);
+    WavData second = readWav(tavro::WavSink::partPath(out, 2));
+    ASSERT_TRUE(first.ok && second.ok);
+    EXPECT_EQ(44100, first.sampleRate);
+    EXPECT_EQ(48000, second.sampleRate);
+    std::vector<int32_t> twice = ra;
+    twice.insert(twice.end(), ra.begin(), ra.end());
+    EXPECT_TRUE(twice == first.samples);
+    EXPECT_TRUE(rb == second.samples);
+    // Files removed between players: the run starts them again.
+    unlink(out.c_str());
+    unlink(tavro::WavSink::partPath(out, 2).c_str());
+    EXPECT_EQ(2, playOnce(a));
+    EXPECT_TRUE(ra == readWav(out).samples);
+}
+
+TEST(SinkFilterHook, AppliedByWavDacNotByWav) {
+    std::string a = tone("sink-a.flac", 44100);
+    std::vector<int32_t> ref = ffmpegDecode(a, "s16le", nullptr);
+    HalvingFilter filter;
+    tavro::setSinkFilter(&filter);
+    std::string plain = sinkFile("plain");
+    setenv("TAVRO_AUDIO", ("wav:" + plain).c_str(), 1);
+    EXPECT_EQ(2, playOnce(a));
+    EXPECT_EQ(0, filter.seen.load());
+    std::string dac = sinkFile("dac");
+    setenv("TAVRO_AUDIO", ("wav+dac:" + dac).c_str(), 1);
+    EXPECT_EQ(2, playOnce(a));
+    tavro::setSinkFilter(nullptr);
+    EXPECT_EQ(long(ref.size() / 2), filter.seen.load());
+    EXPECT_TRUE(ref == readWav(plain).samples);
+    WavData halved = readWav(dac);
+    ASSERT_EQ(ref.size(), halved.samples.size());
+    for (size_t i = 0; i < ref.size(); i += 97) ASSERT_EQ(int16_t(ref[i] / 2), halved.samples[i]);
+}
+
+TEST(DesktopSinks, SdlPlaysThroughTheFilterAndAlsaFallsBackToNull) {
+    std::string a = tone("sink-a.flac", 44100);
+    HalvingFilter filter;
+    tavro::setSinkFilter(&filter);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TAVRO_AUDIO", "sdl", 1);
+    EXPECT_EQ(2, playOnce(a));
+    EXPECT_EQ(22050, filter.seen.load());
+    tavro::setSinkFilter(nullptr);
+    {
+        LogCapture log("tavro");
+        setenv("TAVRO_AUDIO", "alsa", 1);
+        setenv("TAVRO_ALSA_DEVICE", "tavro-no-such-device", 1);
+        setenv("TAVRO_AUDIO_PACE", "10", 1);
+        EXPECT_EQ(2, playOnce(a));
+        EXPECT_TRUE(log.contains("using null"));
+    }
+    unsetenv("TAVRO_AUDIO_PACE");
+    unsetenv("TAVRO_ALSA_DEVICE");
+    tavro::PlaybackStatus status;
+    tavro::getPlaybackStatus(&status);
+    EXPECT_EQ(0, status.playing);
+    EXPECT_GE(status.framesHeard, 22050 * 2);
+}
