@@ -15,6 +15,8 @@ import os
 import subprocess
 import sys
 
+# The source tree stays clean: no bytecode cache beside the glyphs.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from glyphs import GLYPHS  # noqa: E402
 
