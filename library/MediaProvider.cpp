@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -112,7 +113,8 @@ int mediaprovider::initialize() {
     // Four workers insert while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
-    exec("PRAGMA synchronous=NORMAL;", nullptr, nullptr);
+    exec(getenv("TAVRO_SYNC_OFF") ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;",
+         nullptr, nullptr);
     rc = exec(kMusicTableCreate, nullptr, nullptr);
     if (rc != SQLITE_OK)
         LOG_ERROR("sqlite3_exec error : %s\n", kMusicTableCreate);
@@ -145,7 +147,12 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
         const char* path = item.value(1);
         if (path != nullptr && isInLibrary(path) > 0) return 0;
     }
-    if (item.count() == 0) return 0;
+    MutexGuard guard(mLock);
+    return insertItemLocked(item);
+}
+
+int mediaprovider::insertItemLocked(const CursorItem& item) {
+    if (mDb == nullptr || item.count() == 0) return 0;
     std::string sql = "insert into music (";
     for (int i = 0; i < item.count(); ++i) {
         if (i) sql += ",";
@@ -154,7 +161,6 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
     sql += ") values(";
     for (int i = 0; i < item.count(); ++i) sql += i ? ",?" : "?";
     sql += ");";
-    MutexGuard guard(mLock);
     SqlStatement stmt(mDb, sql.c_str());
     if (!stmt.ok()) {
         LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
@@ -168,6 +174,12 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
     }
     stmt.step();
     return 0;
+}
+
+int mediaprovider::countFingerprintLocked(const char* md5) {
+    SqlStatement stmt(mDb, "select count(*) from music where md5=?1");
+    stmt.bindText(1, md5);
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
 
 int mediaprovider::insertMediaInfo(const MediaInfo& info) {
@@ -241,9 +253,7 @@ int mediaprovider::isInLibrary(const char* path) {
     char md5[33];
     fingerprint(path, md5);
     MutexGuard guard(mLock);
-    SqlStatement stmt(mDb, "select count(*) from music where md5=?1");
-    stmt.bindText(1, md5);
-    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+    return countFingerprintLocked(md5);
 }
 
 int mediaprovider::queryMusic(const char* condition, MusicArray* out) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
@@ -132,7 +133,15 @@ public:
     sqlite3* connection() const { return mDb; }
 
 private:
+    // Analysed files of a volume scan are inserted in batches of this many, one
+    // transaction each, rather than one transaction (and one lock turn) per file.
+    static const int kInsertBatch = 64;
+
     int queryRows(const char* sql, MusicArray* out);
+    int insertItemLocked(const CursorItem& item);
+    int countFingerprintLocked(const char* md5);
+    void queueInsert(CursorItem&& item);
+    void flushPending();
     int runLocked(const char* shown, const char* sql, const char* text, int id);
     void addInformationRounter();
     static void* workerEntry(void* self);
@@ -143,7 +152,7 @@ private:
     void takeWakeLock();
     void releaseWakeLock();
     // Finishes an entry analysis: cue tracks or the file's own row.
-    void storeAnalysed(CursorItem& item, const char* path);
+    void storeAnalysed(CursorItem& item);
 
     std::atomic<unsigned char> mFileScanFlag{0};
     std::atomic<unsigned char> mPlaylistFileScanFlag{0};
@@ -165,6 +174,8 @@ private:
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;
     std::atomic<int> mVolumeScanRunning{0};
+    Mutex mPendingLock;
+    std::vector<CursorItem> mPending;
     Mutex mTargetLock;
     View* mTargets[kNotifyTargets] = {nullptr, nullptr};
 };

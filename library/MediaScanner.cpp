@@ -137,10 +137,44 @@ void* mediaprovider::workerEntry(void* self) {
     return nullptr;
 }
 
-void mediaprovider::storeAnalysed(CursorItem& item, const char* path) {
-    (void)path;
+void mediaprovider::storeAnalysed(CursorItem& item) {
     if (offerCueSheet(this, item)) return;
     insertCursorItem(item);
+}
+
+void mediaprovider::queueInsert(CursorItem&& item) {
+    bool full;
+    {
+        MutexGuard guard(mPendingLock);
+        mPending.push_back(std::move(item));
+        full = static_cast<int>(mPending.size()) >= kInsertBatch;
+    }
+    if (full) flushPending();
+}
+
+void mediaprovider::flushPending() {
+    std::vector<CursorItem> batch;
+    {
+        MutexGuard guard(mPendingLock);
+        batch.swap(mPending);
+    }
+    if (batch.empty()) return;
+    MutexGuard guard(mLock);
+    // After a stop (a card pulled, its rows deleted) nothing more of the scan goes in.
+    if (mStopFlag || mDb == nullptr) {
+        LOG_INFO("stop scaning ********** %d analysed files dropped",
+                 static_cast<int>(batch.size()));
+        return;
+    }
+    // A savepoint nests inside a transaction some other caller may have open on the
+    // shared connection, and begins one otherwise.
+    exec("SAVEPOINT scanbatch", nullptr, nullptr);
+    for (const CursorItem& item : batch) {
+        const char* md5 = item.get("md5");
+        if (!mFileScanFlag && md5 != nullptr && countFingerprintLocked(md5) > 0) continue;
+        insertItemLocked(item);
+    }
+    exec("RELEASE scanbatch", nullptr, nullptr);
 }
 
 void mediaprovider::addInformationRounter() {
@@ -168,7 +202,7 @@ void mediaprovider::addInformationRounter() {
         CursorItem item;
         analyzeAudioID3(this, &item, *entry);
         if (mStopFlag) return;
-        storeAnalysed(item, entry->path.c_str());
+        if (!offerCueSheet(this, item)) queueInsert(std::move(item));
     }
 }
 
@@ -218,7 +252,16 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
             reachedEnd = true;
             break;
         }
-        sleep(1000);
+        // A second between reports, but the end of the queue or a stop is seen at once.
+        for (int slice = 0; slice < 20 && !mStopFlag; ++slice) {
+            {
+                MutexGuard guard(mLock);
+                if (mNextIndex >= mTotal) break;
+            }
+            sleep(50);
+        }
+        // Rows reach the screens once a second while the scan runs.
+        flushPending();
     }
     if (!reachedEnd) {
         LOG_INFO("progress = %d", 100);
@@ -226,6 +269,7 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     }
     for (Thread& worker : mWorkers)
         if (worker.isStarted()) worker.join();
+    flushPending();
     {
         MutexGuard guard(mLock);
         mFileList = nullptr;
@@ -269,7 +313,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
             CursorItem item;
             analyzeAudioID3(this, &item, *entry);
             LOG_DEBUG("analyzeAudioID3 end ****");
-            storeAnalysed(item, entry->path.c_str());
+            storeAnalysed(item);
         }
         if (!mPlaylistFileScanFlag) {
             int p = i * 100 / files.count();

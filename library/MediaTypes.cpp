@@ -63,13 +63,14 @@ void MediaInfo::setText(char*& field, const char* text) {
     field = copy;
 }
 
-#define TAVRO_MEDIA_TEXTS(X)                                                                     \
-    X(path)                                                                                      \
-    X(name)                                                                                      \
-    X(name_key)                                                                                  \
-    X(title)                                                                                     \
-    X(title_key) X(artist) X(artist_key) X(album) X(album_key) X(genre) X(genre_key) X(img_path) \
-        X(coverimg_path) X(md5)
+#define TAVRO_MEDIA_TEXTS(X) \
+    X(path)                  \
+    X(name)                  \
+    X(name_key)              \
+    X(title)                 \
+    X(title_key)             \
+    X(artist)                \
+    X(artist_key) X(album) X(album_key) X(genre) X(genre_key) X(img_path) X(coverimg_path) X(md5)
 #define TAVRO_MEDIA_INTS(X) \
     X(_id) X(track) X(add_time) X(duration) X(inplay) X(times) X(iscue) X(cuestart) X(disc_num)
 
