@@ -113,8 +113,7 @@ int mediaprovider::initialize() {
     // Four workers insert while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
-    exec(getenv("TAVRO_SYNC_OFF") ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;",
-         nullptr, nullptr);
+    exec("PRAGMA synchronous=NORMAL;", nullptr, nullptr);
     rc = exec(kMusicTableCreate, nullptr, nullptr);
     if (rc != SQLITE_OK)
         LOG_ERROR("sqlite3_exec error : %s\n", kMusicTableCreate);
