@@ -269,6 +269,8 @@ void ListView::drawScrollBar() {
     const int travel = count * 110 - 770;
     int top = travel > 0 ? (kBarHeight - kBarThumb) * (-mScrollY) / travel : 0;
     top = std::min(top, kBarHeight - 34);
+    // The travel is that of a full-height list; a shorter list keeps the thumb inside.
+    top = std::min(top, mRect.height() - kBarThumb);
     top = std::max(top, 0);
     mBarThumbTop = top;
     if (mBarTexture.isEmpty()) {
