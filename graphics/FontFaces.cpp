@@ -79,6 +79,7 @@ int FontFaces::render(int face, uint32_t codePoint, int pixelSize, Rendered* out
     out->rows = int(bitmap.rows);
     out->pitch = bitmap.pitch;
     out->top = pixelSize - f->glyph->bitmap_top;
+    out->left = f->glyph->bitmap_left;
     return 1;
 }
 

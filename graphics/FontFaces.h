@@ -35,7 +35,8 @@ public:
         int width;
         int rows;
         int pitch;
-        int top;  // face size minus the bitmap's top
+        int top;   // face size minus the bitmap's top
+        int left;  // the bitmap's left edge from the pen position
     };
     int render(int face, uint32_t codePoint, int pixelSize, Rendered* out);
     // The face's horizontal advance in pixels at a size (the width-table tool uses it).

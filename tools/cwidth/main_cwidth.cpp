@@ -108,14 +108,20 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> table(65540);
     for (int s = 0; s < Font::kSizeCount; s++) {
         int size = Font::kSizes[s];
-        // Thai marks sit on the previous character: giving them a consonant's advance
-        // centres them over it when drawn.
+        // A Thai mark's box is drawn at x + (a - width) / 2 - (previous advance). With
+        // a = width + 2 × (left + consonant advance) it lands where the face puts it
+        // after a consonant: at the pen plus the glyph's own left edge.
         int consonant = faces.faceAdvance(faceForCodePoint(0x0E01, 0), 0x0E01, size);
+        auto markAdvance = [&](uint32_t cp) {
+            FontFaces::Rendered r;
+            if (!faces.render(faceForCodePoint(cp, 0), cp, size, &r)) return consonant;
+            return r.width + 2 * (r.left + consonant);
+        };
         for (uint32_t cp = 0; cp < 0x10000; cp++) {
             int value = 0;
             int face = faceForCodePoint(cp, 0);
             if (cp >= 0x20 && faces.hasGlyph(face, cp)) {
-                value = thaiMarkKind(cp) ? consonant : faces.faceAdvance(face, cp, size);
+                value = thaiMarkKind(cp) ? markAdvance(cp) : faces.faceAdvance(face, cp, size);
                 // 0 would select the default advance; zero-width marks get the least.
                 if (value <= 0) value = 1;
                 if (value > 255) value = 255;
