@@ -11,19 +11,17 @@
 #include "platform/DevicePath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static char path[] = "/tmp/fuzz_resource.XXXXXX";
-    static int made = -1;
-    if (made < 0) {
-        made = mkstemp(path);
-        if (made < 0) return 0;
-        tavro::setDeviceRoot("");
-    }
-    FILE* f = fopen(path, "wb");
-    if (f == nullptr) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    tavro::setDeviceRoot("");
+    char path[] = "/tmp/fuzz_resource.XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return 0;
+    bool written = write(fd, data, size) == ssize_t(size);
+    close(fd);
     tavro::ResourceFile file;
-    if (!file.open(path)) return 0;
+    // The reader keeps its descriptor; the name can go at once.
+    int opened = written ? file.open(path) : 0;
+    unlink(path);
+    if (!opened) return 0;
     static std::vector<uint32_t> pixels(4096);
     uint32_t header[3];
     wchar_t text[258];
