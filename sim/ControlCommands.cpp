@@ -1,14 +1,12 @@
-// The control channel's commands: one line in, data lines and a status line out.
-#include <errno.h>
-#include <limits.h>
+// The control channel's commands: one parsed line run, data lines and a status line out.
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "platform/PngWriter.h"
@@ -16,8 +14,8 @@
 #include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
 #include "sim/ControlChannel.h"
+#include "sim/ControlParser.h"
 #include "sim/ControlRequests.h"
-#include "sim/ControlSocket.h"
 #include "sim/InputInjector.h"
 #include "sim/VirtualBoard.h"
 
@@ -25,62 +23,9 @@ namespace tavro {
 
 namespace {
 
-const int kMaxWords = 8;
 const int kMaxViews = 128;
 const int kAskTimeoutMs = 5000;
-const int kDefaultIdleTimeoutMs = 10000;
 const int kIdleChecks = 3;  // settled this many times in a row, 20 ms apart
-
-const char kHelp[] =
-    "tap X Y\n"
-    "touch down|move|up X Y\n"
-    "swipe X1 Y1 X2 Y2 MS\n"
-    "key voldown|volup|power|prev|play|next press|release|tap|hold [MS]\n"
-    "card insert|remove 1|2\n"
-    "usb-storage insert|remove\n"
-    "usb-cable connect|disconnect\n"
-    "headset out|in|lineout\n"
-    "spdif in|out\n"
-    "battery PERCENT charging|discharging|full\n"
-    "uevent TEXT (\\0 separates fields)\n"
-    "screenshot FILE.png\n"
-    "wait-idle [MS]\n"
-    "views\n"
-    "quit\n";
-
-struct Words {
-    char buffer[kControlLineMax + 1];
-    const char* word[kMaxWords];
-    int count = 0;
-    const char* rest[kMaxWords];  // the original line from word i on
-};
-
-void split(const char* line, Words* w) {
-    size_t n = strlen(line);
-    if (n > kControlLineMax) n = kControlLineMax;
-    memcpy(w->buffer, line, n);
-    w->buffer[n] = '\0';
-    char* p = w->buffer;
-    while (w->count < kMaxWords) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '\0') break;
-        w->rest[w->count] = line + (p - w->buffer);
-        w->word[w->count++] = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-        if (*p == '\0') break;
-        *p++ = '\0';
-    }
-}
-
-bool parseInt(const char* text, long low, long high, int* out) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    *out = int(v);
-    return true;
-}
 
 int fail(std::string* answer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int fail(std::string* answer, const char* format, ...) {
@@ -109,91 +54,29 @@ int done(std::string* answer, int rc, const char* what) {
     return rc == 0 ? okay(answer) : fail(answer, "%s failed", what);
 }
 
-bool point(const Words& w, int first, int* x, int* y) {
-    // Screen pixels; beyond the panel is clamped by the injector, absurd values refused.
-    return first + 1 < w.count && parseInt(w.word[first], -10000, 10000, x) &&
-           parseInt(w.word[first + 1], -10000, 10000, y);
-}
-
-int commandTouch(const Words& w, std::string* answer) {
-    int x = 0, y = 0;
-    const char* what = w.count > 1 ? w.word[1] : "";
-    if (strcmp(what, "up") == 0) return done(answer, gInputInjector.touchUp(), "touch");
-    if (!point(w, 2, &x, &y)) return fail(answer, "usage: touch down|move|up X Y");
-    if (strcmp(what, "down") == 0) return done(answer, gInputInjector.touchDown(x, y), "touch");
-    if (strcmp(what, "move") == 0) return done(answer, gInputInjector.touchMove(x, y), "touch");
-    return fail(answer, "usage: touch down|move|up X Y");
-}
-
-int commandKey(const Words& w, std::string* answer) {
-    if (w.count < 3) return fail(answer, "usage: key NAME press|release|tap|hold MS");
-    int code = board::keyCodeByName(w.word[1]);
-    if (code < 0) return fail(answer, "unknown key %s", w.word[1]);
-    const char* how = w.word[2];
-    if (strcmp(how, "press") == 0) return done(answer, gInputInjector.key(code, true), "key");
-    if (strcmp(how, "release") == 0) return done(answer, gInputInjector.key(code, false), "key");
-    if (strcmp(how, "tap") == 0) return done(answer, gInputInjector.keyHold(code, 80), "key");
-    int ms = 0;
-    if (strcmp(how, "hold") == 0 && w.count > 3 && parseInt(w.word[3], 0, 60000, &ms))
-        return done(answer, gInputInjector.keyHold(code, ms), "key");
-    return fail(answer, "usage: key NAME press|release|tap|hold MS");
-}
-
-int commandCard(int slot, const char* how, std::string* answer) {
+int card(const ControlCommand& c, std::string* answer) {
+    int slot = c.value[0];
     const char* name = slot == board::SLOT_USB ? "usb storage" : (slot == 0 ? "card 1" : "card 2");
     bool present = gVirtualBoard.isCardPresent(slot);
-    if (strcmp(how, "insert") == 0) {
+    if (c.kind == CMD_CARD_INSERT) {
         if (present) return fail(answer, "%s already present", name);
         return done(answer, gVirtualBoard.insertCard(slot), "insert");
     }
-    if (strcmp(how, "remove") == 0) {
-        if (!present) return fail(answer, "%s not present", name);
-        return done(answer, gVirtualBoard.removeCard(slot), "remove");
-    }
-    return fail(answer, "usage: insert or remove");
+    if (!present) return fail(answer, "%s not present", name);
+    return done(answer, gVirtualBoard.removeCard(slot), "remove");
 }
 
-int commandBattery(const Words& w, std::string* answer) {
-    int percent = 0;
-    if (w.count < 3 || !parseInt(w.word[1], 0, 100, &percent))
-        return fail(answer, "usage: battery PERCENT charging|discharging|full");
-    const char* status = nullptr;
-    if (strcmp(w.word[2], "charging") == 0) status = "Charging";
-    if (strcmp(w.word[2], "discharging") == 0) status = "Discharging";
-    if (strcmp(w.word[2], "full") == 0) status = "Full";
-    if (status == nullptr) return fail(answer, "usage: battery PERCENT charging|discharging|full");
-    return done(answer, gVirtualBoard.setBattery(percent, status), "battery");
-}
-
-int commandUevent(const Words& w, std::string* answer) {
-    if (w.count < 2) return fail(answer, "usage: uevent TEXT");
-    // "\0" in the text stands for the NUL bytes between a uevent's fields.
-    char message[VirtualBoard::kUeventSize];
-    int n = 0;
-    for (const char* p = w.rest[1]; *p != '\0' && n < int(sizeof message) - 1; ++p) {
-        if (p[0] == '\\' && p[1] == '0') {
-            message[n++] = '\0';
-            ++p;
-        } else {
-            message[n++] = *p;
-        }
-    }
-    message[n++] = '\0';
-    gVirtualBoard.sendUevent(message, n);
-    return okay(answer);
-}
-
-int commandViews(std::string* answer) {
-    std::unique_ptr<ViewRecord[]> views(new ViewRecord[kMaxViews]);
+int views(std::string* answer) {
+    std::unique_ptr<ViewRecord[]> records(new ViewRecord[kMaxViews]);
     AppRequest request;
     request.kind = APP_VIEWS;
-    request.views = views.get();
+    request.views = records.get();
     request.capacity = kMaxViews;
     if (askApplication(&request, kAskTimeoutMs) != 0) return fail(answer, "application busy");
     if (request.result < 0) return fail(answer, "the application serves no view stack");
     int count = request.result < kMaxViews ? request.result : kMaxViews;
     for (int i = 0; i < count; ++i) {
-        ViewRecord& v = views[i];
+        ViewRecord& v = records[i];
         v.name[sizeof v.name - 1] = '\0';
         v.className[sizeof v.className - 1] = '\0';
         v.state[sizeof v.state - 1] = '\0';
@@ -209,10 +92,7 @@ int commandViews(std::string* answer) {
     return okay(answer, status);
 }
 
-int commandWaitIdle(const Words& w, std::string* answer) {
-    int timeout = kDefaultIdleTimeoutMs;
-    if (w.count > 1 && !parseInt(w.word[1], 0, 600000, &timeout))
-        return fail(answer, "usage: wait-idle [MS]");
+int waitIdle(int timeoutMs, std::string* answer) {
     uint32_t start = Time::getMillisecond();
     int settled = 0;
     for (;;) {
@@ -223,14 +103,12 @@ int commandWaitIdle(const Words& w, std::string* answer) {
         bool idle = asked && request.result == 1 && pendingInputBytes() == 0;
         settled = idle ? settled + 1 : 0;
         if (settled >= kIdleChecks) return okay(answer);
-        if (Time::getMillisecond() - start >= uint32_t(timeout)) return fail(answer, "timeout");
+        if (Time::getMillisecond() - start >= uint32_t(timeoutMs)) return fail(answer, "timeout");
         sleep(20);
     }
 }
 
-int commandScreenshot(const Words& w, std::string* answer) {
-    if (w.count < 2) return fail(answer, "usage: screenshot FILE.png");
-    const char* path = w.rest[1];
+int screenshot(const char* path, std::string* answer) {
     AppRequest request;
     request.kind = APP_CAPTURE;
     if (askApplication(&request, kAskTimeoutMs) != 0) return fail(answer, "application busy");
@@ -240,6 +118,16 @@ int commandScreenshot(const Words& w, std::string* answer) {
     char text[64];
     snprintf(text, sizeof text, "%dx%d", request.width, request.height);
     return okay(answer, text);
+}
+
+int help(std::string* answer) {
+    for (const char* p = kControlHelp; *p != '\0';) {
+        const char* nl = strchr(p, '\n');
+        *answer += "  ";
+        answer->append(p, size_t(nl - p) + 1);
+        p = nl + 1;
+    }
+    return okay(answer);
 }
 
 std::atomic<bool> gQuitting{false};
@@ -281,75 +169,55 @@ void quitPlayer() {
 
 int executeControlCommand(const char* line, std::string* answer, bool* quitAfter) {
     *quitAfter = false;
-    Words w;
-    split(line, &w);
-    if (w.count == 0) return fail(answer, "empty command");
-    const char* c = w.word[0];
-    int x = 0, y = 0, x2 = 0, y2 = 0, ms = 0;
-    if (strcmp(c, "tap") == 0) {
-        if (!point(w, 1, &x, &y)) return fail(answer, "usage: tap X Y");
-        return done(answer, gInputInjector.tap(x, y), "tap");
+    std::unique_ptr<ControlCommand> command(new ControlCommand);
+    char error[256];
+    if (parseControlCommand(line, command.get(), error, sizeof error) != 0)
+        return fail(answer, "%s", error);
+    const ControlCommand& c = *command;
+    const int* v = c.value;
+    switch (c.kind) {
+        case CMD_TAP:
+            return done(answer, gInputInjector.tap(v[0], v[1]), "tap");
+        case CMD_TOUCH_DOWN:
+            return done(answer, gInputInjector.touchDown(v[0], v[1]), "touch");
+        case CMD_TOUCH_MOVE:
+            return done(answer, gInputInjector.touchMove(v[0], v[1]), "touch");
+        case CMD_TOUCH_UP:
+            return done(answer, gInputInjector.touchUp(), "touch");
+        case CMD_SWIPE:
+            return done(answer, gInputInjector.swipe(v[0], v[1], v[2], v[3], v[4]), "swipe");
+        case CMD_KEY_PRESS:
+            return done(answer, gInputInjector.key(v[0], true), "key");
+        case CMD_KEY_RELEASE:
+            return done(answer, gInputInjector.key(v[0], false), "key");
+        case CMD_KEY_HOLD:
+            return done(answer, gInputInjector.keyHold(v[0], v[1]), "key");
+        case CMD_CARD_INSERT:
+        case CMD_CARD_REMOVE:
+            return card(c, answer);
+        case CMD_USB_CABLE:
+            return done(answer, gVirtualBoard.setUsbCable(v[0] != 0), "usb-cable");
+        case CMD_HEADSET:
+            return done(answer, gVirtualBoard.setHeadset(v[0]), "headset");
+        case CMD_SPDIF:
+            return done(answer, gVirtualBoard.setSpdif(v[0] != 0), "spdif");
+        case CMD_BATTERY:
+            return done(answer, gVirtualBoard.setBattery(v[0], c.text), "battery");
+        case CMD_UEVENT:
+            gVirtualBoard.sendUevent(c.text, c.textLength);
+            return okay(answer);
+        case CMD_SCREENSHOT:
+            return screenshot(c.text, answer);
+        case CMD_WAIT_IDLE:
+            return waitIdle(v[0], answer);
+        case CMD_VIEWS:
+            return views(answer);
+        case CMD_QUIT:
+            *quitAfter = true;
+            return okay(answer);
+        default:
+            return help(answer);
     }
-    if (strcmp(c, "touch") == 0) return commandTouch(w, answer);
-    if (strcmp(c, "swipe") == 0) {
-        if (!point(w, 1, &x, &y) || !point(w, 3, &x2, &y2) || w.count < 6 ||
-            !parseInt(w.word[5], 0, 60000, &ms))
-            return fail(answer, "usage: swipe X1 Y1 X2 Y2 MS");
-        return done(answer, gInputInjector.swipe(x, y, x2, y2, ms), "swipe");
-    }
-    if (strcmp(c, "key") == 0) return commandKey(w, answer);
-    if (strcmp(c, "card") == 0) {
-        int n = 0;
-        if (w.count < 3 || !parseInt(w.word[2], 1, 2, &n))
-            return fail(answer, "usage: card insert|remove 1|2");
-        return commandCard(n - 1, w.word[1], answer);
-    }
-    if (strcmp(c, "usb-storage") == 0) {
-        if (w.count < 2) return fail(answer, "usage: usb-storage insert|remove");
-        return commandCard(board::SLOT_USB, w.word[1], answer);
-    }
-    if (strcmp(c, "usb-cable") == 0) {
-        const char* how = w.count > 1 ? w.word[1] : "";
-        if (strcmp(how, "connect") == 0)
-            return done(answer, gVirtualBoard.setUsbCable(true), "usb-cable");
-        if (strcmp(how, "disconnect") == 0)
-            return done(answer, gVirtualBoard.setUsbCable(false), "usb-cable");
-        return fail(answer, "usage: usb-cable connect|disconnect");
-    }
-    if (strcmp(c, "headset") == 0) {
-        const char* how = w.count > 1 ? w.word[1] : "";
-        int state = strcmp(how, "out") == 0       ? 0
-                    : strcmp(how, "in") == 0      ? 1
-                    : strcmp(how, "lineout") == 0 ? 2
-                                                  : -1;
-        if (state < 0) return fail(answer, "usage: headset out|in|lineout");
-        return done(answer, gVirtualBoard.setHeadset(state), "headset");
-    }
-    if (strcmp(c, "spdif") == 0) {
-        const char* how = w.count > 1 ? w.word[1] : "";
-        if (strcmp(how, "in") == 0) return done(answer, gVirtualBoard.setSpdif(true), "spdif");
-        if (strcmp(how, "out") == 0) return done(answer, gVirtualBoard.setSpdif(false), "spdif");
-        return fail(answer, "usage: spdif in|out");
-    }
-    if (strcmp(c, "battery") == 0) return commandBattery(w, answer);
-    if (strcmp(c, "uevent") == 0) return commandUevent(w, answer);
-    if (strcmp(c, "screenshot") == 0) return commandScreenshot(w, answer);
-    if (strcmp(c, "wait-idle") == 0) return commandWaitIdle(w, answer);
-    if (strcmp(c, "views") == 0) return commandViews(answer);
-    if (strcmp(c, "quit") == 0) {
-        *quitAfter = true;
-        return okay(answer);
-    }
-    if (strcmp(c, "help") == 0) {
-        for (const char* p = kHelp; *p != '\0';) {
-            const char* nl = strchr(p, '\n');
-            *answer += "  ";
-            answer->append(p, size_t(nl - p) + 1);
-            p = nl + 1;
-        }
-        return okay(answer);
-    }
-    return fail(answer, "unknown command %s", c);
 }
 
 }  // namespace tavro

@@ -3,8 +3,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include <string>
+
+#include "platform/DevicePath.h"
 #include "platform/LogSink.h"
+#include "sim/DemoCard.h"
+#include "sim/QueueSeeder.h"
 #include "sim/RootBuilder.h"
 
 namespace {
@@ -14,7 +20,7 @@ void usage() {
         stderr,
         "usage: tavro-mkroot --out DIR [--demo] [--card1 [PATH]] [--card2 [PATH]] [--usb [PATH]]\n"
         "                    [--queue] [--system DIR] [--link-system] [--demo-seconds N]\n"
-        "  --demo          card 1 holds generated demo music (implies --queue)\n"
+        "  --demo          card 1 holds generated demo music (queued when new)\n"
         "  --cardN, --usb  the card (USB storage) is present; PATH links it to a host folder\n"
         "  --queue         card 1's songs, scanned, become the saved now-playing queue\n"
         "  --system DIR    the system image to install (default: the build's)\n");
@@ -44,7 +50,6 @@ int main(int argc, char** argv) {
             o.linkSystemImage = true;
         } else if (strcmp(a, "--demo") == 0) {
             o.demo = true;
-            queue = true;
         } else if (strcmp(a, "--demo-seconds") == 0 && hasValue) {
             o.demoSeconds = atoi(argv[++i]);
         } else if (strcmp(a, "--queue") == 0) {
@@ -61,14 +66,23 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    // A new demo card comes with its queue; an existing one keeps the queue its player
+    // saved since.
+    struct stat st;
+    std::string stamp = o.out + "/cards/sd1/" + tavro::kDemoStamp;
+    if (o.demo && stat(stamp.c_str(), &st) != 0) queue = true;
     if (tavro::buildDeviceRoot(o) != 0) {
         fprintf(stderr, "tavro-mkroot: could not build %s (see the log above)\n", o.out.c_str());
         return 1;
     }
     if (queue) {
-        // TODO: scan card 1 with the library's scanner and save its songs (folder order)
-        // as the playing list saves its queue, once both exist in this build.
-        fprintf(stderr, "tavro-mkroot: --queue is not available yet; the queue starts empty\n");
+        tavro::setDeviceRoot(o.out.c_str());
+        int songs = tavro::seedQueueFromCard1();
+        if (songs < 0) {
+            fprintf(stderr, "tavro-mkroot: card 1 could not be queued (see the log above)\n");
+            return 1;
+        }
+        fprintf(stderr, "tavro-mkroot: %d songs of card 1 queued\n", songs);
     }
     printf("%s\n", o.out.c_str());
     return 0;

@@ -1,6 +1,7 @@
 // tavro-mkroot as make run and the end-to-end tests use it: a root with the demo card,
 // read back with the library's own tag reader and cue parser.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,9 +97,26 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
         << m3u;
     setDeviceRoot("");
 
+    // The demo's songs wait as the saved queue: every file once, each cue track apart.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((r + "/data/tavro.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "select count(*), sum(iscue), min(path like '/mnt/firstsd/%') "
+                                 "from music where inPlay > 0",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 18);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 4);
+    EXPECT_EQ(sqlite3_column_int(st, 2), 1) << "device paths of the mounted card";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_FALSE(exists(r + "/mnt/firstsd")) << "unmounted again after the scan";
+
     // A second run keeps the card as it is.
     std::string before = test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u");
-    ASSERT_EQ(test::runProgram({mkroot, "--out", r, "--demo"}), 0);
+    ASSERT_EQ(test::runProgram({mkroot, "--out", r}), 0);
     EXPECT_EQ(test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u"), before);
     EXPECT_FALSE(exists(r + "/dev/block/sda1")) << "the cards follow the options";
     EXPECT_TRUE(exists(r + "/cards/sd1/" + kDemoStamp));
