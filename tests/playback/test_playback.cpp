@@ -590,3 +590,83 @@ TEST_F(Control, MissingOrTinyFilesAnswerMinusThree) {
 }
 
 }  // namespace
+
+namespace {
+
+struct OutputCase {
+    const char* name;
+    void (*board)(QueueWorld&);
+    const char* interfaceLine;
+    int volume;  // 0 the user's, 1 the line output's fixed maximum, 2 left as it was
+};
+
+class Output : public Control, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(Output, ThePathFollowsTheBoard) {
+    const OutputCase& c = GetParam();
+    c.board(w);
+    w.device.mVolume = 150;
+    queue({song(put(albumTrack(0), "out.flac"))});
+    sink(0);
+    int before = w.nodeValue(node::kCodecVolume);
+    list->startPlay();
+    EXPECT_EQ(1, countLines(log, c.interfaceLine));
+    int written = w.nodeValue(node::kCodecVolume);
+    list->stopPlayback();
+    if (c.volume == 2) {
+        EXPECT_EQ(before, written);  // a USB audio device gets the stream and nothing else
+        return;
+    }
+    if (c.volume == 1)
+        w.device.setOutputLevel(255);
+    else
+        w.device._setVolume();
+    EXPECT_EQ(w.nodeValue(node::kCodecVolume), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, Output,
+    ::testing::Values(OutputCase{"analogue", [](QueueWorld&) {}, "output interface 0", 0},
+                      OutputCase{"spdif", [](QueueWorld& w) { w.setNode(node::kCodecSpdif, "1"); },
+                                 "output interface 1", 0},
+                      OutputCase{"usb_audio",
+                                 [](QueueWorld& w) { w.device.setPresent(PRESENT_USB_AUDIO, 1); },
+                                 "output interface 2", 2},
+                      OutputCase{"line_out",
+                                 [](QueueWorld& w) { w.setNode(node::kHeadsetSwitch, "2"); },
+                                 "output interface 0", 1}),
+    [](const ::testing::TestParamInfo<OutputCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Control, AnEndEventOfAReplacedSongIsDroppedAndCardEjectStops) {
+    std::string host = longFile();
+    queue({song(put(host, "e0.flac")), song(put(host, "e1.flac")), song(put(host, "e2.flac"))});
+    sink(2);
+    list->setPlayMode(PLAY_REPEAT_ALL);
+    list->startPlay();
+    // The first song's end is reported, then the user skips before it is handled.
+    Playlist::MediaPlayerEventCallback(list, 2, 0, 0);
+    list->nextPressed();
+    ASSERT_EQ(1, list->getCurrent());
+    test::pump(
+        list, [&] { return gMessageQueue.count() == 0; }, 2000);
+    EXPECT_EQ(1, list->getCurrent());
+    EXPECT_EQ(1, countLines(log, "stale player event 2 dropped"));
+
+    int bits = 0, rate = 0;
+    EXPECT_EQ(1, list->getAudioInfo(&bits, &rate, nullptr, nullptr));
+    EXPECT_EQ(16, bits);
+    EXPECT_EQ(kRate, rate);
+
+    list->fastRewind();  // at 3000 ms or less: nothing
+    EXPECT_EQ(0, countLines(log, "cur="));
+    EXPECT_LT(list->service()->getCurrentPosition(), 3000);
+
+    list->stopForSdcardEject();
+    EXPECT_EQ(0, list->service()->isPlaying());
+    EXPECT_EQ(0, list->isWakeLock);
+    EXPECT_EQ(1, countLines(log, "info->path = /mnt/firstsd/Music/e1.flac"));
+    list->stopForSdcardEject();  // idle: nothing more
+    EXPECT_EQ(1, countLines(log, "info->path ="));
+}
+
+}  // namespace
