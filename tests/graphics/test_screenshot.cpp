@@ -91,6 +91,20 @@ TEST(Screenshot, EveryScriptClassHasGlyphs) {
         -1, Rect(40, y, 440, y + 3 * font.lineHeight()), DT_CENTER | DT_END_ELLIPSIS);
     gGraphicSystem.setLanguage(1);
 
+    // Pictures of the resource file, blended over a dark strip, and a string resource.
+    canvas.fillRect(Rect(0, 732, 480, 800), Brush(0xFF202020u));
+    int x = 10;
+    for (int id : {2168, 2171, 2268, 2269, 2270, 2271}) {
+        EXPECT_EQ(1, canvas.drawImage(id, x, 738, 1)) << id;
+        int iw = 0;
+        gGraphicSystem.resource().imageSize(id, &iw, nullptr);
+        x += iw + 6;
+    }
+    canvas.setBkMode(BK_TRANSPARENT);
+    canvas.setTextColor(0xFFFFFF);
+    canvas.setTextColor(0x000000);
+    EXPECT_GT(canvas.textOutString(1, 400, 10), 400);  // "设置" in the current language
+
     ASSERT_EQ(0, texture.create(bitmap));
     gSurfaceEngine.initialize(w, h, "offscreen");
     OffscreenDisplay* display = new OffscreenDisplay();
