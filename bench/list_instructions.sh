@@ -9,7 +9,7 @@ trap 'rm -rf "$out"' EXIT
 for rows in 100 20000; do
     valgrind --tool=callgrind --callgrind-out-file="$out/cg.$rows" \
         --toggle-collect='tavro::Party::repaintIfDirty()' \
-        "$bin" --benchmark_filter="BM_ListFrames200/$rows\$" >/dev/null 2>"$out/log.$rows"
+        "$bin" --benchmark_filter="BM_ListFrames200/$rows/" >/dev/null 2>"$out/log.$rows"
     total=$(awk '/^(summary|totals):/ {print $2; exit}' "$out/cg.$rows")
     echo "list of $rows rows: $((total / 200)) instructions per frame"
 done

@@ -1,0 +1,39 @@
+// Raw input_event records (what the panel and the buttons deliver) through the touch and
+// key readers' record handling, with a screen and a modal pop-up on the stack.
+#include <linux/input.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "runtime/InputReader.h"
+#include "runtime/Message.h"
+#include "runtime/ViewManager.h"
+#include "widgets/View.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tavro;
+    static View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    static Rect popupRect(40, 20, 440, 300);
+    static View popup(nullptr, nullptr, &popupRect, View::STYLE_MODAL, 0);
+    TouchReader touch(&gViewManager);
+    KeyReader keys(&gViewManager);
+    RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
+    const size_t n = sizeof(struct input_event);
+    for (size_t off = 0; off + n <= size; off += n) {
+        struct input_event e;
+        memcpy(&e, data + off, n);
+        // The record's seconds pick the reader and whether the pop-up shows.
+        popup.mState = (e.time.tv_sec & 2) ? 1 : 0;
+        if (e.time.tv_sec & 1)
+            keys.handle(e);
+        else
+            touch.handle(e);
+        uint32_t key;
+        while (ring.read(&key, 4) == 4) {
+        }
+    }
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+    return 0;
+}
