@@ -101,7 +101,6 @@ TEST(Screenshot, EveryScriptClassHasGlyphs) {
         x += iw + 6;
     }
     canvas.setBkMode(BK_TRANSPARENT);
-    canvas.setTextColor(0xFFFFFF);
     canvas.setTextColor(0x000000);
     EXPECT_GT(canvas.textOutString(1, 400, 10), 400);  // "设置" in the current language
 
