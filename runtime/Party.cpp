@@ -64,6 +64,7 @@ int Party::repaintIfDirty() {
 int Party::messageAndRenderLoop(View* modal) {
     Message m;
     for (;;) {
+        onLoopPass();
         int took = mMessageQueue->peekMessage(&m);
         if (took) {
             if (m.message == VM_QUIT) return m.param1;
@@ -163,6 +164,7 @@ int Party::renderNow() {
 }
 
 View* Party::getTransitionView() { return nullptr; }
+void Party::onLoopPass() {}
 
 void Party::setTransition(int mode) {
     mTransitionMode = mode;

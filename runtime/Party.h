@@ -42,6 +42,9 @@ public:
     virtual int renderNow();
     // The view that slides in and out for modes 3 and 4; none here.
     virtual View* getTransitionView();
+    // Application thread, once per pass of messageAndRenderLoop, before the message is
+    // taken; must not block. Does nothing here.
+    virtual void onLoopPass();
 
     // Stores the mode; a mode other than 0 captures the present screen at once.
     void setTransition(int mode);

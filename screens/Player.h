@@ -1,0 +1,145 @@
+// The music-player application: start-up, the default handlers (device changes, the
+// pull-down gesture, power and backlight requests, the hardware keys), the power-off
+// sequence, and the show / dismiss operations the screens use to open one another.
+// Everything here runs on the application thread.
+#pragma once
+
+#include <stdint.h>
+
+#include "device/DeviceManager.h"
+#include "device/PowerManager.h"
+#include "runtime/Party.h"
+
+namespace tavro {
+
+class Canvas;
+class View;
+class PlayingView;
+class MusicInfoView;
+class PlaylistViewHome;
+class MyMusiceFrameView;
+class SettingsFrameView;
+class VolumeView;
+class USBView;
+class MessageView;
+class DropDownView;
+class MusicGroupOption;
+class MusicOptionView;
+class SDInsertView;
+class LockView;
+class MediaScannerView;
+class PlaylistOperateView;
+class LanguageSelectedView;
+class PowerOffView;
+class MediaInfo;
+
+// Style bits of the top-level screens.
+enum PlayerViewStyle : uint32_t {
+    kStyleScreen = 0x10000000,
+    kStyleModal = 0x08000000,
+};
+
+class Player : public Party {
+public:
+    Player();
+    ~Player() override;
+
+    // Process entry, once: the start-up sequence, then the main loop. Answers the loop's
+    // result (it does not return in normal operation).
+    virtual int main();
+
+    // Application thread. Keys and touch presses count as user activity first.
+    int dispatchMessage(Message* message) override;
+    // Application thread. Touches outside every view, device changes, power-off and
+    // backlight-off requests. Answers 0 (device changes: deviceChange's result).
+    int defaultMessageProcess(Message* message) override;
+    // Application thread, after the active view's onKey. Answers 0.
+    int defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult) override;
+    // The drop-down panel slides for transitions 3 and 4.
+    View* getTransitionView() override;
+    // Application thread; blocks for mounts and shell commands. Answers 0.
+    virtual int deviceChange(int32_t id, int32_t parameter);
+    // Runs the control channel's waiting requests once per loop pass.
+    void onLoopPass() override;
+
+    // Application thread: saves the queue, stops the timers, powers the codec down and
+    // ends through "reboot -p". Runs at most its steps; answers 0 if the reboot returns.
+    int powerOff();
+
+    // Show / dismiss operations (application thread). A show creates the screen the
+    // first time, then reuses it; a dismiss keeps the object.
+    void showLanguageSelectedView();
+    void showPlayingView();
+    void showMusicInfoView(const MediaInfo* song);
+    void dismissMusicInfoView();
+    void showMyMusiceFrameView();
+    void showMusicGroupOption();
+    void dismissMusicGroupOption();
+    void showPlaylistOperateView(void* item);
+    void dismissPlaylistOperateView();
+    void showMusicOptionView(const MediaInfo* song);
+    void dismissMusicOptionView();
+    void showPlaylistViewHome(const char* title, uint8_t kind);
+    void dismissPlaylistViewHome();
+    void showSettingsFrameView();
+    void showUSBView();
+    void dismissUSBView();
+    void showMediaScannerView();
+    void dismissMediaScannerView();
+    void showVolumeView();
+    void dismissVolumeView();
+    void showLockView();
+    // reason is handed to the lock view's onInactivate (the unlock cause).
+    void dismissLockView(int reason = 0);
+    void showSDInsertView(int card);
+    void dismissSDInsertView();
+    void showDropDownView();
+    // Generic: moves a non-null view to the bottom and focuses the new top.
+    void dismissView(View* view);
+
+    // Runs a modal message box with resource text textId until it answers; answers the
+    // choice it posted (2 = yes).
+    int messageView(int textId, uint32_t style);
+
+    // Any screen's background: the card's wallpaper when one was decoded, else the
+    // built-in picture.
+    void drawWallpaper(Canvas* canvas);
+    void setWallpaperId(int id);
+    void setLanguageId(int id);
+
+    DeviceManager mDeviceManager;
+    PowerManager mPowerManager;
+
+    PlayingView* mPlayingView = nullptr;
+    MusicInfoView* mMusicInfoView = nullptr;
+    PlaylistViewHome* mPlaylistViewHome = nullptr;
+    MyMusiceFrameView* mMyMusicFrameView = nullptr;
+    SettingsFrameView* mSettingsFrameView = nullptr;
+    VolumeView* mVolumeView = nullptr;
+    USBView* mUSBView = nullptr;
+    MessageView* mMessageView = nullptr;
+    DropDownView* mDropDownView = nullptr;
+    MusicGroupOption* mMusicGroupOption = nullptr;
+    MusicOptionView* mMusicOptionView = nullptr;
+    SDInsertView* mSDInsertView = nullptr;
+    LockView* mLockView = nullptr;
+    MediaScannerView* mMediaScannerView = nullptr;
+    PlaylistOperateView* mPlaylistOperateView = nullptr;
+    LanguageSelectedView* mLanguageSelectedView = nullptr;
+    PowerOffView* mPowerOffView = nullptr;
+
+    int32_t mMessageViewShow = 0;
+    int32_t mSDInsertShow = 0;
+    int32_t mLocked = 0;
+    int32_t mPowerOffStarted = 0;
+    int32_t mTouchDownY = 0;
+    int32_t mWallpaperId = 0;
+    uint8_t mstopPaint = 0;
+    uint8_t mLibraryChanged = 0;
+    // The library browser's chosen sort (0 title, 1 album, 2 artist, 3 addition).
+    int32_t mSortKey = 0;
+};
+
+extern Player gPlayer;
+
+}  // namespace tavro
