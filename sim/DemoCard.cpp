@@ -216,7 +216,7 @@ bool writeText(const std::string& path, const std::string& text) {
 }
 
 std::string trackName(int index, const char* title, const char* ext) {
-    char prefix[8];
+    char prefix[16];
     snprintf(prefix, sizeof prefix, "%02d ", index);
     return std::string(prefix) + title + "." + ext;
 }
