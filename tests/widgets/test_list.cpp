@@ -369,3 +369,42 @@ TEST_F(ListTest, AWaitingMessageStopsAFling) {
     EXPECT_EQ(before, list->getScrollY());
     EXPECT_FALSE(list->isFlinging());
 }
+
+TEST_F(ListTest, StripScrollsSidewaysAndBouncesToItsEnd) {
+    screen.reset(new RecordingScreen);
+    Rect r(0, 200, 480, 550);
+    list.reset(new ListView(L"strip", screen.get(), &r, ListView::STYLE_STRIP, 1));
+    list->onCreate();
+    list->setItemLayout(220, 350);
+    for (int i = 0; i < 5; ++i) {
+        ListItem it = textItem(i, L"w");
+        list->insertItem(&it);
+    }
+    pump();
+    EXPECT_EQ(1100, list->getContentWidth());
+    // Left past the end: resisted, then back so that the last item ends at the right edge.
+    for (int x = 460; x >= 20; x -= 20) {
+        press(x, 300);
+        pump();
+    }
+    press(20, 300);
+    pump();
+    release(20, 300);
+    pump();
+    EXPECT_LT(list->getScrollX(), 0);
+    for (int k = 0; k < 3; ++k) {
+        for (int x = 460; x >= 100; x -= 20) {
+            press(x, 300);
+            pump();
+        }
+        press(100, 300);
+        pump();
+        release(100, 300);
+        pump();
+    }
+    EXPECT_EQ(480, list->getScrollX() + list->getContentWidth());
+    EXPECT_EQ(0, list->getScrollY());
+    EXPECT_FALSE(list->isFlinging());
+    // The visible items are the ones painted, not the first nine.
+    EXPECT_EQ(3, list->paintedCount());
+}
