@@ -150,8 +150,9 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
     return insertItemLocked(item);
 }
 
-int mediaprovider::insertItemLocked(const CursorItem& item) {
-    if (mDb == nullptr || item.count() == 0) return 0;
+namespace {
+
+std::string insertStatementFor(const CursorItem& item) {
     std::string sql = "insert into music (";
     for (int i = 0; i < item.count(); ++i) {
         if (i) sql += ",";
@@ -160,19 +161,62 @@ int mediaprovider::insertItemLocked(const CursorItem& item) {
     sql += ") values(";
     for (int i = 0; i < item.count(); ++i) sql += i ? ",?" : "?";
     sql += ");";
-    SqlStatement stmt(mDb, sql.c_str());
-    if (!stmt.ok()) {
-        LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
-        return 0;
-    }
+    return sql;
+}
+
+void bindItem(SqlStatement& stmt, const CursorItem& item) {
     for (int i = 0; i < item.count(); ++i) {
         if (isIntegerKey(item.key(i)))
             stmt.bindInt(i + 1, leadingInt(item.value(i)));
         else
             stmt.bindText(i + 1, item.value(i));
     }
+}
+
+bool sameKeys(const CursorItem& a, const CursorItem& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (strcmp(a.key(i), b.key(i)) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int mediaprovider::insertItemLocked(const CursorItem& item) {
+    if (mDb == nullptr || item.count() == 0) return 0;
+    SqlStatement stmt(mDb, insertStatementFor(item).c_str());
+    if (!stmt.ok()) {
+        LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
+        return 0;
+    }
+    bindItem(stmt, item);
     stmt.step();
     return 0;
+}
+
+int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
+    if (mDb == nullptr || items.empty()) return 0;
+    // The analysed files all carry the same keys: one statement serves the batch.
+    SqlStatement insert(mDb, insertStatementFor(items.front()).c_str());
+    SqlStatement present(mDb, "select count(*) from music where md5=?1");
+    int inserted = 0;
+    for (const CursorItem& item : items) {
+        const char* md5 = item.get("md5");
+        if (!mFileScanFlag && md5 != nullptr) {
+            present.reset();
+            present.bindText(1, md5);
+            if (present.step() == SQLITE_ROW && present.columnInt(0) > 0) continue;
+        }
+        if (!insert.ok() || !sameKeys(item, items.front())) {
+            insertItemLocked(item);
+        } else {
+            insert.reset();
+            bindItem(insert, item);
+            insert.step();
+        }
+        ++inserted;
+    }
+    return inserted;
 }
 
 int mediaprovider::countFingerprintLocked(const char* md5) {

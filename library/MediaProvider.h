@@ -139,6 +139,7 @@ private:
 
     int queryRows(const char* sql, MusicArray* out);
     int insertItemLocked(const CursorItem& item);
+    int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);
     void queueInsert(CursorItem&& item);
     void flushPending();

@@ -169,11 +169,7 @@ void mediaprovider::flushPending() {
     // A savepoint nests inside a transaction some other caller may have open on the
     // shared connection, and begins one otherwise.
     exec("SAVEPOINT scanbatch", nullptr, nullptr);
-    for (const CursorItem& item : batch) {
-        const char* md5 = item.get("md5");
-        if (!mFileScanFlag && md5 != nullptr && countFingerprintLocked(md5) > 0) continue;
-        insertItemLocked(item);
-    }
+    insertBatchLocked(batch);
     exec("RELEASE scanbatch", nullptr, nullptr);
 }
 

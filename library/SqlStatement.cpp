@@ -44,6 +44,12 @@ int SqlStatement::step() {
     return rc;
 }
 
+void SqlStatement::reset() {
+    if (mStmt == nullptr) return;
+    sqlite3_reset(mStmt);
+    sqlite3_clear_bindings(mStmt);
+}
+
 const char* SqlStatement::columnText(int column) {
     if (mStmt == nullptr) return nullptr;
     return reinterpret_cast<const char*>(sqlite3_column_text(mStmt, column));

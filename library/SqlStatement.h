@@ -23,6 +23,8 @@ public:
     void bindNull(int position);
     // SQLITE_ROW, SQLITE_DONE or an error code (logged).
     int step();
+    // Makes the statement ready to run again with new bindings.
+    void reset();
     // Text of a column of the current row; null for NULL.
     const char* columnText(int column);
     int columnInt(int column);

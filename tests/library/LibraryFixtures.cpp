@@ -45,6 +45,8 @@ std::vector<Recipe> recipes() {
         {"mp3v24.mp3", join(kSine, {"-c:a", "libmp3lame", "-id3v2_version", "4", "-metadata",
                                     "title=It's a;Test;Song", "-metadata", "artist=Иван;李小龍",
                                     "-metadata", "album=Альбом 'X'", "-metadata", "track=07/12"})});
+    r.push_back({"longtag.flac", join(kSine, {"-metadata", "title=" + std::string(300, 'x'),
+                                              "-metadata", "artist=Spaced   "})});
     r.push_back({"vorbis.ogg", join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Ogg Title",
                                             "-metadata", "ARTIST=Ogg Artist"})});
     r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});

@@ -165,6 +165,32 @@ TEST(AudioTagReaderFiles, StreamFiguresAndTagsMatchFfprobe) {
     EXPECT_NEAR(2000, info.duration, 5);
 }
 
+TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
+    test::TempRoot root;
+    ASSERT_TRUE(test::placeFixture("mp3v24.mp3", root.at("/mnt/firstsd/Mix/intl.mp3")));
+    ASSERT_TRUE(test::placeFixture("longtag.flac", root.at("/mnt/firstsd/Mix/long.flac")));
+    AudioFileEntry entry;
+    entry.path = "/mnt/firstsd/Mix/intl.mp3";
+    CursorItem item;
+    analyzeAudioID3(nullptr, &item, entry);
+    EXPECT_EQ("Test;Song", value(item, "title"));
+    EXPECT_EQ("it`s a;test;song", value(item, "title_key"));
+    EXPECT_EQ("李小龍", value(item, "artist"));
+    EXPECT_EQ("Иван;李小龍", value(item, "artist_key"));  // only A-Z are lowered
+    EXPECT_EQ("Альбом `X`", value(item, "album"));
+    EXPECT_EQ("7", value(item, "track"));
+    EXPECT_EQ("1000", value(item, "disc_num"));
+
+    AudioTagReader reader;
+    ASSERT_EQ(1, reader.open("/mnt/firstsd/Mix/long.flac"));
+    char buffer[AudioTagReader::kTagBufferSize];
+    ASSERT_EQ(1, reader.getTag(kTagTitle, buffer));
+    EXPECT_EQ(std::string(255, 'x'), buffer);
+    ASSERT_EQ(1, reader.getTag(kTagArtist, buffer));
+    EXPECT_STREQ("Spaced", buffer);
+    EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
+}
+
 TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
     test::TempRoot root;
     std::string good = test::fixture("flac16.flac");
