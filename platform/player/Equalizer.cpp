@@ -12,7 +12,35 @@ const double Equalizer::kFrequencies[kBands] = {31,   62,   125,  250,  500,
 namespace {
 const double kQ = 1.41;          // one octave
 const int kGlideBlock = 32;      // frames between coefficient steps while gliding
+const int kSteadyBlock = 256;    // frames per pass otherwise: the block stays in L1
 const double kCeiling = 0.9990;  // of full scale: the headroom gain's target peak
+
+// One band over a block of stereo frames; the memories stay in registers. Where the
+// processor has fused multiply-add, a clone uses it (it shortens the recursion).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void stereoBiquad(double* p, int frames, const double* c, double* left, double* right) {
+    const double B0 = c[0], B1 = c[1], B2 = c[2], A1 = c[3], A2 = c[4];
+    double l1 = left[0], l2 = left[1];
+    double r1 = right[0], r2 = right[1];
+    for (int i = 0; i < frames; ++i, p += 2) {
+        double xl = p[0], xr = p[1];
+        double ol = B0 * xl + l1;
+        double orr = B0 * xr + r1;
+        l1 = (B1 * xl + l2) - A1 * ol;
+        r1 = (B1 * xr + r2) - A1 * orr;
+        l2 = B2 * xl - A2 * ol;
+        r2 = B2 * xr - A2 * orr;
+        p[0] = ol;
+        p[1] = orr;
+    }
+    left[0] = l1;
+    left[1] = l2;
+    right[0] = r1;
+    right[1] = r2;
+}
+
 }  // namespace
 
 Equalizer::Equalizer() {
@@ -82,39 +110,56 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
     bool fading = (mMix != (mEnabled ? 1.0 : 0.0));
     if (fading) memcpy(mDry.data(), y, n * sizeof(double));
 
-    int blocks = (frames + kGlideBlock - 1) / kGlideBlock;
+    int active[kBands];
+    int count = 0;
     for (int b = 0; b < kBands; ++b) {
-        Coeffs from = mCurrent[b];
-        Coeffs to = mTarget[b];
-        bool glide = mGliding && memcmp(&from, &to, sizeof from) != 0;
-        if (!glide && to.identity()) continue;
-        for (int k = 0; k < blocks; ++k) {
-            Coeffs c = to;
-            if (glide) {
-                double t = double(k + 1) / blocks;
-                c.b0 = from.b0 + (to.b0 - from.b0) * t;
-                c.b1 = from.b1 + (to.b1 - from.b1) * t;
-                c.b2 = from.b2 + (to.b2 - from.b2) * t;
-                c.a1 = from.a1 + (to.a1 - from.a1) * t;
-                c.a2 = from.a2 + (to.a2 - from.a2) * t;
+        bool glide = mGliding && memcmp(&mCurrent[b], &mTarget[b], sizeof(Coeffs)) != 0;
+        if (glide || !mTarget[b].identity()) active[count++] = b;
+    }
+    if (count > 0) {
+        double st[kBands][kMaxChannels][2];
+        for (int k = 0; k < count; ++k) memcpy(st[k], mState[active[k]], sizeof st[k]);
+        double b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands];
+        int blockLen = mGliding ? kGlideBlock : kSteadyBlock;
+        int blocks = (frames + blockLen - 1) / blockLen;
+        for (int blk = 0; blk < blocks; ++blk) {
+            double t = mGliding ? double(blk + 1) / blocks : 1.0;
+            for (int k = 0; k < count; ++k) {
+                const Coeffs& from = mCurrent[active[k]];
+                const Coeffs& to = mTarget[active[k]];
+                b0[k] = from.b0 + (to.b0 - from.b0) * t;
+                b1[k] = from.b1 + (to.b1 - from.b1) * t;
+                b2[k] = from.b2 + (to.b2 - from.b2) * t;
+                a1[k] = from.a1 + (to.a1 - from.a1) * t;
+                a2[k] = from.a2 + (to.a2 - from.a2) * t;
             }
-            int begin = k * kGlideBlock;
-            int end = begin + kGlideBlock < frames ? begin + kGlideBlock : frames;
-            for (int c0 = 0; c0 < ch; ++c0) {
-                double s1 = mState[b][c0][0];
-                double s2 = mState[b][c0][1];
-                double* p = y + size_t(begin) * ch + c0;
-                for (int i = begin; i < end; ++i, p += ch) {
-                    double x = *p;
-                    double out = c.b0 * x + s1;
-                    s1 = c.b1 * x - c.a1 * out + s2;
-                    s2 = c.b2 * x - c.a2 * out;
-                    *p = out;
+            int begin = blk * blockLen;
+            int end = begin + blockLen < frames ? begin + blockLen : frames;
+            // Band after band over the block, with the filter memories in registers and
+            // both channels of a stereo stream side by side.
+            for (int k = 0; k < count; ++k) {
+                const double B0 = b0[k], B1 = b1[k], B2 = b2[k], A1 = a1[k], A2 = a2[k];
+                if (ch == 2) {
+                    const double c[5] = {B0, B1, B2, A1, A2};
+                    stereoBiquad(y + size_t(begin) * 2, end - begin, c, st[k][0], st[k][1]);
+                    continue;
                 }
-                mState[b][c0][0] = s1;
-                mState[b][c0][1] = s2;
+                for (int c0 = 0; c0 < ch; ++c0) {
+                    double s1 = st[k][c0][0], s2 = st[k][c0][1];
+                    double* p = y + size_t(begin) * ch + c0;
+                    for (int i = begin; i < end; ++i, p += ch) {
+                        double x = *p;
+                        double out = B0 * x + s1;
+                        s1 = B1 * x - A1 * out + s2;
+                        s2 = B2 * x - A2 * out;
+                        *p = out;
+                    }
+                    st[k][c0][0] = s1;
+                    st[k][c0][1] = s2;
+                }
             }
         }
+        for (int k = 0; k < count; ++k) memcpy(mState[active[k]], st[k], sizeof st[k]);
     }
     for (int b = 0; b < kBands; ++b) mCurrent[b] = mTarget[b];
     mGliding = false;
@@ -166,7 +211,8 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
     double lo = -fullScale;
     double hi = fullScale - quantum;
     for (size_t i = 0; i < n; ++i) {
-        double v = quantum == 1 ? nearbyint(y[i]) : nearbyint(y[i] / quantum) * quantum;
+        double v = quantum == 1 ? y[i] : y[i] / quantum;
+        v = double(int64_t(v + (v >= 0 ? 0.5 : -0.5))) * quantum;  // nearest, cheaply
         samples[i] = T(v < lo ? lo : (v > hi ? hi : v));
     }
 }
