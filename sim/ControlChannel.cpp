@@ -296,6 +296,7 @@ int startControlChannel() {
         return -1;
     }
     LOG_INFO("control channel at %s", path);
+    gInputInjector.open();
     return 0;
 }
 

@@ -72,6 +72,11 @@ void InputInjector::close() {
     mKeyFd = -1;
 }
 
+int InputInjector::open() {
+    MutexGuard guard(mMutex);
+    return ensureOpen();
+}
+
 int InputInjector::pendingBytes() {
     MutexGuard guard(mMutex);
     int total = 0;

@@ -30,6 +30,10 @@ public:
     int swipe(int x1, int y1, int x2, int y2, int durationMs);
     int keyHold(int code, int durationMs);
 
+    // Any thread. Opens the FIFOs now (they also open with the first report), so the
+    // player's readers, which wait in open for a writer, start at once. Answers 0 or -1.
+    int open();
+
     // Bytes written but not yet read by the player's readers (0 when nothing is open).
     int pendingBytes();
 

@@ -142,6 +142,14 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
         EXPECT_EQ(player.ctl({"screenshot", host.path() + "/screen.png"}), 0);
     }
 
+    // Once the device manager runs: the codec holds the start-up volume (165 on both
+    // channels, no balance) and the outputs are open.
+    if (player.logShows("mVolume=", 0)) {
+        std::string volume = test::readFile(root + "/sys/class/codec/cs4398_volume");
+        EXPECT_EQ(volume.substr(0, volume.find('\0')), "165165");
+        EXPECT_EQ(test::readFile(root + "/sys/class/codec/codec_mute")[0], '0');
+    }
+
     // A card taken out and put back reaches the player as device changes.
     ASSERT_EQ(player.ctl({"card", "remove", "1"}), 0);
     EXPECT_TRUE(player.logShows("dbt=2", 5000));
