@@ -1,70 +1,484 @@
 #include "screens/Player.h"
 
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device/SettingProvider.h"
+#include "graphics/BitmapFactory.h"
+#include "graphics/Canvas.h"
+#include "graphics/GraphicSystem.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
+#include "playback/Playinglist.h"
+#include "runtime/Log.h"
+#include "runtime/Shell.h"
+#include "runtime/Thread.h"
+#include "runtime/ViewManager.h"
+#include "sim/ControlChannel.h"
+#include "widgets/View.h"
+
 namespace tavro {
 
 Player gPlayer;
 
+namespace {
+
+const int kBuiltInWallpaper = 2503;
+const int kScreenWidth = 480;
+const int kScreenHeight = 800;
+
+// The card's own wallpaper, decoded once at start-up; empty when no card has one.
+PixelHolder gWallpaper;
+
+const char* const kCardMount[3] = {nullptr, "/mnt/firstsd", "/mnt/external_sd"};
+
+bool deviceFileExists(const char* path) {
+    struct stat st;
+    return sysStat(path, &st) == 0;
+}
+
+inline int touchY(int32_t p) {
+    return p >> 16;
+}
+
+ViewZAxis& stack() {
+    return gViewManager.mViewZAxis;
+}
+
+}  // namespace
+
 Player::Player() = default;
 Player::~Player() = default;
 
+// ---------------------------------------------------------------------------------------
+// Start-up
+
 int Player::main() {
+    LOG_INFO("main");
+    LOG_INFO("main#####################");
+    mStartTime = Time::getMillisecond();
+    // The audio path is prepared with both outputs silent, so it cannot click.
+    mDeviceManager.setMute(1, 1);
+    deviceSleep(500);
+    mDeviceManager.setMute(0, 0);
+
+    wakeLock("tavro");
     init();
+
+    mDeviceManager.start(&mNote, &gViewManager.mTimingTaskManager);
+    mPowerManager.start(&mNote, &gViewManager.mTimingTaskManager);
+
+    gMediaProvider.initialize();
+    gSettingProvider.initialize();
+
+    PlaybackServices services;
+    services.device = &mDeviceManager;
+    services.note = &mNote;
+    services.library = &gMediaProvider;
+    services.settings = &gSettingProvider;
+    static Playlist* playlist = new Playlist(services);  // lives for the whole run
+    gPlayinglist = playlist;
+    gPlayinglist->BootMusicInit();
+    gPlayinglist->startLoading();
+
+    int gapless = 0;
+    if (!getNoteInt("system_gapless", &gapless)) gapless = 0;
+    gPlayinglist->setGapless(gapless);
+
+    gMediaProvider.fileCheck(kCardMount[1]);
+    gMediaProvider.fileCheck(kCardMount[2]);
+
+    int headset = mDeviceManager.getHeadsetState();
+    if (headset == 2 || headset == 3) mDeviceManager.setOutputLevel(255);
+
+    loadWallpaper();
+
+    int wallpaper = kBuiltInWallpaper;
+    if (!getNoteInt("system_wallper_id", &wallpaper)) wallpaper = kBuiltInWallpaper;
+    setWallpaperId(wallpaper);
+
+    int language = 0;
+    if (getNoteInt("system_language_id", &language)) {
+        setLanguageId(language);
+        showPlayingView();
+    } else {
+        setLanguageId(0);
+        showLanguageSelectedView();
+    }
     return messageAndRenderLoop(nullptr);
 }
 
+void Player::loadWallpaper() {
+    const char* const files[2] = {"/mnt/external_sd/wallpaper.png", "/mnt/firstsd/wallpaper.png"};
+    for (const char* file : files) {
+        if (!deviceFileExists(file)) continue;
+        if (BitmapFactory::decodeFile(&gWallpaper, file, kScreenWidth, kScreenHeight) == 1) return;
+        LOG_ERROR("can't decode %s", file);
+        break;
+    }
+    gWallpaper.empty();
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
 int Player::dispatchMessage(Message* message) {
+    int code = message->message;
+    if (code == VM_KEY || code == VM_TOUCHDOWN || code == VM_TOUCHUP) mPowerManager.userActivity();
     return Party::dispatchMessage(message);
 }
-int Player::defaultMessageProcess(Message*) {
-    return 0;
+
+int Player::defaultMessageProcess(Message* message) {
+    LOG_INFO("defaultMessageProcess=%d############", message->message);
+    switch (message->message) {
+        case VM_TOUCHDOWN:
+            mTouchDownY = touchY(message->param1);
+            return 0;
+        case VM_TOUCHMOVE: {
+            int y = touchY(message->param1);
+            if (y > 80 && mTouchDownY < 56 && canPullDown()) {
+                setTransition(3);
+                showDropDownView();
+            }
+            return 0;
+        }
+        case VM_DEVICECHANGE:
+            return deviceChange(message->param1, message->param2);
+        case VM_POWEROFF:
+            powerOff();
+            return 0;
+        case VM_BACKLIGHTOFF:
+            mGraphicSystem->setScreenBlank(1);
+            return 0;
+        default:
+            return 0;
+    }
 }
-int Player::defaultKeyProcess(int32_t, int32_t, int) {
-    return 0;
+
+bool Player::canPullDown() {
+    View* top = stack().getTop();
+    if (top != nullptr && top == asView(mDropDownView)) return false;
+    if (mMessageViewShow || mLocked) return false;
+    if (top != nullptr && top == asView(mUSBView) && mDeviceManager.getUsbMode() == 1) return false;
+    return true;
 }
+
 View* Player::getTransitionView() {
-    return nullptr;
+    return asView(mDropDownView);
 }
-int Player::deviceChange(int32_t, int32_t) {
-    return 0;
+
+void Player::onLoopPass() {
+    serviceControlChannel();
 }
-void Player::onLoopPass() {}
+
+// ---------------------------------------------------------------------------------------
+// Power
+
 int Player::powerOff() {
+    if (mGraphicSystem->getScreenBlank()) {
+        mGraphicSystem->setScreenBlank(0);
+        mDeviceManager.turnOnBacklight();
+    }
+    View* view = createPowerOffView();
+    if (view != nullptr) stack().setActive(view);
+    renderNow();
+    if (gPlayinglist != nullptr) {
+        gPlayinglist->savePlayintList();
+        gPlayinglist->pause();
+    }
+    tavro::sleep(1000);
+    mPowerManager.stop();
+    mDeviceManager.setMute(-1, 1);
+    mDeviceManager.setCodecPower(0);
+    callShell("sync");
+    callShell("reboot -p");
     return 0;
 }
 
-void Player::showLanguageSelectedView() {}
-void Player::showPlayingView() {}
-void Player::showMusicInfoView(const MediaInfo*) {}
-void Player::dismissMusicInfoView() {}
-void Player::showMyMusiceFrameView() {}
-void Player::showMusicGroupOption() {}
-void Player::dismissMusicGroupOption() {}
-void Player::showPlaylistOperateView(void*) {}
-void Player::dismissPlaylistOperateView() {}
-void Player::showMusicOptionView(const MediaInfo*) {}
-void Player::dismissMusicOptionView() {}
-void Player::showPlaylistViewHome(const char*, uint8_t) {}
-void Player::dismissPlaylistViewHome() {}
-void Player::showSettingsFrameView() {}
-void Player::showUSBView() {}
-void Player::dismissUSBView() {}
-void Player::showMediaScannerView() {}
-void Player::dismissMediaScannerView() {}
-void Player::showVolumeView() {}
-void Player::dismissVolumeView() {}
-void Player::showLockView() {}
-void Player::dismissLockView(int) {}
-void Player::showSDInsertView(int) {}
-void Player::dismissSDInsertView() {}
-void Player::showDropDownView() {}
-void Player::dismissView(View*) {}
-int Player::messageView(int, uint32_t) {
+// ---------------------------------------------------------------------------------------
+// Keys
+
+int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult) {
+    LOG_INFO("defaultKeyProcess=%d ##########", key);
+    const bool held = (keyParameter & 1) != 0;
+    const bool shortPress = !held && keyParameter < 1000;
+    const bool heldLong = held && keyParameter > 2000;
+    switch (key) {
+        case KEY_VOLUMEDOWN:
+        case KEY_VOLUMEUP:
+            if (viewResult != 0 && !mLocked) showVolumeView();
+            break;
+        case KEY_POWER:
+            LOG_INFO("power test\n");
+            if (!held && keyParameter < 2100) {
+                if (mGraphicSystem->getScreenBlank()) {
+                    mGraphicSystem->setScreenBlank(0);
+                    mDeviceManager.turnOnBacklight();
+                } else {
+                    mGraphicSystem->setScreenBlank(1);
+                }
+            } else if (!held || keyParameter > 2000) {
+                if (!mPowerOffStarted) {
+                    mPowerOffStarted = 1;
+                    powerOff();
+                }
+            }
+            break;
+        case KEY_PREVIOUS:
+        case KEY_NEXT:
+            if (key == KEY_PREVIOUS)
+                LOG_INFO("keyIsPressed(flag)=%d keyPressedTime(flag)=%d", keyParameter & 1,
+                         keyParameter);
+            if (shortPress && !mLocked) {
+                if (key == KEY_PREVIOUS) {
+                    LOG_INFO("gPlayer.mPlayingView->prevEventProcess();");
+                    playingPrevious();
+                } else {
+                    playingNext();
+                }
+            } else if (heldLong && !mLocked) {
+                if (gPlayinglist != nullptr) {
+                    if (key == KEY_PREVIOUS)
+                        gPlayinglist->fastRewind();
+                    else
+                        gPlayinglist->fastForward();
+                }
+            } else {
+                notifyPlaying(kNotifySeekEnded, 0);
+            }
+            break;
+        case KEY_PLAYPAUSE:
+            if (shortPress && !mLocked)
+                playingPlayPause();
+            else if (heldLong && !mLocked)
+                showLockView();
+            break;
+        default:
+            break;
+    }
     return 0;
 }
-void Player::drawWallpaper(Canvas*) {}
+
+// ---------------------------------------------------------------------------------------
+// Device changes
+
+int Player::deviceChange(int32_t id, int32_t parameter) {
+    LOG_INFO("deviceChange id=%d", id);
+    switch (id) {
+        case DBT_SDCARD_ARRIVAL:
+            cardArrived(parameter);
+            break;
+        case DBT_SDCARD_REMOVE:
+            cardRemoved(parameter);
+            break;
+        case DBT_CHANGE_HEADSET: {
+            int state = mDeviceManager.getHeadsetState();
+            LOG_INFO("DBT_CHANGE_HEADSET paramter2=%d\n", state);
+            if (state == 2 || state == 3)
+                mDeviceManager.setOutputLevel(255);
+            else
+                mDeviceManager._setVolume();
+            stack().broadcast(VM_DEVICEBROADCAST, id, state);
+            break;
+        }
+        case DBT_OTG_STORAGE_ARRIVAL:
+            LOG_INFO("DBT_OTG_STORAGE_ARRIVAL");
+            mountUsbStorage();
+            mDeviceManager.setPresent(PRESENT_USB_STORAGE, 1);
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            break;
+        case DBT_OTG_STORAGE_REMOVE:
+            LOG_INFO("DBT_OTG_STORAGE_REMOVE");
+            callShell("umount /mnt/usb_storage");
+            mDeviceManager.setPresent(PRESENT_USB_STORAGE, 0);
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            break;
+        case DBT_BATTERY_CHANGE:
+            LOG_INFO("DBT_BATTERY_CHANGE");
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            break;
+        case DBT_ANDROID_USB_CHANGE:
+            usbCableChanged(id, parameter);
+            break;
+        case DBT_OTG_AUDIO_ARRIVAL:
+            LOG_INFO("***************88DBT_OTG_AUDIO_ARRIVAL");
+            mDeviceManager.setPresent(PRESENT_USB_AUDIO, 1);
+            mDeviceManager.setCpuFreq(1320000, 1320000);
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            break;
+        case DBT_OTG_AUDIO_REMOVE:
+            mDeviceManager.setPresent(PRESENT_USB_AUDIO, 0);
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            mDeviceManager.setCpuFreq(408000, 408000);
+            break;
+        case DBT_SPIF_ARRIVAL:
+        case DBT_SPIF_REMOVE:
+            mDeviceManager.setPresent(PRESENT_SPDIF, id == DBT_SPIF_ARRIVAL ? 1 : 0);
+            stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void Player::cardArrived(int32_t parameter) {
+    tavro::sleep(100);
+    int before1 = mDeviceManager.isPresent(PRESENT_CARD1);
+    int before2 = mDeviceManager.isPresent(PRESENT_CARD2);
+    mDeviceManager.initHotplugDeviceStatus();
+    // A card announces itself twice (disk, then partition): the second finds nothing new.
+    if (before1 == mDeviceManager.isPresent(PRESENT_CARD1) &&
+        before2 == mDeviceManager.isPresent(PRESENT_CARD2))
+        return;
+    LOG_INFO("sdcard arrive");
+    stack().broadcast(VM_DEVICEBROADCAST, DBT_SDCARD_ARRIVAL, parameter);
+    int card = (uint32_t(parameter) >> 8) & 0xFF;
+    // The device numbers the slot whose state changed; a caller that left it out still
+    // gets the dialog for the card that came.
+    if (card != 1 && card != 2) card = before1 != mDeviceManager.isPresent(PRESENT_CARD1) ? 1 : 2;
+    showSDInsertView(card);
+    if (gPlayinglist != nullptr && isPlaying()) gPlayinglist->stop();
+}
+
+void Player::cardRemoved(int32_t parameter) {
+    LOG_INFO("##################################");
+    LOG_INFO("Time::getMillisecond()=%d mStartTime=%d", int(Time::getMillisecond()),
+             int(mStartTime));
+    int card = (uint32_t(parameter) >> 8) & 0xFF;
+    if (card != 1 && card != 2) return;
+    const char* mount = kCardMount[card];
+    char command[64];
+    snprintf(command, sizeof command, "umount %s", mount);
+    callShell(command);
+    mDeviceManager.setPresent(card == 1 ? PRESENT_CARD1 : PRESENT_CARD2, 0);
+    stack().broadcast(VM_DEVICEBROADCAST, DBT_SDCARD_REMOVE, parameter);
+    gCardRemoved = 1;
+    if (gPlayinglist != nullptr) gPlayinglist->stopForSdcardEject();
+    mstopPaint = 1;
+    mLibraryChanged = 1;
+    gMediaProvider.stopMediaScanner();
+    gMediaProvider.deleteUnderPath(mount);
+    refreshMusicFrame();
+    if (gPlayinglist != nullptr) gPlayinglist->clearItems();
+    refreshPlayingSong();
+    if (mSDInsertShow && mSDInsertCard == card) {
+        mSDInsertShow = 0;
+        View* dialog = asView(mSDInsertView);
+        if (dialog != nullptr) {
+            dialog->onInactivate();
+            stack().pushViewToBottom(dialog);
+        }
+    }
+}
+
+void Player::mountUsbStorage() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) tavro::sleep(1000);
+        if (deviceFileExists("/dev/block/sda1")) {
+            LOG_INFO("ccc***********/dev/block/sda1");
+            callMount("/dev/block/sda1", "/mnt/usb_storage");
+            return;
+        }
+        if (deviceFileExists("/dev/block/sda")) {
+            LOG_INFO("eee/dev/block/sda");
+            callMount("/dev/block/sda", "/mnt/usb_storage");
+            return;
+        }
+    }
+}
+
+void Player::usbCableChanged(int32_t id, int32_t parameter) {
+    int connected = mDeviceManager.isUsbConnected();
+    LOG_INFO("DBT_ANDROID_USB_CHANGE=%d", connected);
+    int mode = mDeviceManager.getUsbMode();
+    if (connected && mode != 3) {
+        if (gPlayinglist != nullptr) gPlayinglist->stopPlayback();
+        showUSBView();
+        if (mode == 1) mDeviceManager.initUsbComputerLun();
+    } else {
+        LOG_INFO("DBT_ANDROID_USB_CHANGE");
+        if (mode == 1) mDeviceManager.exitUsbComputerLun();
+    }
+    stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
+}
+
+bool Player::isPlaying() {
+    return gPlayinglist != nullptr && gPlayinglist->service() != nullptr &&
+           gPlayinglist->service()->isPlaying() == 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Show and dismiss
+
+void Player::focus(View* view, bool activate) {
+    if (view == nullptr) return;
+    view->invalidate();
+    if (activate) view->onActivate();
+    stack().setActive(view);
+}
+
+void Player::dismiss(View* view) {
+    if (view == nullptr) return;
+    view->onInactivate();
+    stack().pushViewToBottom(view);
+}
+
+void Player::dismissView(View* view) {
+    if (view == nullptr) return;
+    LOG_INFO("dismissView\n");
+    stack().pushViewToBottom(view);
+    View* top = stack().getTop();
+    if (top != nullptr) {
+        top->invalidate();
+        stack().setActive(top);
+    }
+}
+
+int Player::messageView(int textId, uint32_t style) {
+    View* box = createMessageView(textId, style);
+    if (box == nullptr) return 0;
+    box->invalidate();
+    box->onCreate();
+    box->onActivate();
+    stack().setActive(box);
+    mMessageViewShow = 1;
+    int result = messageAndRenderLoop(box);
+    LOG_INFO("messageAndRenderLoop result messageViesShow=%d reuslt=%d", mMessageViewShow, result);
+    destroyMessageView();
+    mMessageViewShow = 0;
+    mSDInsertShow = 0;
+    View* top = stack().getTop();
+    if (top != nullptr) {
+        top->invalidate();
+        stack().setActive(top);
+    }
+    return result;
+}
+
+void Player::drawWallpaper(Canvas* canvas) {
+    if (canvas == nullptr) return;
+    if (gWallpaper.width > 0 && gWallpaper.height > 0)
+        canvas->drawPixels(gWallpaper.pixels, 0, 0, gWallpaper.width, gWallpaper.height);
+    else
+        canvas->drawImage(kBuiltInWallpaper, 0, 0, 0);
+}
+
+bool Player::hasCardWallpaper() const {
+    return !gWallpaper.isEmpty();
+}
+
 void Player::setWallpaperId(int id) {
     mWallpaperId = id;
+    setNoteInt("system_wallper_id", id);
 }
-void Player::setLanguageId(int) {}
+
+void Player::setLanguageId(int id) {
+    mGraphicSystem->setLanguage(id);
+    setNoteInt("system_language_id", id);
+}
 
 }  // namespace tavro

@@ -33,6 +33,19 @@ class LanguageSelectedView;
 class PowerOffView;
 class MediaInfo;
 
+// Hardware key codes of the key handler.
+enum PlayerKey {
+    KEY_VOLUMEDOWN = 114,
+    KEY_VOLUMEUP = 115,
+    KEY_POWER = 116,
+    KEY_PREVIOUS = 160,
+    KEY_PLAYPAUSE = 161,
+    KEY_NEXT = 162,
+};
+
+// The now-playing screen's notification for "a seek by key has ended".
+const int kNotifySeekEnded = 19;
+
 // Style bits of the top-level screens.
 enum PlayerViewStyle : uint32_t {
     kStyleScreen = 0x10000000,
@@ -138,6 +151,45 @@ public:
     uint8_t mLibraryChanged = 0;
     // The library browser's chosen sort (0 title, 1 album, 2 artist, 3 addition).
     int32_t mSortKey = 0;
+    // Which card the card-inserted dialog shows (1 or 2).
+    int32_t mSDInsertCard = 0;
+    uint32_t mStartTime = 0;
+
+    // True when a card carries its own wallpaper picture.
+    bool hasCardWallpaper() const;
+
+    // The screens as plain views (null when not created); defined with the screens.
+    static View* asView(PlayingView* v);
+    static View* asView(DropDownView* v);
+    static View* asView(USBView* v);
+    static View* asView(SDInsertView* v);
+    static View* asView(LockView* v);
+    static View* asView(VolumeView* v);
+    static View* asView(MediaScannerView* v);
+
+private:
+    void loadWallpaper();
+    bool canPullDown();
+    void cardArrived(int32_t parameter);
+    void cardRemoved(int32_t parameter);
+    void mountUsbStorage();
+    void usbCableChanged(int32_t id, int32_t parameter);
+    bool isPlaying();
+    // invalidate, optionally onActivate, then make it the active view.
+    void focus(View* view, bool activate);
+    // onInactivate, then to the bottom of the stack.
+    void dismiss(View* view);
+
+    // The parts that know the screen classes (PlayerScreens.cpp).
+    View* createPowerOffView();
+    View* createMessageView(int textId, uint32_t style);
+    void destroyMessageView();
+    void playingPrevious();
+    void playingNext();
+    void playingPlayPause();
+    void notifyPlaying(int code, int value);
+    void refreshPlayingSong();
+    void refreshMusicFrame();
 };
 
 extern Player gPlayer;

@@ -6,11 +6,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/Display.h"
 #include "platform/DevicePath.h"
-#include "runtime/Log.h"
+#include "platform/Display.h"
 #include "platform/display/DisplayBackends.h"
-#include "runtime/Party.h"
+#include "runtime/Log.h"
+#include "screens/Player.h"
+#include "sim/CommandEmulation.h"
 #include "sim/Simulator.h"
 
 namespace tavro {
@@ -18,9 +19,18 @@ namespace tavro {
 namespace {
 
 void usage() {
-    fprintf(stderr,
-            "usage: tavro [--root DIR] [--display sdl|fb|offscreen] [--audio alsa|sdl|wav:FILE|null]"
-            " [--scale F]\n");
+    fprintf(
+        stderr,
+        "usage: tavro [--root DIR] [--display sdl|fb|offscreen] [--audio alsa|sdl|wav:FILE|null]"
+        " [--scale F]\n");
+}
+
+// The board's "reboot -p": what the queue and settings needed is on disk already (the
+// power-off sequence saved them); end without running destructors under the threads.
+void powerOffExit(int how) {
+    LOG_INFO("board exit %d", how);
+    fflush(nullptr);
+    _exit(0);
 }
 
 }  // namespace
@@ -51,10 +61,11 @@ int playerMain(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     registerDisplayBackends();
-    if (deviceRoot()[0] != '\0') startVirtualBoard();
-    static Party application;
-    application.init();
-    int result = application.messageAndRenderLoop(nullptr);
+    if (deviceRoot()[0] != '\0') {
+        setBoardExitHook(powerOffExit);
+        startVirtualBoard();
+    }
+    int result = gPlayer.main();
     // The runtime's threads never end: static destructors must not run under them.
     fflush(nullptr);
     _exit(result);
