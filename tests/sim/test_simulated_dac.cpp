@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioSink.h"
+#include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
 #include "sim/SimulatedDac.h"
 #include "tests/support/TestEnv.h"
@@ -138,4 +141,60 @@ TEST_F(Dac, ChangesRampInsteadOfJumping) {
     EXPECT_LT(a[99], b[0]);
     EXPECT_LT(b[99], 10000);
     EXPECT_GT(b[99], a[99]);
+}
+
+namespace {
+
+// The samples of a WAV file the sink wrote (16-bit), after its data chunk header.
+std::vector<int16_t> wavSamples(const std::string& path) {
+    std::string bytes = test::readFile(path);
+    size_t data = bytes.find("data");
+    std::vector<int16_t> out;
+    if (data == std::string::npos) return out;
+    for (size_t i = data + 8; i + 1 < bytes.size(); i += 2)
+        out.push_back(int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+    return out;
+}
+
+std::vector<int16_t> record(const std::string& spec, int frames) {
+    std::unique_ptr<AudioSink> sink(createAudioSink(spec.c_str()));
+    AudioFormat format;
+    format.sampleRate = 44100;
+    format.channels = 2;
+    format.bitsPerSample = 16;
+    EXPECT_EQ(sink->open(format), 0) << spec;
+    std::vector<int16_t> pcm(size_t(frames) * 2, 16000);
+    int written = 0;
+    while (written < frames) {
+        int n = sink->write(pcm.data() + 2 * written, frames - written);
+        if (n <= 0) break;
+        written += n;
+    }
+    sink->close();
+    return wavSamples(spec.substr(spec.find(':') + 1));
+}
+
+}  // namespace
+
+TEST_F(Dac, WavDacRecordsWhatIsHeardAndWavTheDigitalStream) {
+    set(board::kCodecVolume, "243255");  // R -6 dB
+    ASSERT_EQ(gSimulatedDac.start(), 0);
+    const int frames = 4410;
+    std::vector<int16_t> heard = record("wav+dac:" + root.path() + "/heard.wav", frames);
+    std::vector<int16_t> digital = record("wav:" + root.path() + "/digital.wav", frames);
+    ASSERT_EQ(heard.size(), size_t(frames) * 2);
+    ASSERT_EQ(digital.size(), size_t(frames) * 2);
+    EXPECT_EQ(heard[2 * (frames - 1)], 16000) << "L stays at 0 dB";
+    EXPECT_NEAR(heard[2 * (frames - 1) + 1], 16000 * SimulatedDac::gainOfStep(243), 1.0)
+        << "R 6 dB down";
+    for (int16_t v : digital) ASSERT_EQ(v, 16000) << "wav: is bit-perfect";
+
+    // The player mutes the DAC: the poll thread sees it, and what is heard goes silent.
+    set(board::kCodecMute, "1");
+    for (int i = 0; i < 200 && gSimulatedDac.targetGain(0) != 0.f; ++i) tavro::sleep(10);
+    ASSERT_EQ(gSimulatedDac.targetGain(0), 0.f);
+    heard = record("wav+dac:" + root.path() + "/muted.wav", frames);
+    ASSERT_EQ(heard.size(), size_t(frames) * 2);
+    EXPECT_EQ(heard[2 * (frames - 1)], 0);
+    EXPECT_EQ(heard[2 * (frames - 1) + 1], 0);
 }
