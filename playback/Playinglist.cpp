@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -295,17 +296,22 @@ void Playlist::sort(int order) {
             if (e.info.disc_num == 0 && it != discs.end()) e.info.disc_num = it->second;
         }
     }
-    for (int i = count - 1; i >= 1; --i) {
-        for (int j = 1; j <= i; ++j) {
-            if (!outOfOrder(order, mEntries[size_t(j - 1)].info, mEntries[size_t(j)].info))
-                continue;
-            std::swap(mEntries[size_t(j - 1)], mEntries[size_t(j)]);
-            if (mCurrent == j - 1)
-                mCurrent = j;
-            else if (mCurrent == j)
-                mCurrent = j - 1;
-        }
+    // A stable sort by the same order gives exactly the order of swapping neighbours that
+    // are out of order, in n log n instead of n squared (a whole library can be queued).
+    std::vector<int> indices(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) indices[size_t(i)] = i;
+    std::stable_sort(indices.begin(), indices.end(), [&](int x, int y) {
+        return outOfOrder(order, mEntries[size_t(y)].info, mEntries[size_t(x)].info);
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(mEntries.capacity());
+    int current = mCurrent;
+    for (int i = 0; i < count; ++i) {
+        int from = indices[size_t(i)];
+        if (from == current) mCurrent = i;
+        sorted.push_back(std::move(mEntries[size_t(from)]));
     }
+    mEntries.swap(sorted);
 }
 
 int Playlist::moveRandom(bool commit) {
