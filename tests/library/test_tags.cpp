@@ -191,6 +191,28 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
 }
 
+// A PCM WAV whose header claims the given rate and channel count.
+std::string wavWith(uint32_t rate, uint16_t channels) {
+    auto le = [](std::string& out, uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    std::string data(4000, '\x01');
+    std::string body = "WAVEfmt ";
+    le(body, 16, 4);
+    le(body, 1, 2);
+    le(body, channels, 2);
+    le(body, rate, 4);
+    le(body, uint64_t(rate) * channels * 2, 4);
+    le(body, channels * 2u, 2);
+    le(body, 16, 2);
+    body += "data";
+    le(body, data.size(), 4);
+    body += data;
+    std::string file = "RIFF";
+    le(file, body.size(), 4);
+    return file + body;
+}
+
 TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
     test::TempRoot root;
     std::string good = test::fixture("flac16.flac");
@@ -201,6 +223,8 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
     test::writeFile(root.at("/mnt/firstsd/Bad/garbage.flac"), std::string(5000, '\x5a'));
     test::writeFile(root.at("/mnt/firstsd/Bad/cut.flac"), bytes.substr(0, bytes.size() / 3));
     test::writeFile(root.at("/mnt/firstsd/Bad/header.flac"), bytes.substr(0, 60));
+    test::writeFile(root.at("/mnt/firstsd/Bad/rate0.wav"), wavWith(0, 2));
+    test::writeFile(root.at("/mnt/firstsd/Bad/mono0.wav"), wavWith(44100, 0));
     // A truncated file still has its header: its tags count; the others fall back.
     struct Case {
         const char* path;
@@ -212,6 +236,8 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
         {"/mnt/firstsd/Bad/garbage.flac", "garbage", "Bad", "(null)"},
         {"/mnt/firstsd/Bad/cut.flac", "Sixteen", "Flac Album", "Flac Artist"},
         {"/mnt/firstsd/Bad/header.flac", "header", "Bad", "(null)"},
+        {"/mnt/firstsd/Bad/rate0.wav", "rate0", "Bad", "(null)"},
+        {"/mnt/firstsd/Bad/mono0.wav", "mono0", "Bad", "(null)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -228,6 +254,12 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
         EXPECT_EQ(c.artist, value(item, "artist"));
         EXPECT_EQ("(null)", value(item, "img_path"));
         EXPECT_EQ(md5, value(item, "md5"));
+        // Figures of a stream without a rate or channels are all 0.
+        AudioInfo info = getAudioInfo(c.path);
+        if (info.sampleRate == 0 || std::string(c.path).find("0.wav") != std::string::npos) {
+            EXPECT_EQ(0, info.bitDepth);
+            EXPECT_EQ(0, info.sampleRate);
+        }
     }
 }
 

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "library/MediaProvider.h"
+#include "runtime/Message.h"
+#include "runtime/Party.h"
+#include "runtime/Thread.h"
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace {
+
+TEST(ScanWakeLock, HeldForTheWholeVolumeScan) {
+    test::TempRoot root;
+    test::makeDirs(root.at("/data"));
+    test::makeDirs(root.at("/mnt/firstsd"));
+    test::makeDirs(root.at("/sys/power"));
+    test::writeFile(root.at("/sys/power/wake_lock"), "");
+    test::writeFile(root.at("/sys/power/wake_unlock"), "");
+    Party app;
+    ASSERT_EQ(&app, gApplication);
+    ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+    ASSERT_EQ(0, gMediaProvider.startVolumeScan("/mnt/firstsd"));
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        while (gMessageQueue.peekMessage(&m))
+            if (m.message == VM_NOTIFY && m.param1 == MEDIA_SCANNER_END) ended = true;
+        if (!ended) sleep(20);
+    }
+    ASSERT_TRUE(ended);
+    while (gMediaProvider.isVolumeScanRunning()) sleep(10);
+    gMediaProvider.close();
+    EXPECT_NE(std::string::npos,
+              test::readFile(root.at("/sys/power/wake_lock")).find("mediascanner"));
+    EXPECT_NE(std::string::npos,
+              test::readFile(root.at("/sys/power/wake_unlock")).find("mediascanner"));
+}
+
+}  // namespace
+}  // namespace tavro
