@@ -1,11 +1,14 @@
 // Queue figures at library sizes: sorting the queue (a bubble sort, so quadratic),
 // saving it into the music table in ordered and bulk form, and restoring it on the
-// loading thread. Prints milliseconds per operation.
+// loading thread; and the cost of an ordinary song start through the queue (which
+// includes the fixed 100 ms settling sleep before each start). Prints milliseconds.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -14,14 +17,18 @@
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
 #include "runtime/Note.h"
+
+extern char** environ;
 
 namespace {
 
 const int kLibrary = 5000;
 
 struct World {
+    std::string root;
     tavro::Note note;
     tavro::mediaprovider library;
     tavro::SettingProvider settings;
@@ -29,7 +36,7 @@ struct World {
 
     World() {
         char templ[] = "/tmp/tavro-bench-queue.XXXXXX";
-        std::string root = mkdtemp(templ) ? templ : "/tmp/tavro-bench-queue";
+        root = mkdtemp(templ) ? templ : "/tmp/tavro-bench-queue";
         tavro::setDeviceRoot(root.c_str());
         for (const char* d : {"/data", "/mnt", "/mnt/firstsd", "/mnt/firstsd/Music"})
             mkdir((root + d).c_str(), 0755);
@@ -113,5 +120,52 @@ void BM_Restore(benchmark::State& state) {
     state.SetLabel(std::to_string(w.list->getCount()) + " entries restored");
 }
 BENCHMARK(BM_Restore)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_StartPlay(benchmark::State& state) {
+    World& w = world();
+    setenv("TAVRO_AUDIO", "null", 1);
+    std::string device = "/mnt/firstsd/Music/real.flac";
+    std::string host = w.root + device;
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "anoisesrc=d=5:c=pink:r=96000:a=0.3",
+                                     "-ac",
+                                     "2",
+                                     "-c:a",
+                                     "flac",
+                                     "-sample_fmt",
+                                     "s32",
+                                     "-bits_per_raw_sample",
+                                     "24",
+                                     host};
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(&a[0]);
+    raw.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, raw.data(), environ) == 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    w.list->clearItems();
+    tavro::MediaInfo info;
+    info._id = -1;
+    tavro::MediaInfo::setText(info.path, device.c_str());
+    w.list->playMediaInfo(info);
+    for (auto _ : state) {
+        w.list->startPlay();
+        state.PauseTiming();
+        if (w.list->service()->isPlaying() != 1) state.SkipWithError("did not start");
+        w.list->stop();
+        state.ResumeTiming();
+    }
+    state.SetLabel("FLAC 24/96, ordinary start");
+}
+BENCHMARK(BM_StartPlay)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
