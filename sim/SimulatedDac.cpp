@@ -47,9 +47,13 @@ void scale(T* s, int frames, int channels, const float* from, const float* to, i
 
 }  // namespace
 
-// A started DAC is the global one and stays installed until the process ends; the
-// sinks' own lock may already be gone while globals are destroyed.
-SimulatedDac::~SimulatedDac() = default;
+// A started DAC is the global one and stays the sinks' filter until the process ends
+// (their lock may already be gone while globals are destroyed); only its thread stops.
+SimulatedDac::~SimulatedDac() {
+    if (!mStarted) return;
+    mStop.store(true);
+    mThread.join();
+}
 
 float SimulatedDac::gainOfStep(int step) {
     if (step <= 0) return 0.f;
@@ -105,9 +109,9 @@ void SimulatedDac::process(void* samples, int frames, int channels, int bitsPerS
 
 void* SimulatedDac::pollRoutine(void* self) {
     auto* dac = static_cast<SimulatedDac*>(self);
-    for (;;) {
+    while (!dac->mStop.load()) {
         sleep(kPollMs);
-        dac->refresh();
+        if (!dac->mStop.load()) dac->refresh();
     }
     return nullptr;
 }

@@ -44,6 +44,7 @@ private:
     int mPower = 1;
     Thread mThread;
     bool mStarted = false;
+    std::atomic<bool> mStop{false};
 };
 
 extern SimulatedDac gSimulatedDac;
