@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WidgetEnv.h"
+#include "graphics/GraphicSystem.h"
 #include "platform/DevicePath.h"
 #include "platform/PngWriter.h"
 #include "runtime/Thread.h"
@@ -76,6 +77,10 @@ const Rect DemoScreen::kList(0, 100, 480, 600);
 const Rect DemoScreen::kPlay(0, 620, 240, 700);
 const Rect DemoScreen::kStop(240, 620, 480, 700);
 const Rect DemoScreen::kSlider(40, 720, 440, 780);
+
+bool haveFile(const std::string& hostPath) {
+    return access(hostPath.c_str(), R_OK) == 0;
+}
 
 struct input_event rec(uint16_t type, uint16_t code, int32_t value) {
     struct input_event e {};
@@ -184,4 +189,47 @@ TEST_F(DemoTest, FlingTapAndSlideThroughInputRecords) {
     EXPECT_GE(display->presentCount() - before, 1u);
 
     for (const std::string& p : shots) EXPECT_GT(readFile(p).size(), 1000u) << p;
+}
+
+// Rows drawn by the list itself, with the fonts and width tables of the built system image.
+TEST_F(DemoTest, TextRowsShowTheirTextWithTheDeviceFonts) {
+    const std::string image = std::string(TAVRO_BINARY_DIR) + "/system";
+    if (!haveFile(image + "/tavro/font/msyh.ttf") ||
+        !haveFile(image + "/tavro/cwidth/cwidth28.dat"))
+        GTEST_SKIP() << "no system image with fonts in " << image;
+    ASSERT_EQ(0, sysSymlink(image.c_str(), "/system"));
+    static bool loaded = false;
+    if (!loaded) {
+        gGraphicSystem.faces().open();
+        gGraphicSystem.initializeStockGraphic();
+        loaded = true;
+    }
+    RecordingScreen s;
+    s.onCreate();
+    Rect r(0, 100, 480, 800);
+    ListView list(L"rows", &s, &r, ListView::STYLE_ROWS, 1);
+    list.onCreate();
+    list.setTextColors(0xFFFFFF, 0x0000FF);
+    const wchar_t* rows[] = {L"Blue in Green", L"",
+                             L"A title far too long to fit in a single row of the list"};
+    for (int i = 0; i < 3; ++i) {
+        ListItem it;
+        it.mask = ListItem::MASK_TEXT;
+        it.item = i;
+        it.text = const_cast<wchar_t*>(rows[i]);
+        list.insertItem(&it);
+    }
+    pump();
+    screenshot("5-text-rows.png");
+    auto inkIn = [&](int row, int x0, int x1) {
+        int ink = 0;
+        for (int y = 100 + row * 110 + 20; y < 100 + row * 110 + 90; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((pixel(x, y) & 0xFF) > 0xC0) ++ink;
+        return ink;
+    };
+    EXPECT_GT(inkIn(0, 23, 300), 50);
+    EXPECT_EQ(0, inkIn(0, 23, 25));    // the text starts 23 pixels in
+    EXPECT_EQ(0, inkIn(1, 0, 480));    // an empty row shows only its box
+    EXPECT_GT(inkIn(2, 380, 480), 0);  // the long title fills the row to its right edge
 }
