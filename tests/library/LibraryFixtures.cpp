@@ -1,5 +1,9 @@
 #include "LibraryFixtures.h"
 
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 
@@ -65,13 +69,36 @@ std::vector<Recipe> recipes() {
 std::mutex gLock;
 std::map<std::string, std::string> gMade;
 
-TempDir& fixtureDir() {
-    static TempDir dir("tavro-fixtures");
+// Generated files are kept in the build folder, so each test process (ctest runs every
+// case on its own) reuses what an earlier one made. Bump the version when a recipe
+// changes.
+const std::string& fixtureDir() {
+    static std::string dir = [] {
+        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/library-fixtures-v1";
+        makeDirs(d);
+        return d;
+    }();
     return dir;
 }
 
+// Runs ffmpeg into a private name, then renames, so parallel test processes never see
+// half a file.
+std::string produce(std::vector<std::string> argv, const std::string& out) {
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0 && st.st_size > 0) return out;
+    size_t slash = out.rfind('/');
+    std::string tmp =
+        out.substr(0, slash + 1) + "tmp" + std::to_string(getpid()) + "-" + out.substr(slash + 1);
+    argv.push_back(tmp);
+    if (runProgram(argv) != 0 || rename(tmp.c_str(), out.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return "";
+    }
+    return out;
+}
+
 std::string generate(const std::string& name) {
-    std::string out = fixtureDir().path() + "/" + name;
+    std::string out = fixtureDir() + "/" + name;
     if (name == "mp3v23.mp3" || name == "bigcover.flac") {
         std::string picture = fixtureLocked(name == "mp3v23.mp3" ? "cover.jpg" : "noise.png");
         if (picture.empty()) return "";
@@ -83,15 +110,13 @@ std::string generate(const std::string& name) {
             argv = join(argv, {"-c:a", "libmp3lame", "-id3v2_version", "3", "-metadata",
                                "title=Covered", "-metadata", "artist=Somebody", "-metadata",
                                "album=With Cover", "-metadata", "TLEN=1234"});
-        argv.push_back(out);
-        return runProgram(argv) == 0 ? out : "";
+        return produce(argv, out);
     }
     for (const Recipe& r : recipes()) {
         if (name != r.name) continue;
         std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
         argv = join(argv, r.args);
-        argv.push_back(out);
-        return runProgram(argv) == 0 ? out : "";
+        return produce(argv, out);
     }
     return "";
 }
