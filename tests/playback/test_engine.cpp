@@ -298,3 +298,39 @@ TEST(Failure, BadFilesFailAndTheServiceStaysUsable) {
     EXPECT_EQ(3000, service.getCurrentPosition());
     service.release();
 }
+
+// Band changes and switching while playing glide: no step in the output larger than the
+// loudest setting's own slope, where a hard switch would jump by most of full scale.
+TEST(Equaliser, ChangesWhilePlayingDoNotClick) {
+    std::string file = audioFixture(
+        "click.flac", {"-f", "lavfi", "-i", "aevalsrc=0.25*sin(2*PI*1000*t):s=44100:d=2", "-ac",
+                       "2", "-c:a", "flac", "-sample_fmt", "s16"});
+    std::string out = sinkFile("click");
+    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
+    setenv("TAVRO_AUDIO_PACE", "4", 1);
+    kestin::MediaPlayerService service;
+    EventLog events;
+    service.setEventCallback(&EventLog::callback, &events);
+    service.setDataSource(file.c_str());
+    ASSERT_EQ(1, service.prepare());
+    ASSERT_EQ(1, service.start());
+    for (int step = 0; step < 12; ++step) {
+        tavro::sleep(30);
+        if (step % 4 == 3)
+            service.setEqualizerEnabled(step % 8 == 3 ? 1 : 0);
+        else
+            service.setEqualizerBand(5, step % 2 ? 6 : 12);
+    }
+    EXPECT_EQ(2, events.take());
+    service.release();
+    unsetenv("TAVRO_AUDIO_PACE");
+    WavData w = readWav(out);
+    ASSERT_TRUE(w.ok);
+    // A 1 kHz sine of amplitude a moves at most a * 2 pi * 1000 / 44100 per sample;
+    // at +12 dB a is about 4 * 8192.
+    const double limit = 4.1 * 8192 * 2 * M_PI * 1000 / 44100 * 1.2;
+    double worst = 0;
+    for (size_t i = 2; i < w.samples.size(); i += 2)
+        worst = std::max(worst, fabs(double(w.samples[i]) - double(w.samples[i - 2])));
+    EXPECT_LT(worst, limit);
+}

@@ -13,12 +13,13 @@
 namespace tavro {
 namespace test {
 
-// A file in the program's fixture folder, made on first use by running
-// "ffmpeg -v error -y ARGS... PATH" (or the argv given, with PATH last).
+// A fixture made on first use by running "ffmpeg -v error -y ARGS... PATH" and kept in
+// the build folder for later runs (name: its file name and extension).
 std::string audioFixture(const std::string& name, const std::vector<std::string>& ffmpegArgs);
-std::string fixturePath(const std::string& name);
-// Runs a command whose last argument is the fixture path; made only once.
+// The same with any command whose last argument is the output path.
 std::string madeFixture(const std::string& name, std::vector<std::string> argv);
+// A path in this program's temporary folder (removed when it ends).
+std::string fixturePath(const std::string& name);
 
 // FFmpeg's own decode of a file as interleaved samples: "s16le" or "s32le".
 std::vector<int32_t> ffmpegDecode(const std::string& path, const char* format, int* channels);
