@@ -1,0 +1,781 @@
+#include "screens/PlayingView.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "playback/MediaPlayerService.h"
+#include "runtime/Log.h"
+#include "runtime/ViewManager.h"
+#include "screens/CoverView.h"
+#include "screens/Player.h"
+#include "widgets/Button.h"
+#include "widgets/StaticView.h"
+#include "widgets/TextView.h"
+#include "widgets/Trackbar.h"
+
+namespace tavro {
+
+namespace {
+
+Rect box(int x, int y, int w, int h) {
+    return Rect(x, y, x + w, y + h);
+}
+
+// Library rows spell a missing text as "(null)".
+bool hasText(const char* text) {
+    return text != nullptr && text[0] != '\0' && strcmp(text, "(null)") != 0;
+}
+
+bool fileExists(const char* path) {
+    struct stat st;
+    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
+}
+
+const int kCoverSide = 480;
+const int kThumbSide = 200;
+const int kNoCoverImage = 2499;
+const int kNoSongText = 92;
+const int kDeleteText = 109;
+const int kPlayModeImages[4] = {2270, 2271, 2268, 2269};
+
+void copyText(char* out, size_t size, const char* text) {
+    snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+
+}  // namespace
+
+void formatPlayTime(int ms, char* out, int size) {
+    if (ms < 0) ms = 0;
+    int minutes = ms / 60000;
+    int seconds = ms / 1000 % 60;
+    snprintf(out, size_t(size), "%s%d:%s%d", minutes < 10 ? "0" : "", minutes,
+             seconds < 10 ? "0" : "", seconds);
+}
+
+PlayingView::PlayingView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
+                         int state)
+    : View(text, parent, rect, style, state) {
+    if (gPlayinglist == nullptr) {
+        PlaybackServices services;
+        services.device = &gPlayer.mDeviceManager;
+        services.note = &gPlayer.mNote;
+        obtainPlayinglist(services);
+    }
+    gPlayinglist->setEventView(this);
+    gPlayinglist->setObserver(this);
+    gMediaProvider.setNotifyTarget(kNotifyNowPlaying, this);
+    setTimer(kTimerId, kTimerPeriodMs);
+}
+
+PlayingView::~PlayingView() {
+    killTimer(kTimerId);
+    if (gPlayinglist != nullptr) {
+        gPlayinglist->setEventView(nullptr);
+        gPlayinglist->setObserver(nullptr);
+    }
+    if (gMediaProvider.getNotifyTarget(kNotifyNowPlaying) == this)
+        gMediaProvider.setNotifyTarget(kNotifyNowPlaying, nullptr);
+    if (mCoverView) mCoverView->setBitmap(nullptr);
+}
+
+int PlayingView::onCreate() {
+    Rect r;
+    r = box(0, 0, 480, 480);
+    mCoverView.reset(new CoverView(L"cover", this, &r, 0, 1));
+    mCoverView->setImage(kNoCoverImage);
+    r = box(0, 0, 480, 42);
+    mStatusbar.reset(new View(L"statusbar", this, &r, 0, 1));
+
+    auto button = [this](int id, const wchar_t* name, Rect rect, int normal, int pressed,
+                         int state) {
+        Button* b = new Button(id, name, this, &rect, Button::STYLE_NO_FILL, state);
+        b->setImage(normal);
+        b->setPressedImage(pressed);
+        return b;
+    };
+    auto label = [this](int id, const wchar_t* name, Rect rect, uint32_t colour, int size,
+                        int align, int state) {
+        TextView* t = new TextView(id, name, this, &rect, 0, state);
+        t->setBackgroundAlpha(0);
+        t->setRedrawOnPress(0);
+        t->setTextColor(colour);
+        t->setFontSize(size);
+        t->setAlignment(align);
+        return t;
+    };
+    auto line = [this](const wchar_t* name, Rect rect, uint32_t colour, int size) {
+        StaticView* s = new StaticView(name, this, &rect, 0, 1);
+        s->setText(nullptr);
+        s->setTextColor(colour);
+        s->setFontSize(size);
+        return s;
+    };
+
+    mMediaInfoViewButton.reset(
+        button(CMD_MUSIC_INFO, L"mMediaInfoViewButton", box(0, 42, 160, 100), 2273, 2272, 0));
+    mPlaylistAddButton.reset(
+        button(CMD_PLAYLIST_ADD, L"mPlaylistAddButton", box(160, 42, 160, 100), 2277, 2276, 0));
+    mDeleteButton.reset(
+        button(CMD_DELETE, L"mDeleteButton", box(320, 42, 160, 100), 2275, 2274, 0));
+    mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", box(0, 430, 480, 50), 0xFFFFFF, 30,
+                            TextView::ALIGN_CENTER, 0));
+    mMusicName.reset(line(L"mMusicName", box(8, 495, 470, 50), 0xC0C0C0, 38));
+    mPlayModeButton.reset(
+        button(CMD_PLAY_MODE, L"mPlayModeButton", box(400, 567, 73, 46), kPlayModeImages[0], 0, 1));
+    mArtist.reset(line(L"mArtist", box(8, 540, 360, 40), 0x808080, 31));
+    mAlbumNameStatic.reset(line(L"mAlbumNameStatic", box(8, 580, 360, 40), 0x808080, 31));
+
+    r = box(30, 620, 420, 70);
+    mProgressBar.reset(new Trackbar(CMD_PROGRESS, L"progress", this, &r, 0, 1));
+    TrackbarImages images;
+    images.ids[0] = 2289;
+    images.ids[1] = 2292;
+    images.ids[2] = 2290;
+    images.ids[3] = 2293;
+    images.thumb.set(23, 45);
+    mProgressBar->setImages(images);
+    mProgressBar->setRange(0, 100);
+    mProgressBar->setValue(0);
+    mBarMaximum = 100;
+
+    mAudioInfo.reset(label(CMD_MUSIC_COUNT, L"mAudioInfo", box(180, 662, 120, 20), 0xFFFFFF, 18,
+                           TextView::ALIGN_CENTER, 1));
+    mPlayTime.reset(
+        label(0, L"playtime", box(30, 662, 50, 20), 0xFFFFFF, 18, TextView::ALIGN_LEFT, 1));
+    mScanPCTText.reset(label(0, L"mScanPCTText", box(140, 165, 200, 200), 0xEFEFEF, 48,
+                             TextView::ALIGN_CENTER, 0));
+    mShowPlayTimeText.reset(label(0, L"showplaytimetext", box(140, 165, 200, 200), 0xFFFFFF, 48,
+                                  TextView::ALIGN_CENTER, 0));
+    mTotalTime.reset(
+        label(0, L"totaltime", box(400, 662, 50, 20), 0xFFFFFF, 18, TextView::ALIGN_RIGHT, 1));
+    mPrevButton.reset(button(CMD_PREV, L"mPrevButton", box(42, 698, 93, 93), 2281, 2282, 1));
+    mPlayButton.reset(button(CMD_PLAY, L"mPlayButton", box(190, 698, 100, 100), 2286, 2287, 1));
+    mNextButton.reset(button(CMD_NEXT, L"mNextButton", box(345, 698, 93, 93), 2284, 2285, 1));
+
+    for (View* child : std::initializer_list<View*>{
+             mCoverView.get(), mStatusbar.get(), mMediaInfoViewButton.get(),
+             mPlaylistAddButton.get(), mDeleteButton.get(), mMusicCount.get(), mMusicName.get(),
+             mPlayModeButton.get(), mArtist.get(), mAlbumNameStatic.get(), mProgressBar.get(),
+             mAudioInfo.get(), mPlayTime.get(), mScanPCTText.get(), mShowPlayTimeText.get(),
+             mTotalTime.get(), mPrevButton.get(), mPlayButton.get(), mNextButton.get()})
+        child->onCreate();
+
+    refreshSongDisplay();
+    refreshTimeDisplay();
+    invalidate();
+    return 0;
+}
+
+int PlayingView::onDestroy() {
+    mPrevButton.reset();
+    mNextButton.reset();
+    return View::onDestroy();
+}
+
+int PlayingView::onActivate() {
+    if (mPlayButton) mPlayButton->setPressedImage(isPlaying() ? 2287 : 2288);
+    return 0;
+}
+
+int PlayingView::onDraw() {
+    Bitmap* bitmap = beginDraw(0xFF000000u);
+    if (bitmap == nullptr) return 0;
+    gPlayer.drawWallpaper(&mCanvas);
+    endDraw(bitmap);
+    return 0;
+}
+
+int PlayingView::isPlaying() {
+    Playlist* l = list();
+    return l != nullptr && l->service() != nullptr && l->service()->isPlaying() == 1;
+}
+
+// --- song and time display ---
+
+void PlayingView::setVisibleIfChanged(View* view, bool show) {
+    if (view != nullptr && (view->mState == 1) != show) view->setVisible(show ? 1 : 0);
+}
+
+void PlayingView::setTimeText(TextView* view, char* shown, int ms) {
+    char text[16];
+    formatPlayTime(ms, text, sizeof text);
+    // Every tick writes the time; only a changed text is drawn again.
+    if (strcmp(text, shown) == 0) return;
+    copyText(shown, 16, text);
+    view->setTextBytes(text);
+}
+
+void PlayingView::showActionButtons(bool show) {
+    setVisibleIfChanged(mMediaInfoViewButton.get(), show);
+    setVisibleIfChanged(mPlaylistAddButton.get(), show);
+    setVisibleIfChanged(mDeleteButton.get(), show);
+    setVisibleIfChanged(mMusicCount.get(), show);
+}
+
+void PlayingView::refreshPlayButton() {
+    if (!mPlayButton) return;
+    if (isPlaying()) {
+        mPlayButton->setImage(2294);
+        mPlayButton->setPressedImage(2295);
+    } else {
+        mPlayButton->setImage(2286);
+        mPlayButton->setPressedImage(2287);
+    }
+}
+
+void PlayingView::updatePlayMode() {
+    Playlist* l = list();
+    int mode = l != nullptr ? l->getPlayMode() : 0;
+    if (mode < 0 || mode > 3) mode = 0;
+    mPlayModeShown = mode;
+    if (mPlayModeButton) mPlayModeButton->setImage(kPlayModeImages[mode]);
+}
+
+void PlayingView::showDefaultCover() {
+    mCoverBitmap.empty();
+    mShownCover = false;
+    if (!mCoverView) return;
+    mCoverView->setBitmap(nullptr);
+    mCoverView->setImage(kNoCoverImage);
+}
+
+void PlayingView::showStreamAndCover(const MediaInfo& entry) {
+    if (strcmp(mShownPath, entry.path) != 0) {
+        AudioTagReader reader;
+        reader.open(entry.path);
+        snprintf(mShownInfo, sizeof mShownInfo, "%dbit / %.1fkhz", int(reader.bitDepth),
+                 reader.sampleRate / 1000.0);
+        bool shown = false;
+        if (hasText(entry.img_path)) {
+            if (hasText(entry.coverimg_path) && fileExists(entry.coverimg_path))
+                shown = BitmapFactory::decodeFile(&mCoverBitmap, entry.coverimg_path, kCoverSide,
+                                                  kCoverSide) == 1;
+            if (!shown && reader.getCover() >= 1) {
+                const uint8_t* bytes = reader.coverBytes();
+                size_t size = size_t(reader.coverSize());
+                shown = BitmapFactory::decodeMemory(&mCoverBitmap, bytes, size, kCoverSide,
+                                                    kCoverSide) == 1;
+                if (shown && !fileExists(entry.img_path)) {
+                    // The cover cache went missing: write it again for the list screens.
+                    PixelHolder thumb;
+                    if (BitmapFactory::decodeMemory(&thumb, bytes, size, kThumbSide, kThumbSide) ==
+                            1 &&
+                        BitmapFactory::writeRawImage(entry.img_path, thumb.pixels, thumb.width,
+                                                     thumb.height) == 1)
+                        LOG_INFO("save file success");
+                }
+            }
+        }
+        reader.close();
+        copyText(mShownPath, sizeof mShownPath, entry.path);
+        mShownCover = shown;
+        if (!shown) mCoverBitmap.empty();
+    }
+    mAudioInfo->setTextBytes(mShownInfo);
+    setVisibleIfChanged(mAudioInfo.get(), true);
+    if (mShownCover) {
+        mCoverView->setImage(0);
+        mCoverView->setBitmap(&mCoverBitmap);
+    } else {
+        showDefaultCover();
+    }
+}
+
+void PlayingView::refreshSongDisplay() {
+    if (!mCoverView) return;
+    refreshPlayButton();
+    updatePlayMode();
+    if (mStatusbar) mStatusbar->invalidate();
+    Playlist* l = list();
+    const bool loaded = l != nullptr && l->isLoaded();
+    if (!loaded) {
+        showActionButtons(false);
+        setVisibleIfChanged(mStatusbar.get(), true);
+        mCoverclick = 0;
+    }
+    MediaInfo* current = l != nullptr ? l->getPlayingItem() : nullptr;
+    if (current == nullptr || !hasText(current->path)) {
+        mMusicName->setTextId(kNoSongText);
+        mArtist->setTextBytes(nullptr);
+        mAlbumNameStatic->setTextBytes(nullptr);
+        setVisibleIfChanged(mAudioInfo.get(), false);
+        showActionButtons(false);
+        setVisibleIfChanged(mStatusbar.get(), true);
+        mCoverclick = 0;
+        mShownPath[0] = '\0';
+        showDefaultCover();
+        return;
+    }
+    const MediaInfo entry = *current;  // the queue may change under later calls
+    if (loaded) {
+        char count[32];
+        snprintf(count, sizeof count, "%d/%d", l->getCurrent() + 1, l->getCount());
+        mMusicCount->setTextBytes(count);
+    }
+    mMusicName->setTextBytes(hasText(entry.title) ? entry.title : entry.name);
+    mArtist->setTextBytes(hasText(entry.artist) ? entry.artist : nullptr);
+    mAlbumNameStatic->setTextBytes(hasText(entry.album) ? entry.album : nullptr);
+    if (fileExists(entry.path)) {
+        showStreamAndCover(entry);
+    } else {
+        // A vanished file keeps its texts but shows no figures of another song.
+        setVisibleIfChanged(mAudioInfo.get(), false);
+        mShownPath[0] = '\0';
+        showDefaultCover();
+    }
+}
+
+void PlayingView::refreshTimeDisplay() {
+    Playlist* l = list();
+    if (l == nullptr || !mProgressBar) return;
+    TimeDisplay t = l->getTimeDisplay();
+    int maximum = t.total / 1000;
+    if (maximum != mBarMaximum) {
+        mBarMaximum = maximum;
+        mProgressBar->setRange(0, maximum);
+    }
+    mProgressBar->setValue(t.elapsed / 1000);
+    setTimeText(mTotalTime.get(), mTotalText, t.total);
+    setTimeText(mPlayTime.get(), mElapsedText, t.elapsed);
+}
+
+void PlayingView::showSeekTime() {
+    Playlist* l = list();
+    if (l == nullptr || !mProgressBar) return;
+    // The bar follows the new position at once, not only at the next tick.
+    int elapsed = l->getTimeDisplay().elapsed;
+    if (!mDragging) mProgressBar->setValue(elapsed / 1000);
+    char text[16];
+    formatPlayTime(mProgressBar->getValue() * 1000, text, sizeof text);
+    setTimeText(mPlayTime.get(), mElapsedText, mProgressBar->getValue() * 1000);
+    mShowPlayTimeText->setTextBytes(text);
+    setVisibleIfChanged(mShowPlayTimeText.get(), true);
+}
+
+void PlayingView::currentMoved() {
+    // The music browser's list follows the current song once that browser exists.
+}
+
+// --- key hold ---
+
+PlayingView::KeyHold PlayingView::holdState() {
+    MutexGuard guard(mHoldLock);
+    return mHold;
+}
+
+void PlayingView::startHold(int key) {
+    MutexGuard guard(mHoldLock);
+    mHold.key = key;
+    mHold.held = 1;
+    mHold.ticks = 0;
+    mHold.repeating = 0;
+}
+
+bool PlayingView::endHold() {
+    MutexGuard guard(mHoldLock);
+    bool repeating = mHold.repeating != 0;
+    mHold = KeyHold();
+    return repeating;
+}
+
+void PlayingView::buttonHold(int key, bool* buttonDown) {
+    // The button posts its command at the press and again at the release.
+    if (!*buttonDown) {
+        *buttonDown = true;
+        startHold(key);
+        return;
+    }
+    *buttonDown = false;
+    bool repeating = endHold();
+    setVisibleIfChanged(mShowPlayTimeText.get(), false);
+    if (repeating) return;
+    if (key == KEY_NEXT)
+        shortNext();
+    else
+        shortPrevious();
+}
+
+int PlayingView::onKeyDown(int32_t key, int32_t) {
+    if (key == KEY_BACK || key == KEY_PREVIOUS || key == KEY_NEXT) startHold(key);
+    return 0;
+}
+
+int PlayingView::onKeyUp(int32_t key, int32_t) {
+    if (key != KEY_PREVIOUS && key != KEY_NEXT) return 0;
+    bool repeating = endHold();
+    setVisibleIfChanged(mShowPlayTimeText.get(), false);
+    if (!repeating) postMessage(this, VM_COMMAND, key == KEY_NEXT ? CMD_NEXT : CMD_PREV, 0);
+    return 0;
+}
+
+// --- next, previous, play ---
+
+void PlayingView::shortNext() {
+    Playlist* l = list();
+    if (l == nullptr) return;
+    l->nextPressed();
+    refreshSongDisplay();
+    refreshTimeDisplay();
+    if (l->isLoaded()) currentMoved();
+}
+
+void PlayingView::shortPrevious() {
+    Playlist* l = list();
+    if (l == nullptr) return;
+    l->previousPressed();
+    refreshSongDisplay();
+    refreshTimeDisplay();
+    if (l->isLoaded()) currentMoved();
+}
+
+void PlayingView::nextEventProcess() {
+    shortNext();
+}
+
+void PlayingView::prevEventProcess() {
+    shortPrevious();
+}
+
+void PlayingView::playEventProcess() {
+    LOG_INFO("playEventProcess \n");
+    Playlist* l = list();
+    if (l == nullptr) return;
+    l->playPauseOrStart();
+    refreshPlayButton();
+    refreshTimeDisplay();
+}
+
+// --- timer ---
+
+void PlayingView::tick() {
+    Playlist* l = list();
+    if (l == nullptr) return;
+    int seek = 0;
+    {
+        MutexGuard guard(mHoldLock);
+        if (mHold.held && (mHold.key == KEY_PREVIOUS || mHold.key == KEY_NEXT)) {
+            if (++mHold.ticks >= 2) {
+                mHold.repeating = 1;
+                seek = mHold.key;
+            }
+        }
+    }
+    if (seek == KEY_PREVIOUS) l->fastRewind();
+    if (seek == KEY_NEXT) l->fastForward();
+
+    if (isPlaying()) {
+        MediaInfo* entry = l->getPlayingItem();
+        int elapsed = l->service()->getCurrentPosition();
+        if (entry != nullptr && entry->iscue == 1) elapsed -= entry->cuestart;
+        if (elapsed < 0) elapsed = 0;
+        const int end = mBarMaximum * 1000;
+        if (elapsed <= end) {
+            setTimeText(mPlayTime.get(), mElapsedText, elapsed);
+            if (!mDragging)
+                mProgressBar->setValue(end - elapsed < 1001 ? mBarMaximum : elapsed / 1000);
+        }
+        gPlayer.mPowerManager.mAutoPowerOffTask.reset();
+    }
+    DeviceManager& device = gPlayer.mDeviceManager;
+    if (device.isUsbConnected() && (device.getUsbMode() == 1 || device.getUsbMode() == 2))
+        gPlayer.mPowerManager.mAutoPowerOffTask.reset();
+}
+
+int PlayingView::onTimer(int32_t timerId) {
+    if (timerId != kTimerId) return 0;
+    tick();
+    Playlist* l = list();
+    // A cue track ends inside its file: move on when its end has been passed.
+    if (l != nullptr && l->checkCueEnd()) refreshTimeDisplay();
+    return 0;
+}
+
+// --- notifications ---
+
+void PlayingView::onProgressNotify(int32_t code, int32_t value) {
+    if (code == Trackbar::NOTIFY_VALUE || code == Trackbar::NOTIFY_NEAR_THUMB) {
+        mDragging = 1;
+        mMoved = 1;
+        char text[16];
+        int seconds = code == Trackbar::NOTIFY_VALUE ? value : mProgressBar->getValue();
+        formatPlayTime(seconds * 1000, text, sizeof text);
+        mShowPlayTimeText->setTextBytes(text);
+        setVisibleIfChanged(mShowPlayTimeText.get(), true);
+        return;
+    }
+    if (code != Trackbar::NOTIFY_RELEASED) return;
+    setVisibleIfChanged(mShowPlayTimeText.get(), false);
+    mDragging = 0;
+    mMoved = 0;
+    Playlist* l = list();
+    if (l == nullptr || !isPlaying()) return;
+    MediaInfo* entry = l->getPlayingItem();
+    const int target = mProgressBar->getValue() * 1000;
+    if (entry != nullptr && entry->iscue == 1) {
+        if (entry->cuestart + target < entry->cuestart + entry->duration)
+            l->service()->seekTo(entry->cuestart + target);
+    } else {
+        l->service()->seekTo(target);
+    }
+    refreshTimeDisplay();
+}
+
+int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
+    if (source != nullptr && source == mProgressBar.get()) {
+        onProgressNotify(code, value);
+        return 0;
+    }
+    char text[16];
+    switch (code) {
+        case NOTIFY_TICK: {
+            tick();
+            Playlist* l = list();
+            if (l != nullptr && l->checkCueEnd()) {
+                LOG_INFO("next cue update");
+                refreshSongDisplay();
+                refreshTimeDisplay();
+                if (l->isLoaded()) currentMoved();
+            }
+            break;
+        }
+        case NOTIFY_SEEK_TIME:
+            showSeekTime();
+            break;
+        case NOTIFY_SCAN_START:
+            mScanPCTText->setTextBytes("1%");
+            setVisibleIfChanged(mScanPCTText.get(), true);
+            break;
+        case NOTIFY_SCAN_END:
+            LOG_INFO("MEDIA_SCANNER_END");
+            setVisibleIfChanged(mScanPCTText.get(), false);
+            break;
+        case NOTIFY_SEEK_END:
+            setVisibleIfChanged(mShowPlayTimeText.get(), false);
+            break;
+        case NOTIFY_SCAN_PROGRESS:
+            snprintf(text, sizeof text, "%d%%", value);
+            mScanPCTText->setTextBytes(text);
+            setVisibleIfChanged(mScanPCTText.get(), true);
+            break;
+        case NOTIFY_FILE_SCAN_END:
+            gPlayer.dismissMediaScannerView();
+            addPlayinglist();
+            break;
+        case NOTIFY_FILE_SCAN_START:
+            gPlayer.showMediaScannerView();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// --- commands ---
+
+void PlayingView::swipe(int code) {
+    startTransition(code);
+    if (code == CoverView::SWIPE_RIGHT)
+        gPlayer.showMyMusiceFrameView();
+    else
+        gPlayer.showSettingsFrameView();
+    // No screen came up: drop the captured picture rather than slide into the same one.
+    if (gViewManager.mViewZAxis.getTopRoot() == this && gApplication != nullptr)
+        gApplication->setTransition(0);
+}
+
+void PlayingView::deleteCurrent() {
+    Playlist* l = list();
+    if (l == nullptr || l->getPlayingItem() == nullptr) return;
+    if (gPlayer.messageView(kDeleteText, 1) != 2) return;
+    MediaInfo* current = l->getPlayingItem();
+    if (current == nullptr || !hasText(current->path)) return;
+    const MediaInfo victim = *current;
+    if (isPlaying()) l->stopPlayback();
+    if (sysUnlink(victim.path) != 0) LOG_ERROR("can't delete %s", victim.path);
+    l->clearBootInfo();
+    if (victim.iscue == 1) {
+        // Every track of the sheet lives in that one file.
+        int current = l->getCurrent();
+        for (int i = l->getCount() - 1; i >= 0; --i) {
+            MediaInfo* item = l->getItem(i);
+            if (item != nullptr && item->path != nullptr && strcmp(item->path, victim.path) == 0 &&
+                l->removeItem(i) == 1 && i < current)
+                --current;
+        }
+        l->setCurrent(current < 0 ? 0 : current);
+    } else {
+        l->removeItem(l->getCurrent());
+    }
+    if (l->getCount() > 0 && l->getCurrent() >= l->getCount()) l->setCurrent(0);
+    gMediaProvider.deleteByPath(victim.path);
+    gPlayer.mLibraryChanged = 1;
+    mShownPath[0] = '\0';
+    refreshSongDisplay();
+    refreshTimeDisplay();
+}
+
+int PlayingView::onCommand(int id, int code, View* source) {
+    Playlist* l = list();
+    switch (id) {
+        case CMD_NEXT:
+            if (source != nullptr && source == mNextButton.get())
+                buttonHold(KEY_NEXT, &mNextButtonDown);
+            else
+                shortNext();
+            break;
+        case CMD_PREV:
+            if (source != nullptr && source == mPrevButton.get())
+                buttonHold(KEY_PREVIOUS, &mPrevButtonDown);
+            else
+                shortPrevious();
+            break;
+        case CMD_PLAY:
+            playEventProcess();
+            break;
+        case CMD_COVER_TAP:
+            if (l == nullptr || l->getPlayingItem() == nullptr || !l->isLoaded()) break;
+            ++mCoverclick;
+            LOG_INFO("mCoverclick==%d", mCoverclick);
+            if (mCoverclick == 1) {
+                showActionButtons(true);
+            } else if (mCoverclick == 2) {
+                showActionButtons(false);
+                setVisibleIfChanged(mStatusbar.get(), false);
+                updatePlayMode();
+            } else {
+                showActionButtons(false);
+                setVisibleIfChanged(mStatusbar.get(), true);
+                mCoverclick = 0;
+            }
+            break;
+        case CMD_PLAY_MODE:
+            if (l == nullptr) break;
+            l->setPlayMode((l->getPlayMode() + 1) % 4);
+            updatePlayMode();
+            break;
+        case CMD_MUSIC_INFO:
+            if (l != nullptr && l->getPlayingItem() != nullptr) {
+                const MediaInfo song = *l->getPlayingItem();
+                gPlayer.showMusicInfoView(&song);
+            }
+            break;
+        case CMD_PLAYLIST_ADD:
+            if (l != nullptr && l->getPlayingItem() != nullptr)
+                gPlayer.showPlaylistViewHome(nullptr, 0);
+            break;
+        case CMD_DELETE:
+            deleteCurrent();
+            break;
+        case CMD_SWIPE:
+            swipe(code);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// --- device changes and playback events ---
+
+int PlayingView::onDeviceChange(int32_t event, int32_t param2) {
+    Playlist* l = list();
+    if (l == nullptr) return 0;
+    switch (event) {
+        case 5:  // headset
+            if (param2 != 0 || !isPlaying()) return 0;
+            printf("onDeviceChange\n");
+            fflush(stdout);
+            l->pause();
+            break;
+        case 10:  // USB audio device arrived
+            if (!isPlaying()) return 0;
+            l->stop();
+            break;
+        case 11:  // USB audio device removed
+            l->stop();
+            break;
+        case 12:  // SPDIF cable plugged
+        case 13:  // and unplugged
+            LOG_INFO("DBT_SPIF_ARRIVAL");
+            l->stop();
+            break;
+        default:
+            return 0;
+    }
+    refreshPlayButton();
+    return 0;
+}
+
+int PlayingView::onMessage(int32_t message, int32_t param1, int32_t param2) {
+    if (message != VM_PLAYEREVENT) return 0;
+    Playlist* l = list();
+    if (l != nullptr) l->playlistEventCallback(param1, param2);
+    return 0;
+}
+
+// --- a file chosen outside the library ---
+
+void PlayingView::setNeedPlayPath(const char* path) {
+    copyText(mNeedPlayPath, sizeof mNeedPlayPath, path);
+}
+
+void PlayingView::addPlayinglist() {
+    Playlist* l = list();
+    if (mNeedPlayPath[0] == '\0' || l == nullptr) {
+        LOG_INFO("mNeedPlayPath");
+        return;
+    }
+    mediaprovider& library = gMediaProvider;
+    if (!library.getFileScanFlag()) return;  // its folder is still being scanned
+    std::string path = mNeedPlayPath;
+    char quoted[2 * kPathMax + 2];
+    quoteSql(path.c_str(), quoted, sizeof quoted);
+    std::string condition = std::string(" where path = '") + quoted + "' ";
+    MusicArray found;
+    library.queryMusic(condition.c_str(), &found);
+    if (found.count() > 0) {
+        std::string folder = path.substr(0, path.rfind('/'));
+        std::string like = escapeLike(folder.c_str());
+        std::string likeQuoted(like.size() * 2 + 2, '\0');
+        quoteSql(like.c_str(), &likeQuoted[0], likeQuoted.size());
+        likeQuoted.resize(strlen(likeQuoted.c_str()));
+        std::string folderCondition = " where path like '" + likeQuoted +
+                                      "/%' escape '\\' and not path like '" + likeQuoted +
+                                      "/%/%' escape '\\' ";
+        MusicArray songs;
+        library.queryMusic(folderCondition.c_str(), &songs);
+        std::vector<const MediaInfo*> order;
+        for (int i = 0; i < songs.count(); ++i) order.push_back(songs.get(i));
+        // Folder order: by name, tracks of one cue file by their number.
+        std::stable_sort(order.begin(), order.end(), [](const MediaInfo* a, const MediaInfo* b) {
+            if (a->iscue == 1 && b->iscue == 1 && strcmp(a->path, b->path) == 0)
+                return a->track < b->track;
+            return strcmp(a->name_key ? a->name_key : "", b->name_key ? b->name_key : "") < 0;
+        });
+        MusicArray sorted;
+        for (const MediaInfo* m : order) sorted.add(*m);
+        l->stopPlayback();
+        l->clearItems();
+        l->addItems(sorted);
+        l->playMediaInfo(*found.get(0));
+        l->clearBootInfo();
+        l->play(nullptr);
+        mShownPath[0] = '\0';
+        refreshSongDisplay();
+        refreshTimeDisplay();
+        gPlayer.showPlayingView();
+    } else {
+        LOG_ERROR("%s is not in the library", path.c_str());
+    }
+    mNeedPlayPath[0] = '\0';
+    library.setFileScanFlag(0);
+}
+
+}  // namespace tavro
