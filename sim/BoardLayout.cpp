@@ -79,10 +79,12 @@ const char* const kWakeUnlock = "/sys/power/wake_unlock";
 const char* const kInternalStorage = "/dev/block/mmcblk0p1";
 const char* const kTouchDevice = "/dev/input/event0";
 const char* const kKeyDevice = "/dev/input/event1";
+const char* const kUsbAudioDevice = "/dev/snd/pcmC3D0p";
 
 const char* const kHeadsetUevent = "/devices/virtual/switch/h2w";
 const char* const kUsbCableUevent = "/devices/virtual/android_usb/android0";
 // The battery driver's i2c bus and address are decimal, as on the board.
+const char* const kUsbAudioUevent = "/devices/10180000.usb/usb3/3-1/3-1:1.0/sound/card3/pcmC3D0p";
 const char* const kBatteryUevent = "/devices/20072000.i2c/i2c-0/0-0062/power_supply/rk-bat";
 
 const SlotInfo& slotInfo(int slot) {

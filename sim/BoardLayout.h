@@ -52,11 +52,13 @@ extern const char* const kWakeUnlock;
 extern const char* const kInternalStorage;  // the board's own flash, always present
 extern const char* const kTouchDevice;
 extern const char* const kKeyDevice;
+extern const char* const kUsbAudioDevice;  // a USB audio playback device on the OTG port
 
 // uevent paths of the other hot-plug sources.
 extern const char* const kHeadsetUevent;
 extern const char* const kUsbCableUevent;
 extern const char* const kBatteryUevent;
+extern const char* const kUsbAudioUevent;
 
 struct NodeDefault {
     const char* path;

@@ -197,6 +197,10 @@ int executeControlCommand(const char* line, std::string* answer, bool* quitAfter
             return card(c, answer);
         case CMD_USB_CABLE:
             return done(answer, gVirtualBoard.setUsbCable(v[0] != 0), "usb-cable");
+        case CMD_USB_AUDIO:
+            if ((v[0] != 0) == gVirtualBoard.hasUsbAudio())
+                return fail(answer, "usb audio %s", v[0] != 0 ? "already present" : "not present");
+            return done(answer, gVirtualBoard.setUsbAudio(v[0] != 0), "usb-audio");
         case CMD_HEADSET:
             return done(answer, gVirtualBoard.setHeadset(v[0]), "headset");
         case CMD_SPDIF:

@@ -18,6 +18,7 @@ const char* const kControlHelp =
     "card insert|remove 1|2\n"
     "usb-storage insert|remove\n"
     "usb-cable connect|disconnect\n"
+    "usb-audio insert|remove\n"
     "headset out|in|lineout\n"
     "spdif in|out\n"
     "battery PERCENT charging|discharging|full\n"
@@ -214,6 +215,13 @@ int parseControlCommand(const char* line, ControlCommand* c, char* error, size_t
         c->kind = CMD_USB_CABLE;
         c->value[0] = choice(w, 1, names, values, 2);
         return c->value[0] >= 0 ? 0 : fail(error, size, "usage: usb-cable connect|disconnect");
+    }
+    if (w.is(0, "usb-audio")) {
+        static const char* const names[] = {"insert", "remove"};
+        static const int values[] = {1, 0};
+        c->kind = CMD_USB_AUDIO;
+        c->value[0] = choice(w, 1, names, values, 2);
+        return c->value[0] >= 0 ? 0 : fail(error, size, "usage: usb-audio insert|remove");
     }
     if (w.is(0, "headset")) {
         static const char* const names[] = {"out", "in", "lineout"};

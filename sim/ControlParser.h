@@ -18,6 +18,7 @@ enum ControlCommandKind {
     CMD_CARD_INSERT,  // slot (board::Slot)
     CMD_CARD_REMOVE,  // slot
     CMD_USB_CABLE,    // 1 connect, 0 disconnect
+    CMD_USB_AUDIO,    // 1 insert, 0 remove
     CMD_HEADSET,      // switch state 0, 1, 2
     CMD_SPDIF,        // 1 in, 0 out
     CMD_BATTERY,      // percent; text holds "Charging", "Discharging" or "Full"

@@ -133,7 +133,7 @@ bool placeSlot(const RootOptions& o, int slot) {
             LOG_ERROR("can't link %s: %s", folder.c_str(), strerror(errno));
             return false;
         }
-    } else if (o.present[slot] && !isLink && !hostDirs(folder)) {
+    } else if (!isLink && !hostDirs(folder)) {
         return false;
     }
     bool present = o.present[slot] || !o.link[slot].empty();

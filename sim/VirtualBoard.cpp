@@ -164,6 +164,21 @@ int VirtualBoard::removeCard(int slot) {
     return result;
 }
 
+int VirtualBoard::setUsbAudio(bool attached) {
+    if (attached) {
+        if (writeNode(board::kUsbAudioDevice, "") != 0) return -1;
+    } else if (sysUnlink(board::kUsbAudioDevice) != 0 && errno != ENOENT) {
+        LOG_ERROR("can't remove %s: %s", board::kUsbAudioDevice, strerror(errno));
+        return -1;
+    }
+    sendEvent(attached ? "add" : "remove", board::kUsbAudioUevent, "sound");
+    return 0;
+}
+
+bool VirtualBoard::hasUsbAudio() const {
+    return exists(board::kUsbAudioDevice);
+}
+
 int VirtualBoard::setUsbCable(bool connected) {
     if (writeNode(board::kUsbState, connected ? "CONFIGURED\n" : "DISCONNECTED\n") != 0) return -1;
     sendEvent("change", board::kUsbCableUevent, "android_usb");

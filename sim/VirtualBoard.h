@@ -33,6 +33,9 @@ public:
     int insertCard(int slot);
     int removeCard(int slot);
     bool isCardPresent(int slot) const;
+    // A USB audio playback device on the OTG port: its PCM node, then its event.
+    int setUsbAudio(bool attached);
+    bool hasUsbAudio() const;
     // The USB cable to a computer: android0's state, then its change event.
     int setUsbCable(bool connected);
     // 0 out, 1 headphones, 2 line-out: the switch state, then its change event.

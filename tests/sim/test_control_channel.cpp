@@ -205,6 +205,9 @@ TEST_F(Channel, BoardCommandsReachTheKernelListener) {
     ASSERT_EQ(ask("usb-cable connect"), "ok\n");
     ASSERT_EQ(ask("battery 5 discharging"), "ok\n");
     ASSERT_EQ(ask("spdif in"), "ok\n");
+    ASSERT_EQ(ask("usb-audio insert"), "ok\n");
+    EXPECT_EQ(ask("usb-audio insert"), "error usb audio already present\n");
+    ASSERT_EQ(ask("usb-audio remove"), "ok\n");
     ASSERT_EQ(ask("uevent change@/devices/virtual/switch/h2w\\0ACTION=change"), "ok\n");
     ASSERT_EQ(ask("uevent add@/devices/nothing/we/know"), "ok\n");
     std::vector<int> ids;
@@ -213,7 +216,8 @@ TEST_F(Channel, BoardCommandsReachTheKernelListener) {
     EXPECT_EQ(ids,
               (std::vector<int>{DBT_SDCARD_REMOVE, DBT_SDCARD_REMOVE, DBT_SDCARD_ARRIVAL,
                                 DBT_SDCARD_ARRIVAL, DBT_OTG_STORAGE_ARRIVAL, DBT_CHANGE_HEADSET,
-                                DBT_ANDROID_USB_CHANGE, DBT_BATTERY_CHANGE, DBT_CHANGE_HEADSET}));
+                                DBT_ANDROID_USB_CHANGE, DBT_BATTERY_CHANGE, DBT_OTG_AUDIO_ARRIVAL,
+                                DBT_OTG_AUDIO_REMOVE, DBT_CHANGE_HEADSET}));
     EXPECT_EQ(test::readFile(r + board::kHeadsetSwitch), "2");
     EXPECT_EQ(test::readFile(r + board::kCodecSpdif), "1");
 }

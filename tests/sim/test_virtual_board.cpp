@@ -95,7 +95,8 @@ TEST(RootBuilder, FreshRootHasTheBoardDefaults) {
     const std::string r = o.out;
 
     EXPECT_EQ(test::readFile(r + "/system/tavro/cwidth16.dat"), "widths");
-    for (const char* folder : {"/data", "/cache/recovery", "/mnt", "/run", "/cards/sd2"})
+    for (const char* folder : {"/data", "/cache/recovery", "/mnt", "/run", "/dev/snd", "/cards/sd1",
+                               "/cards/sd2", "/cards/usb"})
         EXPECT_TRUE(exists(r + folder)) << folder;
     EXPECT_TRUE(isFifo(r + "/dev/input/event0"));
     EXPECT_TRUE(isFifo(r + "/dev/input/event1"));
