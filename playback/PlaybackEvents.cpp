@@ -1,0 +1,196 @@
+// The end of a song and the player's events: what follows a song in each play mode,
+// message 31 from the platform's thread to the application thread and its handling, and
+// the parts of the now-playing screen's work that belong to the queue (its timer's cue
+// check, the time display, the previous and next presses).
+#include <stdio.h>
+#include <string.h>
+
+#include "playback/MediaPlayerService.h"
+#include "playback/Playinglist.h"
+#include "runtime/Log.h"
+#include "runtime/Message.h"
+
+namespace tavro {
+
+namespace {
+
+const int kRepeatOneAt = 60;     // repeat-one's restart
+const int kRestartAfter = 5000;  // previous restarts a song played longer than this
+
+void copyPath(char* out, const char* path) {
+    snprintf(out, 1024, "%s", path != nullptr ? path : "");
+}
+
+}  // namespace
+
+// --- the end of a song ---
+
+void Playlist::commonNext() {
+    int count = getCount();
+    LOG_INFO("mCurrent=%d,len==%d", mCurrent, count);
+    // Starting the wrap afresh is only needed when no successor was handed over.
+    if (count > 0 && mCurrent == count - 1 && mGaplessPlay == 0 && !mNeedGapless)
+        resetGaplessState();
+    bool playing = isPlayingNow();
+    if (count > 0) mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
+    if (playing)
+        playNext();
+    else
+        stopPlayback();
+}
+
+void Playlist::callbackPlay() {
+    int count = getCount();
+    switch (mPlayMode) {
+        case PLAY_IN_ORDER:
+            LOG_INFO("mCurrent====%d,mGaplessPlay====%d", mCurrent, mGaplessPlay);
+            if (count > 0 && mCurrent == count - 1) {
+                if (mGaplessPlay != 0) return;  // the service ends the chain (event 3)
+                stopPlayback();
+                return;
+            }
+            commonNext();
+            return;
+        case PLAY_REPEAT_ALL:
+            commonNext();
+            return;
+        case PLAY_SHUFFLE: {
+            resetGaplessState();
+            bool playing = isPlayingNow();
+            if (count > 0) moveRandom(true);
+            if (count > 0 && playing)
+                playNext();
+            else
+                stopPlayback();
+            return;
+        }
+        case PLAY_REPEAT_ONE: {
+            MediaInfo* entry = getPlayingItem();
+            bool cue = entry != nullptr && entry->iscue == 1;
+            resetGaplessState();
+            if (cue) {
+                // Keep knowing which track of the file plays.
+                copyPath(mCurrentPath, entry->path);
+                mCurrentIsCue = 1;
+                mCurrentCueStart = entry->cuestart;
+            }
+            mService->seekTo(cue ? entry->cuestart + kRepeatOneAt : kRepeatOneAt);
+            mService->setGaplessMode(0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// --- events ---
+
+void Playlist::MediaPlayerEventCallback(void* user, int event, int /*a*/, int /*b*/) {
+    Playlist* self = static_cast<Playlist*>(user);
+    LOG_INFO("MediaPlayerEventCallback event=%d", event);
+    if (event == 2)
+        printf("playback end, goodbye.\n");
+    else if (event == 3)
+        printf("playback gapless end, goodbye.\n");
+    else
+        printf("bogus callback event : %d\n", event);
+    fflush(stdout);
+    if (self == nullptr) return;
+    // param2 carries the start generation (a pointer does not fit): the handler drops an
+    // event of a song that has been replaced meanwhile.
+    gMessageQueue.postMessage(self->mEventView, VM_PLAYEREVENT, event, self->mGeneration.load());
+}
+
+void Playlist::playlistEventCallback(int event, int generation) {
+    LOG_INFO("playlistEventCallback  event=%d", event);
+    if (generation >= 0 && generation != mGeneration.load()) {
+        LOG_INFO("stale player event %d dropped", event);
+        return;
+    }
+    if (event == 2) {
+        LOG_INFO("MEDIA_PLAYER_EOF mNeedGapless=%d", mNeedGapless);
+        int kept = mNeedGapless;
+        mHandedOver = kept == 1;
+        callbackPlay();
+        mHandedOver = false;
+        // The display follows the song that is playing, after a hand-over too.
+        if (mObserver != nullptr) {
+            mObserver->refreshSong();
+            mObserver->refreshTime();
+        }
+        if (kept != 1 && mPlayMode == PLAY_IN_ORDER && mCurrent == getCount() - 1 &&
+            mGaplessPlay != 0)
+            mCurrent = 0;
+        if (mObserver != nullptr && mLoaded) mObserver->currentMoved();
+        return;
+    }
+    if (event == 3) {
+        if (mPlayMode == PLAY_IN_ORDER && mCurrent == 0) {
+            stopPlayback();
+            int count = getCount();
+            mCurrent = count > 0 ? count - 1 : 0;
+        }
+        if (mObserver != nullptr) {
+            mObserver->refreshSong();
+            mObserver->refreshTime();
+            if (mLoaded) mObserver->currentMoved();
+        }
+    }
+}
+
+void Playlist::nextPressed() {
+    moveNext(isPlayingNow() != 0);
+}
+
+void Playlist::previousPressed() {
+    bool playing = isPlayingNow();
+    MediaInfo* entry = getPlayingItem();
+    if (playing && entry != nullptr) {
+        int start = entry->iscue == 1 ? entry->cuestart : 0;
+        if (mService->getCurrentPosition() - start > kRestartAfter) {
+            mService->seekTo(start);
+            return;
+        }
+    }
+    playPrev(playing);
+}
+
+int Playlist::checkCueEnd() {
+    MediaInfo* entry = getPlayingItem();
+    if (entry == nullptr || entry->iscue != 1 || !isPlayingNow()) return 0;
+    int position = mService->getCurrentPosition();
+    if (position <= entry->cuestart + entry->duration) return 0;
+    callbackPlay();
+    if (mObserver != nullptr) {
+        mObserver->refreshSong();
+        mObserver->refreshTime();
+    }
+    return 1;
+}
+
+TimeDisplay Playlist::getTimeDisplay() {
+    TimeDisplay t;
+    MediaInfo* entry = getPlayingItem();
+    int position = mService->getCurrentPosition();
+    if (position < 0) position = 0;
+    int duration = mService->getDuration();
+    if (entry != nullptr && (entry->iscue == 1 || (duration < 2 && entry->duration != 0)))
+        duration = entry->duration;
+    if (duration < 0) duration = 0;
+    int elapsed = 0;
+    if (entry != nullptr && entry->iscue == 1) {
+        elapsed =
+            entry->add_time > 0 ? entry->add_time - entry->cuestart : position - entry->cuestart;
+    } else if (entry == nullptr || entry->add_time <= 0 || isPlayingNow() || mPaused) {
+        elapsed = position;
+    } else if (entry->add_time > 1 && entry->add_time <= duration) {
+        elapsed = entry->add_time;
+    }
+    if (elapsed < 0) elapsed = 0;
+    if (duration > 0 && elapsed > duration) elapsed = duration;
+    t.elapsed = elapsed;
+    t.total = duration;
+    return t;
+}
+
+}  // namespace tavro
