@@ -156,13 +156,13 @@ std::vector<int16_t> wavSamples(const std::string& path) {
     return out;
 }
 
-std::vector<int16_t> record(const std::string& spec, int frames) {
-    std::unique_ptr<AudioSink> sink(createAudioSink(spec.c_str()));
+std::vector<int16_t> record(const std::string& sinkName, int frames) {
+    std::unique_ptr<AudioSink> sink(createAudioSink(sinkName.c_str()));
     AudioFormat format;
     format.sampleRate = 44100;
     format.channels = 2;
     format.bitsPerSample = 16;
-    EXPECT_EQ(sink->open(format), 0) << spec;
+    EXPECT_EQ(sink->open(format), 0) << sinkName;
     std::vector<int16_t> pcm(size_t(frames) * 2, 16000);
     int written = 0;
     while (written < frames) {
@@ -171,7 +171,7 @@ std::vector<int16_t> record(const std::string& spec, int frames) {
         written += n;
     }
     sink->close();
-    return wavSamples(spec.substr(spec.find(':') + 1));
+    return wavSamples(sinkName.substr(sinkName.find(':') + 1));
 }
 
 }  // namespace
