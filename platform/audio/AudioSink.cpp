@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSink.h"
 
+#include <SDL2/SDL.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -74,6 +75,10 @@ AudioSink* createAudioSink(const char* spec) {
         return new WavSink(spec + 8, true, paceFromEnv(0));
     LOG_ERROR("unknown audio sink \"%s\", using null", spec);
     return new NullSink(1.0);
+}
+
+void releaseSinkThreadState() {
+    SDL_TLSCleanup();
 }
 
 void getPlaybackStatus(PlaybackStatus* out) {

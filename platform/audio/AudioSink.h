@@ -73,6 +73,10 @@ public:
 // gives the null sink. The caller owns the result.
 AudioSink* createAudioSink(const char* spec = nullptr);
 
+// A thread that opened or wrote sinks calls this before it ends: sinks may keep
+// per-thread state (SDL does).
+void releaseSinkThreadState();
+
 // What the control channel can ask: the state of the most recently active player.
 struct PlaybackStatus {
     int playing = 0;          // 1 while a player is in the playing state and not at its end

@@ -62,6 +62,8 @@ void SdlSink::close() {
     mRingFrames = 0;
     if (mInited) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Nothing else of SDL in use (headless): release its global state too.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         mInited = false;
     }
 }

@@ -94,6 +94,7 @@ XAresult Player::realize() {
 void* Player::workerMain(void* self) {
     pthread_setname_np(pthread_self(), "omxal decoder");
     static_cast<Player*>(self)->workerLoop();
+    tavro::releaseSinkThreadState();
     return nullptr;
 }
 
