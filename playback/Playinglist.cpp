@@ -478,6 +478,13 @@ void Playlist::cursorInit() {
         MediaInfo::setText(loaded.back().info.genre_key, "");
     }
     LOG_INFO("addItem dome");
+    if (gCardRemoved) {
+        // A card went while the rows were read: its songs must not come back.
+        std::vector<Entry> present;
+        for (Entry& e : loaded)
+            if (fileExists(e.info.path)) present.push_back(std::move(e));
+        loaded.swap(present);
+    }
     {
         MutexGuard guard(mLock);
         if (mEntries.empty()) {

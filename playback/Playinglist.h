@@ -156,9 +156,14 @@ public:
     // The played mark of an entry (-1 outside the queue).
     int isPlayed(int index);
 
-    // --- equaliser ---
+    // --- equaliser (application thread; each blocks briefly on SQLite or the service) ---
+    // Applies settings 6 (on/off) and 5 (preset) and the preset's bands to the service;
+    // bands are not sent while the line output is in use.
     void loadEqFromNote();
+    // Switches the equaliser at the service (always off for a DSD file; untouched while
+    // the line output is in use) and remembers on as mEqOpen.
     void AudioEqualizerEnable(int on);
+    // Ten band values (-12..12) / one band, unless the line output is in use.
     void setEqualizerBands(const int32_t* values);
     void setEqualizerBand(int index, int value);
     int getEqOpen() const { return mEqOpen; }
@@ -167,22 +172,40 @@ public:
     // Starts the current entry. path: the current entry's path as the caller shows it
     // (may be null; the entry's own path is what plays). Answers 0, or -3 when the file
     // is missing or under 10 bytes. Blocks for the service's prepare.
+    // Every operation below runs on the application thread; those that start a song
+    // block for about 100 ms plus the service's prepare.
     int play(const wchar_t* path = nullptr);
+    // Starts the current entry afresh (gapless state reset) and clears mPaused.
     void startPlay();
+    // Starts the current entry as it stands (a handed-over successor continues). As play.
     int playNext();
+    // Moves to the next entry (a shuffle pick in shuffle), then playNext or, without
+    // start, stopPlayback. Answers 0.
     int moveNext(bool start);
+    // Moves to the previous entry in any mode, then play or stopPlayback. Answers 0.
     int playPrev(bool start);
     // 2 paused, 3 resumed, 1 started, 0 nothing to play.
     int playPauseOrStart();
+    // Sets mPaused and pauses the service; the wake lock stays. 1, or -1.
     int pause();
+    // Stops the service only. 1, or -1.
     int stop();
+    // Stops, clears mPaused, shows the play button, waits 100 ms, releases the wake lock.
     void stopPlayback();
+    // While playing: 3 s on (not past the end) / back (only beyond 3 s).
     void fastForward();
     void fastRewind();
+    // What follows the end of a song, by play mode.
     void callbackPlay();
+    // Stops playback (playing or paused) when a card is removed.
     void stopForSdcardEject();
+    // Hands the path to the service and notes whether it is a DSD file.
     void setSource(const wchar_t* path);
+    // Output path, volume and equaliser for the file about to be prepared. Answers 0
+    // when the output could not be set up (the file is then not prepared). May block for
+    // seconds while a DSD output waits for its device.
     int selectOutputInterface();
+    // Take / release the "playerlock" wake lock once.
     void setWakeLock();
     void releaseWakeLock();
     // Platform's callback thread. Posts message 31 to the event view with the event and
@@ -190,8 +213,9 @@ public:
     static void MediaPlayerEventCallback(void* user, int event, int a, int b);
 
     // --- the now-playing screen's part ---
-    // The view that receives message 31 (null: the application).
+    // The view that receives message 31 (null: the application). Application thread.
     void setEventView(View* view) { mEventView = view; }
+    // The now-playing screen's refresh hooks (null: none). Application thread.
     void setObserver(PlaybackObserver* observer) { mObserver = observer; }
     // The next key or button, short press: the next entry, started when the service
     // plays (else playback stops).
