@@ -194,7 +194,8 @@ TEST_P(Seek, LandsOnTheTargetFrame) {
         }
     }
     EXPECT_LE(std::abs(best), c.tolerance);
-    EXPECT_EQ(int64_t(ref.size()) / 2 - target, w.frames() + 0 * best);
+    // What follows is the rest of the 3 s signal, without the encoder's padding.
+    EXPECT_EQ(3 * 44100 - target, w.frames());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-f", "lavfi", "-i",
                   "aevalsrc=0.5*sin(2*PI*(200+200*t)*t)|0.5*sin(2*PI*500*t):s=44100:d=3", "-c:a",
                   "libmp3lame", "-b:a", "192k"},
-                 1152}),
+                 1152},
+        SeekCase{"m4a",
+                 "seek.m4a",
+                 {"-f", "lavfi", "-i",
+                  "aevalsrc=0.5*sin(2*PI*(200+200*t)*t)|0.5*sin(2*PI*500*t):s=44100:d=3", "-c:a",
+                  "aac", "-b:a", "192k"},
+                 1024}),
     [](const ::testing::TestParamInfo<SeekCase>& i) { return std::string(i.param.name); });
 
 // Pausing holds the position; playing again continues without a sample lost or repeated;
