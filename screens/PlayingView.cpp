@@ -222,9 +222,11 @@ void PlayingView::showActionButtons(bool show) {
 void PlayingView::refreshPlayButton() {
     if (!mPlayButton) return;
     if (isPlaying()) {
+        mPlayImage = 2294;
         mPlayButton->setImage(2294);
         mPlayButton->setPressedImage(2295);
     } else {
+        mPlayImage = 2286;
         mPlayButton->setImage(2286);
         mPlayButton->setPressedImage(2287);
     }
@@ -315,9 +317,8 @@ void PlayingView::refreshSongDisplay() {
     }
     const MediaInfo entry = *current;  // the queue may change under later calls
     if (loaded) {
-        char count[32];
-        snprintf(count, sizeof count, "%d/%d", l->getCurrent() + 1, l->getCount());
-        mMusicCount->setTextBytes(count);
+        snprintf(mCountText, sizeof mCountText, "%d/%d", l->getCurrent() + 1, l->getCount());
+        mMusicCount->setTextBytes(mCountText);
     }
     mMusicName->setTextBytes(hasText(entry.title) ? entry.title : entry.name);
     mArtist->setTextBytes(hasText(entry.artist) ? entry.artist : nullptr);
@@ -352,10 +353,9 @@ void PlayingView::showSeekTime() {
     // The bar follows the new position at once, not only at the next tick.
     int elapsed = l->getTimeDisplay().elapsed;
     if (!mDragging) mProgressBar->setValue(elapsed / 1000);
-    char text[16];
-    formatPlayTime(mProgressBar->getValue() * 1000, text, sizeof text);
+    formatPlayTime(mProgressBar->getValue() * 1000, mSeekText, sizeof mSeekText);
     setTimeText(mPlayTime.get(), mElapsedText, mProgressBar->getValue() * 1000);
-    mShowPlayTimeText->setTextBytes(text);
+    mShowPlayTimeText->setTextBytes(mSeekText);
     setVisibleIfChanged(mShowPlayTimeText.get(), true);
 }
 
@@ -396,22 +396,22 @@ void PlayingView::buttonHold(int key, bool* buttonDown) {
     bool repeating = endHold();
     setVisibleIfChanged(mShowPlayTimeText.get(), false);
     if (repeating) return;
-    if (key == KEY_NEXT)
+    if (key == kKeyNext)
         shortNext();
     else
         shortPrevious();
 }
 
 int PlayingView::onKeyDown(int32_t key, int32_t) {
-    if (key == KEY_BACK || key == KEY_PREVIOUS || key == KEY_NEXT) startHold(key);
+    if (key == kKeyBack || key == kKeyPrevious || key == kKeyNext) startHold(key);
     return 0;
 }
 
 int PlayingView::onKeyUp(int32_t key, int32_t) {
-    if (key != KEY_PREVIOUS && key != KEY_NEXT) return 0;
+    if (key != kKeyPrevious && key != kKeyNext) return 0;
     bool repeating = endHold();
     setVisibleIfChanged(mShowPlayTimeText.get(), false);
-    if (!repeating) postMessage(this, VM_COMMAND, key == KEY_NEXT ? CMD_NEXT : CMD_PREV, 0);
+    if (!repeating) postMessage(this, VM_COMMAND, key == kKeyNext ? CMD_NEXT : CMD_PREV, 0);
     return 0;
 }
 
@@ -460,15 +460,15 @@ void PlayingView::tick() {
     int seek = 0;
     {
         MutexGuard guard(mHoldLock);
-        if (mHold.held && (mHold.key == KEY_PREVIOUS || mHold.key == KEY_NEXT)) {
+        if (mHold.held && (mHold.key == kKeyPrevious || mHold.key == kKeyNext)) {
             if (++mHold.ticks >= 2) {
                 mHold.repeating = 1;
                 seek = mHold.key;
             }
         }
     }
-    if (seek == KEY_PREVIOUS) l->fastRewind();
-    if (seek == KEY_NEXT) l->fastForward();
+    if (seek == kKeyPrevious) l->fastRewind();
+    if (seek == kKeyNext) l->fastForward();
 
     if (isPlaying()) {
         MediaInfo* entry = l->getPlayingItem();
@@ -503,10 +503,9 @@ void PlayingView::onProgressNotify(int32_t code, int32_t value) {
     if (code == Trackbar::NOTIFY_VALUE || code == Trackbar::NOTIFY_NEAR_THUMB) {
         mDragging = 1;
         mMoved = 1;
-        char text[16];
         int seconds = code == Trackbar::NOTIFY_VALUE ? value : mProgressBar->getValue();
-        formatPlayTime(seconds * 1000, text, sizeof text);
-        mShowPlayTimeText->setTextBytes(text);
+        formatPlayTime(seconds * 1000, mSeekText, sizeof mSeekText);
+        mShowPlayTimeText->setTextBytes(mSeekText);
         setVisibleIfChanged(mShowPlayTimeText.get(), true);
         return;
     }
@@ -532,7 +531,6 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
         onProgressNotify(code, value);
         return 0;
     }
-    char text[16];
     switch (code) {
         case NOTIFY_TICK: {
             tick();
@@ -549,7 +547,8 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             showSeekTime();
             break;
         case NOTIFY_SCAN_START:
-            mScanPCTText->setTextBytes("1%");
+            copyText(mScanText, sizeof mScanText, "1%");
+            mScanPCTText->setTextBytes(mScanText);
             setVisibleIfChanged(mScanPCTText.get(), true);
             break;
         case NOTIFY_SCAN_END:
@@ -560,8 +559,8 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             setVisibleIfChanged(mShowPlayTimeText.get(), false);
             break;
         case NOTIFY_SCAN_PROGRESS:
-            snprintf(text, sizeof text, "%d%%", value);
-            mScanPCTText->setTextBytes(text);
+            snprintf(mScanText, sizeof mScanText, "%d%%", value);
+            mScanPCTText->setTextBytes(mScanText);
             setVisibleIfChanged(mScanPCTText.get(), true);
             break;
         case NOTIFY_FILE_SCAN_END:
@@ -626,13 +625,13 @@ int PlayingView::onCommand(int id, int code, View* source) {
     switch (id) {
         case CMD_NEXT:
             if (source != nullptr && source == mNextButton.get())
-                buttonHold(KEY_NEXT, &mNextButtonDown);
+                buttonHold(kKeyNext, &mNextButtonDown);
             else
                 shortNext();
             break;
         case CMD_PREV:
             if (source != nullptr && source == mPrevButton.get())
-                buttonHold(KEY_PREVIOUS, &mPrevButtonDown);
+                buttonHold(kKeyPrevious, &mPrevButtonDown);
             else
                 shortPrevious();
             break;

@@ -50,7 +50,7 @@ public:
         NOTIFY_FILE_SCAN_END = 28,
         NOTIFY_FILE_SCAN_START = 29,
     };
-    enum { KEY_BACK = 158, KEY_PREVIOUS = 160, KEY_PLAYPAUSE = 161, KEY_NEXT = 162 };
+    enum { kKeyBack = 158, kKeyPrevious = 160, kKeyPlayPause = 161, kKeyNext = 162 };
     // A previous press this far into the song starts it again.
     static constexpr int kRestartAfterMs = 5000;
     static constexpr int kPathMax = 1024;
@@ -129,6 +129,15 @@ public:
     int32_t mBarMaximum = 100;  // the progress bar's range end, in seconds
     char mNeedPlayPath[kPathMax] = {0};
 
+    // What the text children and the play button show now (they keep theirs privately).
+    const char* audioInfoText() const { return mShownInfo; }
+    const char* elapsedText() const { return mElapsedText; }
+    const char* totalText() const { return mTotalText; }
+    const char* countText() const { return mCountText; }
+    const char* scanText() const { return mScanText; }
+    const char* seekText() const { return mSeekText; }
+    int playButtonImage() const { return mPlayImage; }
+
     // The held previous / next key or button; key events and timer ticks both touch it.
     struct KeyHold {
         int32_t key = 0;
@@ -169,6 +178,10 @@ private:
     bool mShownCover = false;
     char mElapsedText[16] = {0};
     char mTotalText[16] = {0};
+    char mCountText[32] = {0};
+    char mScanText[16] = {0};
+    char mSeekText[16] = {0};
+    int mPlayImage = 0;
 };
 
 // Minutes and seconds of a time in ms: "03:07", "125:00". out holds at least 16 bytes.

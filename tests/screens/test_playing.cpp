@@ -1,0 +1,362 @@
+// The now-playing screen on the real loop, the offscreen display, the real playing list
+// and engine (WAV sink): song and time display, taps and holds on the controls, the
+// gapless hand-over, the progress bar, device changes, scanner notices, a file played
+// from outside the library and the embedded cover.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "device/DeviceManager.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "playback/MediaPlayerService.h"
+#include "screens/CoverView.h"
+#include "screens/Player.h"
+#include "tests/screens/test_playing_fixture.h"
+#include "widgets/Button.h"
+#include "widgets/StaticView.h"
+#include "widgets/TextView.h"
+#include "widgets/Trackbar.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+std::string tone(int hz, int seconds) {
+    return "sine=f=" + std::to_string(hz) + ":d=" + std::to_string(seconds) + ":r=44100";
+}
+
+// The songs of the program, generated and entered into the library once.
+struct Songs {
+    int alpha, beta, gamma, longSong, cue, covered, plain;
+    std::string coverCache;
+};
+
+const Songs& songs() {
+    static Songs* s = nullptr;
+    if (s != nullptr) return *s;
+    s = new Songs();
+    PlayingWorld& w = PlayingWorld::get();
+    auto place = [&](const std::string& host, const std::string& device) {
+        std::string target = w.root.at(device);
+        makeDirs(target.substr(0, target.rfind('/')));
+        EXPECT_EQ(0, runProgram({"cp", host, target}));
+    };
+    const char* names[3] = {"Alpha", "Beta", "Gamma"};
+    int* ids[3] = {&s->alpha, &s->beta, &s->gamma};
+    for (int i = 0; i < 3; ++i) {
+        std::string file =
+            w.generate(std::string(names[i]) + ".flac",
+                       {"-f", "lavfi", "-i", tone(440 + 220 * i, 3), "-c:a", "flac"});
+        std::string device = std::string("/mnt/firstsd/Music/") + names[i] + ".flac";
+        place(file, device);
+        *ids[i] = w.addSong(device, names[i], 3000);
+    }
+    std::string longFile =
+        w.generate("long.flac", {"-f", "lavfi", "-i", tone(330, 20), "-c:a", "flac"});
+    place(longFile, "/mnt/firstsd/Music/long.flac");
+    s->longSong = w.addSong("/mnt/firstsd/Music/long.flac", "Long", 20000);
+    place(longFile, "/mnt/firstsd/Cue/sheet.flac");
+    s->cue = w.addSong("/mnt/firstsd/Cue/sheet.flac", "Track two", 4000, "(null)", 1, 5000, 2);
+
+    std::string png =
+        w.generate("red.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
+    std::string wav = w.generate("plain.wav", {"-f", "lavfi", "-i", tone(500, 3)});
+    std::string covered = w.generate(
+        "covered.mp3", {"-i", wav, "-i", png, "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                        "-c:v", "png", "-id3v2_version", "3", "-disposition:v", "attached_pic"});
+    place(covered, "/mnt/firstsd/Music/covered.mp3");
+    char md5[33];
+    fingerprint("/mnt/firstsd/Music/covered.mp3", md5);
+    s->coverCache = std::string("/data/.album_img/") + md5;
+    s->covered = w.addSong("/mnt/firstsd/Music/covered.mp3", "Covered", 3000, s->coverCache);
+    place(wav, "/mnt/firstsd/Music/plain.wav");
+    s->plain = w.addSong("/mnt/firstsd/Music/plain.wav", "Plain", 3000);
+    return *s;
+}
+
+class NowPlaying : public PlayingTest {
+protected:
+    void SetUp() override {
+        songs();
+        PlayingTest::SetUp();
+    }
+    void pressButton(Button* b) {
+        const Rect& r = b->mRect;
+        press((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void releaseButton(Button* b) {
+        const Rect& r = b->mRect;
+        release((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void tapButton(Button* b) {
+        pressButton(b);
+        releaseButton(b);
+        idle();
+    }
+    void startPlaying() {
+        tapButton(view->mPlayButton.get());
+        ASSERT_TRUE(runUntil([&] { return playing(); }));
+    }
+};
+
+}  // namespace
+
+TEST(PlayTime, MinutesAndSeconds) {
+    struct {
+        int ms;
+        const char* text;
+    } cases[] = {{0, "00:00"},     {187000, "03:07"}, {425000, "07:05"}, {7500000, "125:00"},
+                 {59999, "00:59"}, {-5, "00:00"},     {600000, "10:00"}, {3599000, "59:59"}};
+    for (auto& c : cases) {
+        char out[16];
+        formatPlayTime(c.ms, out, sizeof out);
+        EXPECT_STREQ(c.text, out) << c.ms;
+    }
+}
+
+TEST_F(NowPlaying, ShowsTheCurrentSongAndItsTimesOrTheEmptyState) {
+    queue({songs().alpha, songs().beta, songs().gamma}, 1);
+    EXPECT_EQ("Beta", title());
+    EXPECT_EQ("2/3", std::string(view->countText()));
+    EXPECT_EQ("16bit / 44.1khz", std::string(view->audioInfoText()));
+    EXPECT_EQ(1, view->mAudioInfo->mState);
+    EXPECT_EQ("00:03", std::string(view->totalText()));
+    EXPECT_EQ("00:00", std::string(view->elapsedText()));
+    EXPECT_EQ(3, view->mBarMaximum);
+    EXPECT_EQ(2499, view->mCoverView->getImage());
+    EXPECT_EQ(2286, view->playButtonImage());
+
+    queue({});
+    EXPECT_NE("Beta", title());
+    EXPECT_FALSE(title().empty());  // the "no song" text
+    EXPECT_EQ(0, view->mAudioInfo->mState);
+    EXPECT_EQ(0, view->mMusicCount->mState);
+    EXPECT_EQ(2499, view->mCoverView->getImage());
+}
+
+TEST_F(NowPlaying, TapsPlayPauseAndSkip) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().alpha, songs().beta, songs().gamma});
+    startPlaying();
+    idle();
+    EXPECT_EQ(2294, view->playButtonImage());
+
+    tapButton(view->mNextButton.get());  // a press and a release: one step
+    EXPECT_EQ(1, gPlayinglist->getCurrent());
+    EXPECT_EQ("Beta", title());
+    EXPECT_TRUE(playing());
+
+    tapButton(view->mPlayButton.get());
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(1, gPlayinglist->mPaused);
+    EXPECT_EQ(2286, view->playButtonImage());
+
+    // Stepping while paused moves without starting.
+    tapButton(view->mNextButton.get());
+    EXPECT_EQ(2, gPlayinglist->getCurrent());
+    EXPECT_EQ("Gamma", title());
+    EXPECT_FALSE(playing());
+}
+
+TEST_F(NowPlaying, PreviousRestartsAPlayedSongElseGoesBack) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().alpha, songs().longSong}, 1);
+    startPlaying();
+    gPlayinglist->service()->seekTo(10000);
+    ASSERT_TRUE(runUntil([&] { return position() >= 10000; }));
+    tapButton(view->mPrevButton.get());
+    EXPECT_EQ(1, gPlayinglist->getCurrent());
+    EXPECT_LT(position(), 5000);
+    tapButton(view->mPrevButton.get());  // now only just started
+    EXPECT_EQ(0, gPlayinglist->getCurrent());
+    EXPECT_EQ("Alpha", title());
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(NowPlaying, HoldingNextSeeksEveryTickAndDoesNotSkip) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().longSong, songs().alpha});
+    startPlaying();
+    int before = position();
+    pressButton(view->mNextButton.get());
+    runFor(1700);  // three ticks: the second and third seek
+    EXPECT_EQ(1, view->holdState().repeating);
+    EXPECT_EQ(1, view->mShowPlayTimeText->mState);
+    releaseButton(view->mNextButton.get());
+    idle();
+    EXPECT_EQ(0, gPlayinglist->getCurrent());
+    EXPECT_GE(position() - before, 6000);
+    EXPECT_EQ(0, view->holdState().held);
+    EXPECT_EQ(0, view->mShowPlayTimeText->mState);
+}
+
+TEST_F(NowPlaying, DisplayFollowsTheGaplessHandOver) {
+    setenv("TAVRO_AUDIO_PACE", "4", 1);
+    gPlayinglist->setGapless(kGaplessOn);
+    gPlayinglist->setPlayMode(PLAY_REPEAT_ALL);
+    queue({songs().alpha, songs().beta});
+    startPlaying();
+    ASSERT_EQ(1, gPlayinglist->mNeedGapless);
+    ASSERT_TRUE(runUntil([&] { return gPlayinglist->getCurrent() == 1; }, 15000));
+    idle();
+    EXPECT_LE(view->mProgressBar->getValue(), 1);  // the time restarts with the new song
+    EXPECT_GT(gPlayinglist->mGaplessPlay, 0);      // handed over, not reopened
+    EXPECT_EQ("Beta", title());
+    EXPECT_EQ("2/2", std::string(view->countText()));
+    EXPECT_EQ("00:03", std::string(view->totalText()));
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(NowPlaying, DraggingACueTrackPastItsEndDoesNotSeek) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().cue});
+    startPlaying();
+    ASSERT_TRUE(runUntil([&] { return position() >= 5000; }));
+    EXPECT_EQ(4, view->mBarMaximum);
+    drag(240, 655, 449, 655, 6);  // to the very end of the track
+    EXPECT_EQ(0, view->mShowPlayTimeText->mState);
+    EXPECT_LT(position(), 8000);
+    EXPECT_EQ(0, gPlayinglist->getCurrent());  // still the same track
+    drag(449, 655, 200, 655, 6);               // to 2 s into the track: seeks within the file
+    EXPECT_EQ(0, view->mShowPlayTimeText->mState);
+    EXPECT_GE(position(), 7000);
+    EXPECT_LT(position(), 8500);
+}
+
+TEST_F(NowPlaying, HeadsetUnplugWhilePlayingPauses) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().longSong});
+    startPlaying();
+    gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, 5, 1);  // plugged in: nothing
+    idle();
+    EXPECT_TRUE(playing());
+    gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, 5, 0);
+    idle();
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(1, gPlayinglist->mPaused);
+    EXPECT_EQ(2286, view->playButtonImage());
+}
+
+TEST_F(NowPlaying, CoverTapsCycleTheButtonsAndTheStatusBar) {
+    queue({songs().alpha, songs().beta});
+    struct {
+        int buttons, statusbar;
+    } after[] = {{1, 1}, {0, 0}, {0, 1}, {1, 1}};
+    for (auto& expected : after) {
+        tap(240, 300);
+        EXPECT_EQ(expected.buttons, view->mDeleteButton->mState);
+        EXPECT_EQ(expected.buttons, view->mMusicCount->mState);
+        EXPECT_EQ(expected.statusbar, view->mStatusbar->mState);
+    }
+    // The shown buttons take taps where the cover was.
+    EXPECT_EQ(1, view->mMediaInfoViewButton->mState);
+}
+
+TEST_F(NowPlaying, ScannerProgressIsShownOverTheCover) {
+    gMessageQueue.postMessage(view, VM_NOTIFY, 14, 0);
+    idle();
+    EXPECT_EQ(1, view->mScanPCTText->mState);
+    EXPECT_EQ("1%", std::string(view->scanText()));
+    gMessageQueue.postMessage(view, VM_NOTIFY, 26, 42);
+    idle();
+    EXPECT_EQ("42%", std::string(view->scanText()));
+    gMessageQueue.postMessage(view, VM_NOTIFY, 15, 0);
+    idle();
+    EXPECT_EQ(0, view->mScanPCTText->mState);
+}
+
+TEST_F(NowPlaying, PendingFilePlaysWithItsFolderOnceScanned) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    PlayingWorld& w = PlayingWorld::get();
+    // A folder name with a quote and LIKE wildcards must match only itself.
+    const std::string folder = "/mnt/firstsd/it's 100%_x";
+    std::string flac = w.generate("Alpha.flac", {});
+    const char* names[] = {"c.flac", "a.flac", "b.flac"};
+    for (const char* n : names) {
+        std::string target = w.root.at(folder + "/" + n);
+        makeDirs(target.substr(0, target.rfind('/')));
+        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        w.addSong(folder + "/" + n, std::string("song ") + n, 3000);
+    }
+    w.addSong(folder + "/deeper/d.flac", "deeper", 3000);
+    w.addSong("/mnt/firstsd/it's 100%_xy/e.flac", "neighbour", 3000);
+    view->setNeedPlayPath((folder + "/b.flac").c_str());
+    gMediaProvider.setFileScanFlag(1);
+    gMessageQueue.postMessage(view, VM_NOTIFY, 28, 0);
+    idle();
+    ASSERT_EQ(3, gPlayinglist->getCount());
+    EXPECT_EQ("song a.flac", std::string(gPlayinglist->getItem(0)->title));
+    EXPECT_EQ("song c.flac", std::string(gPlayinglist->getItem(2)->title));
+    EXPECT_EQ(1, gPlayinglist->getCurrent());
+    EXPECT_EQ("song b.flac", title());
+    EXPECT_TRUE(playing());
+    EXPECT_STREQ("", view->getNeedPlayPath());
+    EXPECT_EQ(0, gMediaProvider.getFileScanFlag());
+}
+
+TEST_F(NowPlaying, EmbeddedCoverIsShownAndItsCacheWrittenAgain) {
+    PlayingWorld& w = PlayingWorld::get();
+    std::string cache = w.root.at(songs().coverCache);
+    unlink(cache.c_str());
+    makeDirs(w.root.at("/data/.album_img"));
+    queue({songs().covered, songs().plain});
+    EXPECT_EQ(0, view->mCoverView->getImage());
+    uint32_t p = pixel(240, 240);
+    // The picture is pure red, whichever byte order the display keeps.
+    uint32_t outer[2] = {p & 0xFF, (p >> 16) & 0xFF};
+    EXPECT_LT((p >> 8) & 0xFF, 0x40u) << std::hex << p;
+    EXPECT_GT(std::max(outer[0], outer[1]), 0xC0u) << std::hex << p;
+    EXPECT_LT(std::min(outer[0], outer[1]), 0x40u) << std::hex << p;
+    struct stat st;
+    ASSERT_EQ(0, stat(cache.c_str(), &st));
+    EXPECT_EQ(8 + 200 * 200 * 4, st.st_size);
+
+    tapButton(view->mNextButton.get());
+    EXPECT_EQ("Plain", title());
+    EXPECT_EQ(2499, view->mCoverView->getImage());
+    EXPECT_NE(p, pixel(240, 240));
+}
+
+namespace {
+
+class CommandParent : public View {
+public:
+    CommandParent() : View(L"parent", nullptr, nullptr, STYLE_SCREEN, 1) {}
+    int onCommand(int id, int code, View*) override {
+        ids.push_back(id);
+        codes.push_back(code);
+        return 0;
+    }
+    std::vector<int> ids, codes;
+};
+
+}  // namespace
+
+TEST_F(NowPlaying, CoverGesturesBecomeCommands) {
+    CommandParent parent;
+    Rect r(0, 0, 480, 480);
+    CoverView cover(L"cover", &parent, &r, 0, 1);
+    parent.setActive();
+    idle();
+    struct {
+        int x0, x1, steps, id, code;
+    } cases[] = {
+        {100, 100, 1, 14, 0},    // tap
+        {100, 220, 8, 4096, 2},  // 120 px to the right
+        {300, 180, 8, 4096, 1},  // 120 px to the left
+        {200, 260, 12, 14, 0},   // 60 px, slowly: a tap
+        {200, 250, 1, 4096, 2},  // 50 px in one quick step: a fling to the right
+    };
+    for (auto& c : cases) {
+        parent.ids.clear();
+        parent.codes.clear();
+        drag(c.x0, 300, c.x1, 300, c.steps);
+        ASSERT_EQ(1u, parent.ids.size()) << c.x0 << "->" << c.x1;
+        EXPECT_EQ(c.id, parent.ids[0]) << c.x0 << "->" << c.x1;
+        EXPECT_EQ(c.code, parent.codes[0]) << c.x0 << "->" << c.x1;
+    }
+}

@@ -1,0 +1,255 @@
+#include "tests/screens/test_playing_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "device/DeviceManager.h"
+#include "device/SettingProvider.h"
+#include "graphics/GraphicSystem.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "platform/Surface.h"
+#include "playback/MediaPlayerService.h"
+#include "runtime/Message.h"
+#include "runtime/Thread.h"
+#include "runtime/ViewManager.h"
+#include "screens/Player.h"
+#include "widgets/StaticView.h"
+#include "widgets/TextView.h"
+
+// After the shell's header: linux/input.h defines its key names as macros.
+#include "runtime/InputReader.h"
+
+namespace tavro {
+namespace test {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+void drain() {
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+}
+
+std::string narrow(const wchar_t* w) {
+    std::string s;
+    for (; w != nullptr && *w; ++w) s += *w < 128 ? char(*w) : '?';
+    return s;
+}
+
+}  // namespace
+
+PlayingWorld& PlayingWorld::get() {
+    static PlayingWorld* world = new PlayingWorld();  // lives to the program's end
+    return *world;
+}
+
+PlayingWorld::PlayingWorld() {
+    makeDirs(root.at("/system"));
+    std::string image = std::string(TAVRO_BINARY_DIR) + "/system/tavro";
+    symlink(image.c_str(), root.at("/system/tavro").c_str());
+    const char* nodes[][2] = {
+        {node::kCodecVolume, "0"},
+        {node::kCodecMute, "0"},
+        {node::kLineMute, "0"},
+        {node::kCodecFilter, "0"},
+        {node::kCodecMode, "0"},
+        {node::kCodecPower, "1"},
+        {node::kCodecSpdif, "0"},
+        {node::kHeadsetSwitch, "0"},
+        {"/sys/power/wake_lock", ""},
+        {"/sys/power/wake_unlock", ""},
+        {node::kUsbState, "DISCONNECTED"},
+    };
+    for (auto& n : nodes) setNode(n[0], n[1]);
+    makeDirs(root.at("/mnt/firstsd/Music"));
+    makeDirs(root.at("/data"));
+    wavOut = root.at("/out.wav");
+    setenv("TAVRO_AUDIO", ("wav:" + wavOut).c_str(), 1);
+    gGraphicSystem.initialize(nullptr);
+    gSurfaceEngine.initialize(480, 800, "offscreen");
+    gPlayer.mNote.open();
+    gMediaProvider.initialize();
+    gSettingProvider.initialize();
+    PlaybackServices services;
+    services.device = &gPlayer.mDeviceManager;
+    services.note = &gPlayer.mNote;
+    obtainPlayinglist(services);
+}
+
+void PlayingWorld::setNode(const char* node, const std::string& text) {
+    std::string host = root.at(node);
+    makeDirs(host.substr(0, host.rfind('/')));
+    writeFile(host, text);
+}
+
+int PlayingWorld::nodeValue(const char* node) {
+    std::string text = readFile(root.at(node));
+    return text.empty() ? -999 : atoi(text.c_str());
+}
+
+std::string PlayingWorld::generate(const std::string& name, const std::vector<std::string>& args) {
+    std::string out = root.at("/gen/" + name);
+    if (access(out.c_str(), R_OK) == 0) return out;
+    makeDirs(root.at("/gen"));
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(out);
+    EXPECT_EQ(0, runProgram(argv)) << name;
+    return out;
+}
+
+int PlayingWorld::addSong(const std::string& devicePath, const std::string& title, int durationMs,
+                          const std::string& imgPath, int iscue, int cuestart, int track) {
+    MediaInfo info;
+    std::string name = devicePath.substr(devicePath.rfind('/') + 1);
+    char md5[33];
+    fingerprint(devicePath.c_str(), md5);
+    MediaInfo::setText(info.path, devicePath.c_str());
+    MediaInfo::setText(info.name, name.c_str());
+    MediaInfo::setText(info.name_key, lower(name).c_str());
+    MediaInfo::setText(info.title, title.c_str());
+    MediaInfo::setText(info.title_key, lower(title).c_str());
+    MediaInfo::setText(info.artist, ("artist of " + title).c_str());
+    MediaInfo::setText(info.artist_key, "artist");
+    MediaInfo::setText(info.album, "album");
+    MediaInfo::setText(info.album_key, "album");
+    MediaInfo::setText(info.genre, "(null)");
+    MediaInfo::setText(info.genre_key, "(null)");
+    MediaInfo::setText(info.img_path, imgPath.c_str());
+    MediaInfo::setText(info.coverimg_path, "(null)");
+    MediaInfo::setText(info.md5, md5);
+    info.track = track;
+    info.duration = durationMs;
+    info.iscue = iscue;
+    info.cuestart = cuestart;
+    gMediaProvider.insertMediaInfo(info);
+    return int(sqlite3_last_insert_rowid(gMediaProvider.connection()));
+}
+
+PlayingTest::PlayingTest() = default;
+PlayingTest::~PlayingTest() = default;
+
+void PlayingTest::press(int x, int y) {
+    reader().deliver(x, y, true);
+}
+
+void PlayingTest::release(int x, int y) {
+    reader().deliver(x, y, false);
+}
+
+TouchReader& PlayingTest::reader() {
+    if (!mReader) mReader.reset(new TouchReader(&gViewManager));
+    return *mReader;
+}
+
+void PlayingTest::SetUp() {
+    display = static_cast<OffscreenDisplay*>(gSurfaceEngine.display());
+    ASSERT_NE(nullptr, display);
+    unsetenv("TAVRO_AUDIO_PACE");
+    drain();
+    gViewManager.mViewZAxis.clearDirty();
+    gViewManager.mTouchInProgress = false;
+    gViewManager.mLastPressed = false;
+    gViewManager.mTouchTarget = nullptr;
+    Playlist* list = gPlayinglist;
+    list->stopPlayback();
+    list->clearItems();
+    list->clearBootInfo();
+    list->setCurrent(0);
+    list->setPlayMode(PLAY_IN_ORDER);
+    list->setGapless(0);
+    view = new PlayingView(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
+    gPlayer.mPlayingView = view;
+    view->onCreate();
+    view->onActivate();
+    view->setActive();
+    idle();
+}
+
+void PlayingTest::TearDown() {
+    gPlayinglist->stopPlayback();
+    gPlayer.mPlayingView = nullptr;
+    delete view;
+    view = nullptr;
+    drain();
+    unsetenv("TAVRO_AUDIO_PACE");
+}
+
+bool PlayingTest::runUntil(const std::function<bool()>& done, int boundMs) {
+    uint32_t start = Time::getMillisecond();
+    while (!done()) {
+        if (int32_t(Time::getMillisecond() - start) > boundMs) return false;
+        gViewManager.serveViewTimers(Time::getMillisecond());
+        Message m;
+        int took = gMessageQueue.peekMessage(&m);
+        if (took) gPlayer.dispatchMessage(&m);
+        int drew = gPlayer.repaintIfDirty();
+        if (!took && !drew) tavro::sleep(5);
+    }
+    return true;
+}
+
+void PlayingTest::runFor(int ms) {
+    uint32_t start = Time::getMillisecond();
+    runUntil([&] { return int32_t(Time::getMillisecond() - start) >= ms; }, ms + 1000);
+}
+
+void PlayingTest::idle() {
+    for (int i = 0; i < 10000; ++i) {
+        Message m;
+        int took = gMessageQueue.peekMessage(&m);
+        if (took) gPlayer.dispatchMessage(&m);
+        int drew = gPlayer.repaintIfDirty();
+        if (!took && !drew) return;
+    }
+    ADD_FAILURE() << "the loop never became idle";
+}
+
+void PlayingTest::tap(int x, int y) {
+    reader().deliver(x, y, true);
+    reader().deliver(x, y, false);
+    idle();
+}
+
+void PlayingTest::drag(int x0, int y0, int x1, int y1, int steps) {
+    reader().deliver(x0, y0, true);
+    for (int i = 1; i <= steps; ++i)
+        reader().deliver(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, true);
+    reader().deliver(x1, y1, false);
+    idle();
+}
+
+void PlayingTest::queue(const std::vector<int>& ids, int current) {
+    IntArray array;
+    for (int id : ids) array.add(id);
+    Playlist* list = gPlayinglist;
+    list->clearItems();
+    list->addItemsById(array);
+    list->setCurrent(current);
+    view->refreshSongDisplay();
+    view->refreshTimeDisplay();
+    idle();
+}
+
+bool PlayingTest::playing() {
+    return gPlayinglist->service()->isPlaying() == 1;
+}
+
+int PlayingTest::position() {
+    return gPlayinglist->service()->getCurrentPosition();
+}
+
+std::string PlayingTest::title() {
+    return narrow(view->mMusicName->getText());
+}
+
+}  // namespace test
+}  // namespace tavro

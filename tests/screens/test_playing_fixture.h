@@ -1,0 +1,84 @@
+// The now-playing tests' world: one device root for the program (the build's system
+// image, board nodes, a library with generated songs on the first card), the graphic
+// system on the offscreen display, the real playing list and engine with the WAV sink,
+// and a pump that runs the application loop's dispatch, repaint and view timers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/MediaTypes.h"
+#include "platform/Display.h"
+#include "runtime/ViewManager.h"
+#include "screens/Player.h"
+#include "screens/PlayingView.h"
+#include "tests/support/TestEnv.h"
+
+namespace tavro {
+
+class TouchReader;
+
+namespace test {
+
+struct Song {
+    std::string path;  // device path
+    std::string title;
+    int id = 0;
+};
+
+class PlayingWorld {
+public:
+    // The one world of the program, made on first use.
+    static PlayingWorld& get();
+    // A host file generated with the ffmpeg command (cached by name under the root).
+    std::string generate(const std::string& name, const std::vector<std::string>& args);
+    // A song file at devicePath with a library row; answers the row's id.
+    int addSong(const std::string& devicePath, const std::string& title, int durationMs,
+                const std::string& imgPath = "(null)", int iscue = 0, int cuestart = 0,
+                int track = 1);
+    int nodeValue(const char* node);
+    void setNode(const char* node, const std::string& text);
+
+    TempRoot root;
+    std::string wavOut;
+
+private:
+    PlayingWorld();
+};
+
+class PlayingTest : public ::testing::Test {
+protected:
+    PlayingTest();
+    ~PlayingTest() override;
+    void SetUp() override;
+    void TearDown() override;
+    // Dispatch, repaint and view timers until done() holds (true) or boundMs pass (false).
+    bool runUntil(const std::function<bool()>& done, int boundMs = 10000);
+    // Runs the loop for about ms.
+    void runFor(int ms);
+    // Runs until nothing is waiting and nothing is invalid.
+    void idle();
+    void press(int x, int y);
+    void release(int x, int y);
+    void tap(int x, int y);
+    void drag(int x0, int y0, int x1, int y1, int steps);
+    // Queue of the given songs, the first current, not playing.
+    void queue(const std::vector<int>& ids, int current = 0);
+    bool playing();
+    int position();
+    uint32_t pixel(int x, int y) const { return display->pixel(x, y) | 0xFF000000u; }
+    std::string title();
+
+    PlayingWorld& world = PlayingWorld::get();
+    OffscreenDisplay* display = nullptr;
+    std::unique_ptr<TouchReader> mReader;
+    TouchReader& reader();
+    PlayingView* view = nullptr;
+};
+
+}  // namespace test
+}  // namespace tavro
