@@ -41,6 +41,61 @@ void stereoBiquad(double* p, int frames, const double* c, double* left, double* 
     right[1] = r2;
 }
 
+// Two bands in one pass, the second one frame behind the first: twice the recursions
+// in flight, which is what bounds a biquad's speed.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void stereoBiquadPair(double* p, int frames, const double* c, const double* d, double* s) {
+    double l1 = s[0], l2 = s[1], r1 = s[2], r2 = s[3];
+    double m1 = s[4], m2 = s[5], q1 = s[6], q2 = s[7];
+    // Frame 0 through the first band.
+    double pl = c[0] * p[0] + l1;
+    double pr = c[0] * p[1] + r1;
+    l1 = (c[1] * p[0] + l2) - c[3] * pl;
+    r1 = (c[1] * p[1] + r2) - c[3] * pr;
+    l2 = c[2] * p[0] - c[4] * pl;
+    r2 = c[2] * p[1] - c[4] * pr;
+    for (int i = 1; i < frames; ++i) {
+        double* f = p + 2 * i;
+        double xl = f[0], xr = f[1];
+        double ol = c[0] * xl + l1;
+        double orr = c[0] * xr + r1;
+        double sl = d[0] * pl + m1;
+        double sr = d[0] * pr + q1;
+        l1 = (c[1] * xl + l2) - c[3] * ol;
+        r1 = (c[1] * xr + r2) - c[3] * orr;
+        m1 = (d[1] * pl + m2) - d[3] * sl;
+        q1 = (d[1] * pr + q2) - d[3] * sr;
+        l2 = c[2] * xl - c[4] * ol;
+        r2 = c[2] * xr - c[4] * orr;
+        m2 = d[2] * pl - d[4] * sl;
+        q2 = d[2] * pr - d[4] * sr;
+        f[-2] = sl;
+        f[-1] = sr;
+        pl = ol;
+        pr = orr;
+    }
+    // The last frame through the second band.
+    double* f = p + 2 * (frames - 1);
+    double sl = d[0] * pl + m1;
+    double sr = d[0] * pr + q1;
+    m1 = (d[1] * pl + m2) - d[3] * sl;
+    q1 = (d[1] * pr + q2) - d[3] * sr;
+    m2 = d[2] * pl - d[4] * sl;
+    q2 = d[2] * pr - d[4] * sr;
+    f[0] = sl;
+    f[1] = sr;
+    s[0] = l1;
+    s[1] = l2;
+    s[2] = r1;
+    s[3] = r2;
+    s[4] = m1;
+    s[5] = m2;
+    s[6] = q1;
+    s[7] = q2;
+}
+
 }  // namespace
 
 Equalizer::Equalizer() {
@@ -139,6 +194,24 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
             // both channels of a stereo stream side by side.
             for (int k = 0; k < count; ++k) {
                 const double B0 = b0[k], B1 = b1[k], B2 = b2[k], A1 = a1[k], A2 = a2[k];
+                if (ch == 2 && k + 1 < count && end - begin >= 2) {
+                    const double c[5] = {B0, B1, B2, A1, A2};
+                    const double d[5] = {b0[k + 1], b1[k + 1], b2[k + 1], a1[k + 1], a2[k + 1]};
+                    double s8[8] = {st[k][0][0],     st[k][0][1],     st[k][1][0],
+                                    st[k][1][1],     st[k + 1][0][0], st[k + 1][0][1],
+                                    st[k + 1][1][0], st[k + 1][1][1]};
+                    stereoBiquadPair(y + size_t(begin) * 2, end - begin, c, d, s8);
+                    st[k][0][0] = s8[0];
+                    st[k][0][1] = s8[1];
+                    st[k][1][0] = s8[2];
+                    st[k][1][1] = s8[3];
+                    st[k + 1][0][0] = s8[4];
+                    st[k + 1][0][1] = s8[5];
+                    st[k + 1][1][0] = s8[6];
+                    st[k + 1][1][1] = s8[7];
+                    ++k;
+                    continue;
+                }
                 if (ch == 2) {
                     const double c[5] = {B0, B1, B2, A1, A2};
                     stereoBiquad(y + size_t(begin) * 2, end - begin, c, st[k][0], st[k][1]);

@@ -109,6 +109,7 @@ TEST(Equaliser, BandFiveBoostsOneKilohertzBySixDb) {
     WavData boosted = playThrough(file, [](kestin::MediaPlayerService& s) {
         s.setEqualizerEnabled(1);
         s.setEqualizerBand(5, 6);
+        s.setEqualizerBand(9, -6);  // far away: nothing at 1 kHz (and two bands run paired)
     });
     ASSERT_TRUE(flat.ok && boosted.ok);
     ASSERT_EQ(flat.samples.size(), boosted.samples.size());
