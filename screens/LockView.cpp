@@ -1,0 +1,89 @@
+#include "screens/LockView.h"
+
+#include "runtime/Log.h"
+#include "screens/Player.h"
+#include "screens/Statusbar.h"
+#include "widgets/Trackbar.h"
+
+namespace tavro {
+
+// The knob, with the point where the finger came down (slider-local).
+class UnlockSlider : public Trackbar {
+public:
+    using Trackbar::Trackbar;
+    Point downPoint() const { return mDownPoint; }
+};
+
+namespace {
+const int kUnlockValue = 90;  // above it a release unlocks
+const int kGrabLimitX = 185;  // a release unlocks only from a grab left of it
+const int kMoveLimitX = 165;  // a move from a grab right of it snaps back at once
+}  // namespace
+
+LockView::LockView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state)
+    : View(text, parent, rect, style, state) {}
+
+LockView::~LockView() = default;
+
+int LockView::onCreate() {
+    if (!mStatusbar) {
+        Rect r(0, 0, 480, 42);
+        mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
+        mStatusbar->onCreate();
+        r = Rect(48, 571, 436, 664);
+        mSlider.reset(new UnlockSlider(1, L"unlock", this, &r, 0, 1));
+        TrackbarImages images;
+        images.ids[1] = 2215;
+        images.ids[2] = 2211;
+        images.thumb.set(93, 93);
+        mSlider->setImages(images);
+        mSlider->setRange(0, 100);
+        mSlider->setValue(0);
+        mSlider->setJumpToTouch(0);
+    }
+    invalidate();
+    return 0;
+}
+
+int LockView::onDraw() {
+    Bitmap* bitmap = beginDraw(0xFF000000u);
+    if (bitmap == nullptr) return 0;
+    Canvas& c = mCanvas;
+    c.drawImage(2200, 182, 251, 1);
+    c.drawImage(2201, 40, 565, 1);
+    c.drawImage(2203, 145, 600, 1);
+    c.drawImage(2202, 166, 726, 1);
+    endDraw(bitmap);
+    return 0;
+}
+
+int LockView::onActivate() {
+    if (mSlider) mSlider->setValue(0);
+    if (mStatusbar) {
+        mStatusbar->refreshEqLabel();
+        mStatusbar->refreshVolume();
+    }
+    return 0;
+}
+
+int LockView::onNotify(View* source, int32_t code, int32_t value) {
+    if (source == nullptr || source != mSlider.get()) return 0;
+    const Point down = mSlider->downPoint();
+    if (code == Trackbar::NOTIFY_RELEASED) {
+        LOG_INFO("pos_x=====%d", down.x);
+        if (mSlider->getValue() > kUnlockValue && down.x < kGrabLimitX)
+            gPlayer.dismissLockView();
+        else
+            mSlider->setValue(0);
+    } else if (code == Trackbar::NOTIFY_VALUE && down.x > kMoveLimitX) {
+        mSlider->setValue(0);
+    }
+    (void)value;
+    return 0;
+}
+
+int LockView::sliderValue() const {
+    return mSlider ? mSlider->getValue() : 0;
+}
+
+}  // namespace tavro

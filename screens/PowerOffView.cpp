@@ -1,0 +1,21 @@
+#include "screens/PowerOffView.h"
+
+namespace tavro {
+
+namespace {
+const int kPowerOffPicture = 2505;
+}
+
+PowerOffView::PowerOffView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
+                           int state)
+    : View(text, parent, rect, style, state) {}
+
+int PowerOffView::onDraw() {
+    Bitmap* bitmap = beginDraw(0xFF000000u);
+    if (bitmap == nullptr) return 0;
+    mCanvas.drawImage(kPowerOffPicture, 0, 0, 0);
+    endDraw(bitmap);
+    return 0;
+}
+
+}  // namespace tavro

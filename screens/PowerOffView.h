@@ -1,0 +1,17 @@
+// The last picture shown by the power-off sequence.
+#pragma once
+
+#include <stdint.h>
+
+#include "widgets/View.h"
+
+namespace tavro {
+
+class PowerOffView : public View {
+public:
+    // Application thread, as View's constructor.
+    PowerOffView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);
+    int onDraw() override;
+};
+
+}  // namespace tavro

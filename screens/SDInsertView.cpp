@@ -1,0 +1,64 @@
+#include "screens/SDInsertView.h"
+
+#include "library/MediaProvider.h"
+#include "runtime/Log.h"
+#include "screens/MessageView.h"
+#include "screens/Player.h"
+
+namespace tavro {
+
+SDInsertView::SDInsertView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
+                           int state)
+    : View(text, parent, rect, style, state) {}
+
+SDInsertView::~SDInsertView() = default;
+
+void SDInsertView::setCard(int card) {
+    mCard = card;
+    mTextId = card == 1 ? 134 : 135;
+    invalidate();
+}
+
+const char* SDInsertView::cardPath() const {
+    return mCard == 1 ? "/mnt/firstsd" : "/mnt/external_sd";
+}
+
+int SDInsertView::onCreate() {
+    if (!mYes) {
+        const int h = mRect.height();
+        const int half = mRect.width() / 2;
+        Rect r(2, h - 72, 201, h - 8);
+        mYes.reset(new Button(ID_YES, L"yes", this, &r, 0, 1));
+        mYes->setTextId(99);
+        r = Rect(2 + half, h - 72, 201 + half, h - 8);
+        mNo.reset(new Button(ID_NO, L"no", this, &r, 0, 1));
+        mNo->setTextId(100);
+    }
+    invalidate();
+    return 0;
+}
+
+int SDInsertView::onDestroy() {
+    if (mYes) mYes->onDestroy();
+    if (mNo) mNo->onDestroy();
+    return View::onDestroy();
+}
+
+int SDInsertView::onCommand(int id, int, View*) {
+    if (id == ID_YES) {
+        LOG_INFO("scan %s", cardPath());
+        gMediaProvider.startVolumeScan(cardPath());
+    }
+    gPlayer.dismissSDInsertView();
+    return 0;
+}
+
+int SDInsertView::onDraw() {
+    Bitmap* bitmap = beginDraw(0xC8000000u);
+    if (bitmap == nullptr) return 0;
+    drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, 0xC8525252u, true);
+    endDraw(bitmap);
+    return 0;
+}
+
+}  // namespace tavro

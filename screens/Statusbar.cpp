@@ -1,0 +1,176 @@
+#include "screens/Statusbar.h"
+
+#include <stdio.h>
+
+#include "device/DeviceManager.h"
+#include "device/SettingProvider.h"
+#include "runtime/Log.h"
+#include "runtime/ViewManager.h"
+#include "screens/Player.h"
+
+namespace tavro {
+
+namespace {
+
+const int kVolumeIcon = 2506;
+const int kChargingMark = 2498;
+const int kBatteryFull = 2489;
+// Level pictures for 0-9 %, 10-19 %, ... 90-99 %, then 100 %.
+const int kBatteryLevels[11] = {2487, 2488, 2490, 2491, 2492, 2493, 2494, 2495, 2496, 2497, 2489};
+// Preset names, presets 0 to 5.
+const int kPresetNames[6] = {60, 63, 61, 64, 62, 65};
+const int kSettingEqMode = 5;
+const int kSettingEqOpen = 6;
+
+int clampPercent(int v) {
+    return v < 0 ? 0 : (v > 100 ? 100 : v);
+}
+
+}  // namespace
+
+Statusbar::Statusbar(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state)
+    : View(text, parent, rect, style, state) {}
+
+Statusbar::~Statusbar() {
+    gViewManager.killTimers(this);
+}
+
+int Statusbar::volumeNumber(int v) {
+    if (v < 62) return 0;
+    if (v <= 104) return (v - 62) / 4 + 1;
+    if (v <= 113) return (v - 104) / 3 + 11;
+    if (v <= 125) return (v - 113) / 2 + 14;
+    if (v <= 254) return v - 105;
+    return 150;
+}
+
+int Statusbar::eqLabelFor(int preset, int enabled) {
+    if (enabled <= 0 || preset < 0 || preset > 5) return 0;
+    return kPresetNames[preset];
+}
+
+int Statusbar::batteryImage(int status, int capacity) {
+    if (status == BATTERY_FULL) return kBatteryFull;
+    return kBatteryLevels[clampPercent(capacity) / 10];
+}
+
+int Statusbar::onCreate() {
+    readEqLabel();
+    readVolume();
+    initBatteryTimer();
+    return 0;
+}
+
+int Statusbar::onDestroy() {
+    killTimer(kBatteryTimer);
+    return View::onDestroy();
+}
+
+int Statusbar::readCapacity() {
+    return clampPercent(gPlayer.mDeviceManager.getBatteryCapacity());
+}
+
+void Statusbar::initBatteryTimer() {
+    mBatteryStatus = gPlayer.mDeviceManager.getBatteryStatus();
+    LOG_INFO("mBatteryStatus = %d mCapactity=%d", mBatteryStatus, mCapacity);
+    mRealCapacity = readCapacity();
+    mCapacity = mRealCapacity;
+    LOG_INFO("mBatteryStatus = %d mRealCapctity=%d mCapactity=%d", mBatteryStatus, mRealCapacity,
+             mCapacity);
+    killTimer(kBatteryTimer);
+    setTimer(kBatteryTimer, kBatteryPeriodMs);
+    invalidate();
+}
+
+bool Statusbar::readEqLabel() {
+    int label =
+        eqLabelFor(gSettingProvider.query(kSettingEqMode), gSettingProvider.query(kSettingEqOpen));
+    if (label == mEqLabel) return false;
+    mEqLabel = label;
+    return true;
+}
+
+bool Statusbar::readVolume() {
+    int reg = 0;
+    if (gPlayer.mDeviceManager.getDeviceValue(node::kCodecVolume, &reg) <= 0) reg = 0;
+    int number = volumeNumber(reg);
+    if (number == mVolume) return false;
+    mVolume = number;
+    return true;
+}
+
+void Statusbar::refreshEqLabel() {
+    if (readEqLabel()) invalidate();
+}
+
+void Statusbar::refreshVolume() {
+    if (readVolume()) invalidate();
+}
+
+int Statusbar::onTimer(int32_t timerId) {
+    if (timerId != kBatteryTimer) return 0;
+    const int shownCapacity = mCapacity;
+    const int shownReal = mRealCapacity;
+    const int shownStatus = mBatteryStatus;
+    // The status itself can change without a battery event (cable pulled between polls).
+    mBatteryStatus = gPlayer.mDeviceManager.getBatteryStatus();
+    if (mBatteryStatus == BATTERY_CHARGING) {
+        mRealCapacity = readCapacity();
+        if (mCapacity > 99)
+            mCapacity = mRealCapacity;
+        else
+            mCapacity = mCapacity + 10 > 100 ? 100 : mCapacity + 10;
+    } else if (mBatteryStatus == BATTERY_DISCHARGING) {
+        mRealCapacity = readCapacity();
+        mCapacity = mRealCapacity;
+        if (mRealCapacity == 0 && mPowerOffArmed) {
+            mPowerOffArmed = 0;
+            // The lock screen has a bar of its own: one sequence for the whole program.
+            if (!gPlayer.mPowerOffStarted) {
+                gPlayer.mPowerOffStarted = 1;
+                LOG_INFO("battery empty: power off");
+                postMessage(nullptr, VM_POWEROFF, 0, 0);
+            }
+        }
+    }
+    bool changed =
+        mCapacity != shownCapacity || mRealCapacity != shownReal || mBatteryStatus != shownStatus;
+    changed |= readEqLabel();
+    changed |= readVolume();
+    if (changed) invalidate();
+    return 0;
+}
+
+int Statusbar::onDeviceChange(int32_t event, int32_t) {
+    if (event == 8) {
+        LOG_INFO("DBT_BATTERY_CHANGE  Statusbar::onDeviceChange");
+        initBatteryTimer();
+    } else if (event == 5) {
+        // Line-out forces the register to full level; a headphone restores the user's.
+        refreshVolume();
+    }
+    return 0;
+}
+
+int Statusbar::onDraw() {
+    Bitmap* bitmap = beginDraw(0xC8000000u);
+    if (bitmap == nullptr) return 0;
+    Canvas& c = mCanvas;
+    c.setBkMode(BK_TRANSPARENT);
+    c.setTextColor(0xFFFFFF);
+    c.setFontSize(20);
+    if (mEqLabel != 0) c.textOutString(mEqLabel, 15, 9);
+    c.drawImage(kVolumeIcon, 280, 8, 1);
+    char text[16];
+    snprintf(text, sizeof text, "%d", mVolume);
+    c.textOut(318, 9, text);
+    snprintf(text, sizeof text, "%d%%", mRealCapacity);
+    c.textOut(385, 9, text);
+    c.drawImage(batteryImage(mBatteryStatus, mCapacity), 432, 11, 1);
+    if (mBatteryStatus == BATTERY_CHARGING || mBatteryStatus == BATTERY_FULL)
+        c.drawImage(kChargingMark, 447, 15, 1);
+    endDraw(bitmap);
+    return 0;
+}
+
+}  // namespace tavro
