@@ -1,0 +1,112 @@
+// The quick panel over the now-playing screen: what it draws for the present settings,
+// what each tap changes (playing list, DAC attributes, the screen's play-mode button),
+// and that pulling it up runs no action.
+#include <gtest/gtest.h>
+
+#include "device/DeviceManager.h"
+#include "runtime/ViewManager.h"
+#include "screens/DropDownView.h"
+#include "screens/Player.h"
+#include "tests/screens/test_playing_fixture.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+class QuickPanel : public PlayingTest {
+protected:
+    void SetUp() override {
+        PlayingTest::SetUp();
+        DeviceManager& d = gPlayer.mDeviceManager;
+        d.mUsbMode = 1;
+        d.setGainFilter(1);
+        d.setDigitalFilter(1);
+        Rect r(0, 0, 480, 800);
+        panel = new DropDownView(L"DropDown", nullptr, &r, View::STYLE_MODAL, 1);
+        panel->onCreate();
+        panel->setActive();
+        idle();
+    }
+    void TearDown() override {
+        delete panel;
+        PlayingTest::TearDown();
+    }
+    DropDownView* panel = nullptr;
+};
+
+// Centre of item i.
+Point centre(int i) {
+    const Rect& r = DropDownView::kItems[i].rect;
+    return Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+}  // namespace
+
+TEST_F(QuickPanel, DrawsTheRowsAndThePresentChoices) {
+    EXPECT_EQ(0xFF858585u, pixel(8, 470));    // panel, left of the first play-mode button
+    EXPECT_EQ(0xFF636363u, pixel(8, 495));    // the foot strip
+    EXPECT_EQ(0xFFFFFFFFu, pixel(4, 280));    // USB mode 1 chosen: white
+    EXPECT_EQ(0xFF4D4D4Du, pixel(166, 280));  // the others dark
+    EXPECT_EQ(0xFF4D4D4Du, pixel(328, 280));
+    gPlayer.mDeviceManager.mUsbMode = 3;
+    panel->invalidate();
+    idle();
+    EXPECT_EQ(0xFF4D4D4Du, pixel(4, 280));
+    EXPECT_EQ(0xFFFFFFFFu, pixel(328, 280));
+    // The veil below the panel lets the screen show through, darkened.
+    uint32_t below = pixel(240, 700);
+    EXPECT_NE(0xFF858585u, below);
+}
+
+TEST_F(QuickPanel, ItemsMatchTheTouchedPointStrictly) {
+    EXPECT_EQ(19, DropDownView::kItemCount);
+    EXPECT_EQ(-1, DropDownView::itemAt(310, 46));  // on the border of two items
+    EXPECT_EQ(2, DropDownView::itemAt(311, 46));
+    EXPECT_EQ(-1, DropDownView::itemAt(10, 46));    // left of the label
+    EXPECT_EQ(-1, DropDownView::itemAt(159, 320));  // the gap between USB buttons
+    EXPECT_EQ(15, DropDownView::itemAt(60, 424));
+}
+
+TEST_F(QuickPanel, TapsChangeTheirSettings) {
+    PlayingWorld& w = world;
+    Playlist* list = gPlayinglist;
+    DeviceManager& d = gPlayer.mDeviceManager;
+    struct {
+        int item;
+        std::function<int()> value;
+        int expected;
+    } cases[] = {
+        {1, [&] { return list->getGapless(); }, kGaplessOn},
+        {2, [&] { return list->getGapless(); }, 0},
+        {2, [&] { return list->getGapless(); }, kGaplessOn},
+        {3, [&] { return list->getGapless(); }, 0},
+        {5, [&] { return d.getGainFilter(); }, 0},
+        {6, [&] { return d.getGainFilter(); }, 1},
+        {7, [&] { return d.getGainFilter(); }, 1},
+        {9, [&] { return w.nodeValue(node::kCodecFilter); }, 0},
+        {10, [&] { return w.nodeValue(node::kCodecFilter); }, 1},
+        {11, [&] { return d.getDigitalFilter(); }, 1},
+        {17, [&] { return list->getPlayMode(); }, PLAY_SHUFFLE},
+        {17, [&] { return view->mPlayModeShown; }, PLAY_SHUFFLE},
+        {18, [&] { return view->mPlayModeShown; }, PLAY_REPEAT_ONE},
+        {15, [&] { return list->getPlayMode(); }, PLAY_IN_ORDER},
+        {0, [&] { return list->getGapless(); }, 0},  // a label does nothing
+    };
+    for (auto& c : cases) {
+        Point p = centre(c.item);
+        tap(p.x, p.y);
+        EXPECT_EQ(c.expected, c.value()) << "item " << c.item;
+    }
+}
+
+TEST_F(QuickPanel, PullingUpOrSlidingOffRunsNoAction) {
+    // Released on another item than the pressed one: nothing.
+    drag(centre(1).x, centre(1).y, centre(3).x, centre(3).y, 5);
+    EXPECT_EQ(0, gPlayinglist->getGapless());
+    // Up by 101 from the gain row onto gapless "on": the panel closes instead.
+    Point p = centre(1);
+    drag(p.x, p.y + 100, p.x, p.y - 1, 5);
+    EXPECT_EQ(0, gPlayinglist->getGapless());
+    EXPECT_EQ(1, gPlayer.mDeviceManager.getGainFilter());
+}
