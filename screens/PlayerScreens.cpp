@@ -3,7 +3,9 @@
 #include "graphics/Geometry.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
+#include "screens/DropDownView.h"
 #include "screens/Player.h"
+#include "screens/PlayingView.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -53,7 +55,14 @@ View* Player::asView(MediaScannerView*) {
 }
 
 void Player::showLanguageSelectedView() {}
-void Player::showPlayingView() {}
+void Player::showPlayingView() {
+    bool created = false;
+    PlayingView* v = bringUp(mPlayingView, L"Playing", nullptr, kStyleScreen, &created);
+    // Its play button follows the service before the first frame shows it.
+    v->onActivate();
+    v->invalidate();
+    stack().setActive(v);
+}
 void Player::showMusicInfoView(const MediaInfo*) {}
 void Player::dismissMusicInfoView() {}
 void Player::showMyMusiceFrameView() {}
@@ -78,7 +87,11 @@ void Player::showSDInsertView(int card) {
     mSDInsertCard = card;
 }
 void Player::dismissSDInsertView() {}
-void Player::showDropDownView() {}
+void Player::showDropDownView() {
+    bool created = false;
+    const Rect rect(0, 0, 480, 800);
+    focus(bringUp(mDropDownView, L"DropDown", &rect, kStyleModal, &created), true);
+}
 
 View* Player::createPowerOffView() {
     return nullptr;
@@ -87,11 +100,28 @@ View* Player::createMessageView(int, uint32_t) {
     return nullptr;
 }
 void Player::destroyMessageView() {}
-void Player::playingPrevious() {}
-void Player::playingNext() {}
-void Player::playingPlayPause() {}
-void Player::notifyPlaying(int, int) {}
-void Player::refreshPlayingSong() {}
+void Player::playingPrevious() {
+    if (mPlayingView != nullptr) mPlayingView->prevEventProcess();
+}
+
+void Player::playingNext() {
+    if (mPlayingView != nullptr) mPlayingView->nextEventProcess();
+}
+
+void Player::playingPlayPause() {
+    if (mPlayingView != nullptr) mPlayingView->playEventProcess();
+}
+
+void Player::notifyPlaying(int code, int value) {
+    if (mPlayingView != nullptr) mPlayingView->onNotify(nullptr, code, value);
+}
+
+void Player::refreshPlayingSong() {
+    if (mPlayingView == nullptr) return;
+    mPlayingView->updatePlayMode();
+    mPlayingView->refreshSongDisplay();
+    mPlayingView->refreshTimeDisplay();
+}
 void Player::refreshMusicFrame() {}
 
 }  // namespace tavro

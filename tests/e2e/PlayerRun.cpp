@@ -1,0 +1,472 @@
+#include "tests/e2e/PlayerRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+#include "runtime/Thread.h"
+#include "tests/support/TestEnv.h"
+
+extern char** environ;
+
+namespace tavro {
+namespace e2e {
+
+namespace {
+
+// Template roots are kept in the build folder: ctest runs every case as its own process,
+// and the demo music should be generated once. A template is built beside its final
+// name and renamed into place, so a process running alongside never sees half of one.
+// Bump the version when what a template holds changes.
+const std::string& templateDir() {
+    static const std::string dir = [] {
+        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/e2e-roots-v2";
+        test::makeDirs(d);
+        return d;
+    }();
+    return dir;
+}
+
+bool isDir(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool copyTree(const std::string& from, const std::string& to) {
+    return test::runProgram({"/bin/cp", "-a", from, to}) == 0;
+}
+
+// A song of pink noise: no stretch of it repeats, so a few heard frames tell where in
+// which song the player is.
+bool noiseSong(const std::string& file, int seed, const std::string& title,
+               const std::string& album) {
+    return test::runProgram({"/usr/bin/ffmpeg",
+                             "-hide_banner",
+                             "-loglevel",
+                             "error",
+                             "-nostdin",
+                             "-y",
+                             "-f",
+                             "lavfi",
+                             "-i",
+                             "anoisesrc=d=" + std::to_string(kNoiseSeconds) +
+                                 ":c=pink:r=44100:a=0.25:seed=" + std::to_string(seed),
+                             "-ac",
+                             "2",
+                             "-sample_fmt",
+                             "s16",
+                             "-metadata",
+                             "title=" + title,
+                             "-metadata",
+                             "artist=Test Signals",
+                             "-metadata",
+                             "album=" + album,
+                             file}) == 0;
+}
+
+// Card 1: the demo and the noise songs, all scanned and queued; card 2's folder: two
+// other noise songs, the card not inserted.
+bool addNoiseSongs(const std::string& root) {
+    std::string one = root + "/cards/sd1/Music/Test Signals/Noise Suite";
+    std::string two = root + "/cards/sd2/Second Suite";
+    if (!test::makeDirs(one) || !test::makeDirs(two)) return false;
+    for (int i = 0; i < 3; ++i) {
+        std::string title = kNoiseSuite[size_t(i)];
+        if (!noiseSong(one + "/0" + std::to_string(i + 1) + " " + title + ".flac", i + 1, title,
+                       "Noise Suite"))
+            return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        std::string title = "Second " + std::to_string(i + 1);
+        if (!noiseSong(two + "/" + title + ".flac", 10 + i, title, "Second Suite")) return false;
+    }
+    return test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--demo", "--queue",
+                             "--demo-seconds", "3", "--link-system"}) == 0;
+}
+
+std::string buildTemplate(const std::string& name, const std::vector<std::string>& options,
+                          bool noise) {
+    std::string done = templateDir() + "/" + name;
+    if (isDir(done)) return done;
+    std::string work = done + ".work" + std::to_string(getpid());
+    test::runProgram({"/bin/rm", "-rf", work});
+    std::vector<std::string> argv = {binaryDir() + "/tavro-mkroot", "--out", work};
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (test::runProgram(argv) != 0 || (noise && !addNoiseSongs(work))) {
+        test::runProgram({"/bin/rm", "-rf", work});
+        return "";
+    }
+    // Another process may have finished first: then its template is used.
+    if (rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
+    return isDir(done) ? done : "";
+}
+
+}  // namespace
+
+void pause20() {
+    tavro::sleep(20);
+}
+
+const std::string& binaryDir() {
+    static const std::string dir = TAVRO_BINARY_DIR;
+    return dir;
+}
+
+std::string makeDemoRoot(const std::string& dest) {
+    std::string t = buildTemplate("demo", {"--demo", "--demo-seconds", "3", "--link-system"}, true);
+    return !t.empty() && copyTree(t, dest) ? dest : "";
+}
+
+std::string makeEmptyRoot(const std::string& dest) {
+    std::string t = buildTemplate("empty", {"--link-system"}, false);
+    return !t.empty() && copyTree(t, dest) ? dest : "";
+}
+
+PlayerRun::PlayerRun(const std::string& root, const std::string& log, const std::string& audio)
+    : mRoot(root), mLog(log) {
+    std::vector<std::string> argv = {
+        binaryDir() + "/tavro", "--root", root, "--display", "offscreen", "--audio", audio};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    std::vector<std::string> env = {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string v = *e;
+        if (v.compare(0, 9, "TAVRO_LOG") != 0 && v.compare(0, 13, "TAVRO_DISPLAY") != 0 &&
+            v.compare(0, 11, "TAVRO_AUDIO") != 0 && v.compare(0, 8, "DISPLAY=") != 0)
+            env.push_back(v);
+    }
+    // Playback at the speed a listener hears it: positions and seeks mean seconds.
+    env.push_back("TAVRO_AUDIO_PACE=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+PlayerRun::~PlayerRun() {
+    if (mPid > 0 && !mEnded) {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+    }
+}
+
+bool PlayerRun::running() {
+    return mPid > 0 && waitEnd(0) == -1;
+}
+
+int PlayerRun::waitEnd(int ms) {
+    if (mEnded) return -1;
+    for (int waited = 0;; waited += 20) {
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) == mPid) {
+            mEnded = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (waited >= ms) return -1;
+        tavro::sleep(20);
+    }
+}
+
+bool PlayerRun::ready(int ms) {
+    for (int waited = 0; waited <= ms; waited += 100) {
+        if (!running()) return false;
+        int rc = ctl({"wait-idle", "20000"});
+        if (rc == 0) return true;
+        tavro::sleep(100);
+    }
+    return false;
+}
+
+int PlayerRun::ctl(const std::vector<std::string>& command, std::string* out) {
+    std::vector<std::string> argv = {binaryDir() + "/tavroctl", "--root", mRoot};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::string text;
+    int rc = test::runProgram(argv, &text);
+    if (out != nullptr) *out = text;
+    return rc;
+}
+
+bool PlayerRun::idle(int ms) {
+    return ctl({"wait-idle", std::to_string(ms)}) == 0;
+}
+
+std::vector<ViewLine> PlayerRun::views() {
+    std::vector<ViewLine> list;
+    std::string text;
+    if (ctl({"views"}, &text) != 0) return list;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        if (line.empty() || line[0] != '"') continue;
+        size_t close = line.find('"', 1);
+        if (close == std::string::npos) continue;
+        ViewLine v;
+        v.name = line.substr(1, close - 1);
+        char cls[64] = {0}, state[32] = {0};
+        if (sscanf(line.c_str() + close + 1, " %63s %31s", cls, state) == 2) {
+            v.className = cls;
+            v.shown = strcmp(state, "shown") == 0;
+        }
+        v.active = line.find(" active") != std::string::npos;
+        v.top = line.size() >= 4 && line.compare(line.size() - 4, 4, " top") == 0;
+        list.push_back(v);
+    }
+    return list;
+}
+
+std::string PlayerRun::activeView() {
+    for (const ViewLine& v : views())
+        if (v.active) return v.name;
+    return "";
+}
+
+std::string PlayerRun::shownTitle() {
+    bool inPlaying = false;
+    for (const ViewLine& v : views()) {
+        if (v.className == "PlayingView") inPlaying = true;
+        if (inPlaying && v.className == "StaticView" && v.shown) return v.name;
+    }
+    return "";
+}
+
+std::string PlayerRun::topView() {
+    std::vector<ViewLine> list = views();
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i].shown && list[i].top) return list[i].name;
+    return "";
+}
+
+bool PlayerRun::waitTop(const std::string& name, int ms) {
+    return eventually([&] { return topView() == name; }, ms);
+}
+
+bool PlayerRun::waitClass(const std::string& className, int ms) {
+    return eventually(
+        [&] {
+            for (const ViewLine& v : views())
+                if (v.className == className) return true;
+            return false;
+        },
+        ms);
+}
+
+bool PlayerRun::screenshot(PixelHolder* pixels) {
+    std::string shot = mLog + ".png";
+    if (ctl({"screenshot", shot}) != 0) return false;
+    return BitmapFactory::decodeFile(pixels, shot.c_str(), 480, 800) == 1;
+}
+
+std::string PlayerRun::log() {
+    return test::readFile(mLog);
+}
+
+bool PlayerRun::logShows(const std::string& text, int ms) {
+    return eventually([&] { return log().find(text) != std::string::npos; }, ms);
+}
+
+int PlayerRun::logCount(const std::string& text) {
+    std::string all = log();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+}
+
+namespace {
+
+// Reads through a copy-free read-only connection; the player may be writing.
+template <class F>
+void query(const std::string& dbPath, const std::string& sql, F row) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        row(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+long long queryInt(const std::string& dbPath, const std::string& sql) {
+    long long v = -1;
+    query(dbPath, sql, [&](sqlite3_stmt* st) { v = sqlite3_column_int64(st, 0); });
+    return v;
+}
+
+std::string queryText(const std::string& dbPath, const std::string& sql) {
+    std::string v;
+    query(dbPath, sql, [&](sqlite3_stmt* st) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        if (t != nullptr) v = reinterpret_cast<const char*>(t);
+    });
+    return v;
+}
+
+std::string noteValue(const std::string& root, const std::string& key) {
+    // Keys are fixed words of the tests, never outside input.
+    return queryText(root + "/data/tavro/system.db",
+                     "select content from tavro where name='" + key + "' order by ID desc");
+}
+
+bool storeNote(const std::string& root, const std::string& key, int value) {
+    test::makeDirs(root + "/data/tavro");
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((root + "/data/tavro/system.db").c_str(), &db) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db,
+                            "create table if not exists tavro(ID integer primary key "
+                            "autoincrement, name char(32), content char(96))",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "insert into tavro values(NULL, ?1, ?2)", -1, &st, nullptr) ==
+                   SQLITE_OK;
+    if (ok) {
+        std::string text = std::to_string(value);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+const std::vector<std::string> kNoiseSuite = {"Noise One", "Noise Two", "Noise Three"};
+
+namespace {
+
+// Runs one statement with text parameters; answers the rows it changed, -1 on error.
+int execBound(sqlite3* db, const char* sql, const std::vector<std::string>& values) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return -1;
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(st, int(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? sqlite3_changes(db) : -1;
+}
+
+}  // namespace
+
+bool queueSongs(const std::string& root, const std::vector<std::string>& titles) {
+    if (titles.empty()) return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((root + "/data/tavro.db").c_str(), &db) == SQLITE_OK;
+    ok = ok && execBound(db, "update music set inplay=0", {}) >= 0;
+    for (size_t i = 0; ok && i < titles.size(); ++i)
+        ok = execBound(db, "update music set inplay=?1, add_time=0 where title=?2",
+                       {std::to_string(i + 1), titles[i]}) == 1;
+    sqlite3_close(db);
+    std::string id = std::to_string(
+        queryInt(root + "/data/tavro.db", "select _id from music where title='" + titles[0] + "'"));
+    std::string md5 =
+        queryText(root + "/data/tavro.db", "select md5 from music where title='" + titles[0] + "'");
+    db = nullptr;
+    ok = ok && sqlite3_open((root + "/data/tavrosetting.db").c_str(), &db) == SQLITE_OK;
+    ok = ok && execBound(db, "update settings set value=?1, name=?2 where _id=7", {id, md5}) == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string songFile(const std::string& root, const std::string& title) {
+    std::string path =
+        queryText(root + "/data/tavro.db", "select path from music where title='" + title + "'");
+    const std::string mount = "/mnt/firstsd/";
+    if (path.compare(0, mount.size(), mount) != 0) return "";
+    return root + "/cards/sd1/" + path.substr(mount.size());
+}
+
+long long musicRows(const std::string& root, const std::string& where) {
+    return queryInt(root + "/data/tavro.db", "select count(*) from music " + where);
+}
+
+std::string readNode(const std::string& root, const std::string& devicePath) {
+    std::string text = test::readFile(root + devicePath);
+    return text.substr(0, text.find('\0'));
+}
+
+std::string wavData(const std::string& wavPath) {
+    std::string all = test::readFile(wavPath);
+    if (all.size() < 12 || all.compare(0, 4, "RIFF") != 0) return "";
+    for (size_t at = 12; at + 8 <= all.size();) {
+        uint32_t size = uint8_t(all[at + 4]) | uint8_t(all[at + 5]) << 8 |
+                        uint8_t(all[at + 6]) << 16 | uint32_t(uint8_t(all[at + 7])) << 24;
+        // The data chunk's size is fixed up at close; while writing, take what is there.
+        if (all.compare(at, 4, "data") == 0) return all.substr(at + 8);
+        at += 8 + size + (size & 1);
+    }
+    return "";
+}
+
+const std::string& decodedSong(const std::string& hostPath) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(hostPath);
+    if (it != cache.end()) return it->second;
+    std::string pcm;
+    test::runProgram({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
+                      hostPath, "-f", "s16le", "-acodec", "pcm_s16le", "-"},
+                     &pcm);
+    return cache[hostPath] = pcm;
+}
+
+int heardAt(const std::string& wavPath, const std::string& songHostPath, size_t window) {
+    // Only the header and the tail are read: the file grows by 176 kB a second.
+    FILE* f = fopen(wavPath.c_str(), "rb");
+    if (f == nullptr) return -1;
+    std::string head(4096, '\0');
+    head.resize(fread(&head[0], 1, head.size(), f));
+    size_t dataAt = std::string::npos;
+    for (size_t at = 12; head.compare(0, 4, "RIFF") == 0 && at + 8 <= head.size();) {
+        uint32_t size = uint8_t(head[at + 4]) | uint8_t(head[at + 5]) << 8 |
+                        uint8_t(head[at + 6]) << 16 | uint32_t(uint8_t(head[at + 7])) << 24;
+        if (head.compare(at, 4, "data") == 0) {
+            dataAt = at + 8;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    fseek(f, 0, SEEK_END);
+    long end = ftell(f);
+    std::string tail(window, '\0');
+    bool ok = dataAt != std::string::npos && end >= long(dataAt + window);
+    if (ok) {
+        long frames = (end - long(dataAt)) / 4;
+        fseek(f, long(dataAt) + frames * 4 - long(window), SEEK_SET);
+        ok = fread(&tail[0], 1, window, f) == window;
+    }
+    fclose(f);
+    // Silence would match anywhere.
+    if (!ok || tail.find_first_not_of('\0') == std::string::npos) return -1;
+    const std::string& song = decodedSong(songHostPath);
+    size_t at = song.find(tail);
+    if (at == std::string::npos) return -1;
+    return int((at + window) / 4 * 1000 / 44100);  // the end of the window: now
+}
+
+}  // namespace e2e
+}  // namespace tavro

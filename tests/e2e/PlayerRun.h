@@ -1,0 +1,120 @@
+// The player as a person drives it: the build's tavro, headless, on a device root made by
+// tavro-mkroot, driven through tavroctl. Shared by the end-to-end tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/BitmapFactory.h"
+
+namespace tavro {
+namespace e2e {
+
+const std::string& binaryDir();
+
+// A device root copied from a template kept in the build folder, so that the music is
+// generated once. The demo root: card 1 holds the demo and three noise songs (scanned,
+// queued); card 2's folder holds two other noise songs but the card is not inserted.
+// An empty root: no card, no music, no stored settings.
+std::string makeDemoRoot(const std::string& dest);
+std::string makeEmptyRoot(const std::string& dest);
+
+// One line of tavroctl's view listing.
+struct ViewLine {
+    std::string name;
+    std::string className;
+    bool shown = false;
+    bool active = false;
+    bool top = false;
+};
+
+class PlayerRun {
+public:
+    // audio: "null" or "wav:FILE". Starts at once; ready() waits for the channel.
+    PlayerRun(const std::string& root, const std::string& log, const std::string& audio = "null");
+    ~PlayerRun();
+    PlayerRun(const PlayerRun&) = delete;
+    PlayerRun& operator=(const PlayerRun&) = delete;
+
+    // Waits until the channel answers and the first screen settled. False when the
+    // program died or never answered.
+    bool ready(int ms = 30000);
+    // tavroctl's exit status (0 ok, 1 error answer, 2 no channel); its output in out.
+    int ctl(const std::vector<std::string>& command, std::string* out = nullptr);
+    // wait-idle through the channel.
+    bool idle(int ms = 20000);
+    std::vector<ViewLine> views();
+    // The active view's name, and the now-playing screen's title (its first text row).
+    std::string activeView();
+    std::string shownTitle();
+    // The topmost shown view's name ("" when none).
+    std::string topView();
+    // Polls until the topmost view is named so (up to ms).
+    bool waitTop(const std::string& name, int ms = 10000);
+    // Polls until the stack holds a view of that class (up to ms).
+    bool waitClass(const std::string& className, int ms = 10000);
+    // The panel now; false when no frame could be taken.
+    bool screenshot(PixelHolder* pixels);
+    // Polls the log until it holds the text.
+    bool logShows(const std::string& text, int ms);
+    // How many times the log holds the text.
+    int logCount(const std::string& text);
+    std::string log();
+    // The exit status once it ended within ms, else -1.
+    int waitEnd(int ms);
+    bool running();
+
+private:
+    std::string mRoot;
+    std::string mLog;
+    pid_t mPid = -1;
+    bool mEnded = false;
+};
+
+// The first integer column of the first row of a query on a database file (host path);
+// -1 when there is no row or the file cannot be read.
+long long queryInt(const std::string& dbPath, const std::string& sql);
+// The first text column of the first row; "" when none.
+std::string queryText(const std::string& dbPath, const std::string& sql);
+// A key of the system store ("" when missing).
+std::string noteValue(const std::string& root, const std::string& key);
+// Stores a key of the system store before the player starts (a person who chose a
+// language earlier). Answers false when the store cannot be written.
+bool storeNote(const std::string& root, const std::string& key, int value);
+// Makes the saved queue exactly these songs of the library, in order, the first one
+// current and not yet played. Answers false when a title is missing.
+bool queueSongs(const std::string& root, const std::vector<std::string>& titles);
+// Card 1's noise songs (16-bit, 44.1 kHz, kNoiseSeconds long), which the tests that
+// listen to the sink queue.
+extern const std::vector<std::string> kNoiseSuite;
+const int kNoiseSeconds = 30;
+// The host file of the library's song with that title on card 1 ("" when none).
+std::string songFile(const std::string& root, const std::string& title);
+// Rows of the music table (-1 when the library cannot be read).
+long long musicRows(const std::string& root, const std::string& where = "");
+// A board attribute's text up to its terminating NUL.
+std::string readNode(const std::string& root, const std::string& devicePath);
+
+// What the WAV sink has written so far: the bytes of its data chunk ("" when none).
+std::string wavData(const std::string& wavPath);
+// A song decoded as the player's 16-bit stereo sink receives it (cached per path).
+const std::string& decodedSong(const std::string& hostPath);
+// Where the last frames the sink wrote lie in the song, in ms; -1 when they are not
+// found in it (another song, or nothing written). window: bytes compared.
+int heardAt(const std::string& wavPath, const std::string& songHostPath, size_t window = 16384);
+
+void pause20();
+// Polls cond every 20 ms up to ms; answers its last value.
+template <class F>
+bool eventually(F cond, int ms) {
+    for (int waited = 0;; waited += 20) {
+        if (cond()) return true;
+        if (waited >= ms) return false;
+        pause20();
+    }
+}
+
+}  // namespace e2e
+}  // namespace tavro

@@ -1,0 +1,183 @@
+// Playing music with the hardware keys and the on-screen buttons: what the sink receives
+// is compared with the songs themselves, so "the right song" and "where in it" are what
+// a listener would hear.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/PlayerRun.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using namespace tavro::e2e;
+
+namespace {
+
+// A person who chose a language earlier, with the demo card in and its songs queued.
+class DemoPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeDemoRoot(host.path() + "/root");
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(storeNote(root, "system_language_id", 0));
+        ASSERT_TRUE(queueSongs(root, kNoiseSuite));
+        log = host.path() + "/player.log";
+        wav = host.path() + "/heard.wav";
+        start();
+    }
+    void start() {
+        player.reset();
+        player.reset(new PlayerRun(root, log, "wav:" + wav));
+        ASSERT_TRUE(player->ready()) << player->log();
+        ASSERT_TRUE(eventually([&] { return player->activeView() == "Playing"; }, 10000));
+    }
+    // Where in the song the sink is, once it plays that song (-1 when it never does).
+    int heardIn(const std::string& title, int ms = 8000) {
+        std::string file = songFile(root, title);
+        if (file.empty()) return -1;
+        int at = -1;
+        eventually([&] { return (at = heardAt(wav, file)) >= 0; }, ms);
+        return at;
+    }
+    bool silentFor(int ms) {
+        size_t before = wavData(wav).size();
+        for (int i = 0; i < ms / 20; ++i) pause20();
+        return wavData(wav).size() == before;
+    }
+    bool titleBecomes(const std::string& title) {
+        return eventually([&] { return player->shownTitle() == title; }, 8000);
+    }
+    std::string otherTitleThan(const std::string& title) {
+        std::string now;
+        eventually([&] { return !(now = player->shownTitle()).empty() && now != title; }, 8000);
+        return now;
+    }
+
+    test::TempDir host;
+    std::string root, log, wav;
+    std::unique_ptr<PlayerRun> player;
+};
+
+const int kPlayX = 240, kPlayY = 748, kNextX = 391, kPrevX = 88, kButtonY = 744;
+
+}  // namespace
+
+TEST_F(DemoPlayer, KeysPlayPauseSkipAndRestart) {
+    std::string first = player->shownTitle();
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    EXPECT_GE(heardIn(first), 0) << "play starts the song shown";
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(600)) << "pause stops the sink";
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    EXPECT_GE(heardIn(first), 0) << "play again resumes";
+
+    ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
+    std::string second = otherTitleThan(first);
+    ASSERT_FALSE(second.empty());
+    EXPECT_GE(heardIn(second), 0) << "next plays the next song";
+
+    // Early in a song, previous goes back a song; after 5 s it starts the song again.
+    ASSERT_EQ(player->ctl({"key", "prev", "tap"}), 0);
+    ASSERT_TRUE(titleBecomes(first));
+    EXPECT_GE(heardIn(first), 0);
+    int at = -1;
+    ASSERT_TRUE(eventually([&] { return (at = heardIn(first, 100)) > 6000; }, 12000)) << at;
+    ASSERT_EQ(player->ctl({"key", "prev", "tap"}), 0);
+    EXPECT_TRUE(eventually(
+        [&] {
+            int now = heardIn(first, 100);
+            return now >= 0 && now < 3000;
+        },
+        8000));
+    EXPECT_EQ(player->shownTitle(), first);
+}
+
+TEST_F(DemoPlayer, ButtonsPlayPauseAndSkip) {
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"tap", std::to_string(kPlayX), std::to_string(kPlayY)}), 0);
+    EXPECT_GE(heardIn(first), 0);
+    ASSERT_EQ(player->ctl({"tap", std::to_string(kPlayX), std::to_string(kPlayY)}), 0);
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(600));
+    ASSERT_EQ(player->ctl({"tap", std::to_string(kPlayX), std::to_string(kPlayY)}), 0);
+    EXPECT_GE(heardIn(first), 0);
+
+    ASSERT_EQ(player->ctl({"tap", std::to_string(kNextX), std::to_string(kButtonY)}), 0);
+    std::string second = otherTitleThan(first);
+    EXPECT_GE(heardIn(second), 0);
+    ASSERT_EQ(player->ctl({"tap", std::to_string(kPrevX), std::to_string(kButtonY)}), 0);
+    EXPECT_TRUE(titleBecomes(first));
+    EXPECT_GE(heardIn(first), 0);
+}
+
+TEST_F(DemoPlayer, HoldingNextSeeksAfterTwoSeconds) {
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_GE(heardIn(first), 0);
+    // A hold shorter than 2 s does not seek, and its release is no skip either.
+    int before = heardIn(first);
+    ASSERT_EQ(player->ctl({"key", "next", "hold", "1500"}), 0);
+    ASSERT_TRUE(player->idle());
+    int after = heardIn(first);
+    EXPECT_GE(after, 0) << "still the same song";
+    EXPECT_LT(after - before, 1500 + 2500) << "no seek within the first 2 s";
+    EXPECT_EQ(player->shownTitle(), first);
+
+    // 2.35 s: repeats at 2.1, 2.2 and 2.3 s seek 3 s each.
+    before = heardIn(first);
+    ASSERT_EQ(player->ctl({"key", "next", "hold", "2350"}), 0);
+    ASSERT_TRUE(player->idle());
+    after = heardIn(first);
+    ASSERT_GE(after, 0);
+    EXPECT_GE(after - before, 2350 + 6000) << before << " -> " << after;
+    EXPECT_EQ(player->shownTitle(), first);
+}
+
+TEST_F(DemoPlayer, HeadsetUnplugPausesAndPowerOffKeepsThePlace) {
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_GE(heardIn(first), 0);
+    ASSERT_EQ(player->ctl({"headset", "in"}), 0);
+    ASSERT_TRUE(player->idle());
+    ASSERT_EQ(player->ctl({"headset", "out"}), 0);
+    ASSERT_TRUE(player->logShows("DBT_CHANGE_HEADSET", 5000));
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(600)) << "unplugging pauses";
+
+    ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
+    std::string second = otherTitleThan(first);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    int at = -1;
+    ASSERT_TRUE(eventually([&] { return (at = heardIn(second, 100)) > 3000; }, 12000));
+
+    // A long press powers off once: the queue and the place are saved, the board's
+    // "reboot -p" ends the program with status 0.
+    ASSERT_EQ(player->ctl({"key", "power", "hold", "2600"}), 0);
+    EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
+    std::string text = player->log();
+    EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
+    EXPECT_NE(text.find("callShell: sync"), std::string::npos);
+    EXPECT_EQ(readNode(root, "/sys/class/codec/codec_power"), "0");
+
+    // The next start shows the same song and resumes where it was.
+    start();
+    EXPECT_EQ(player->shownTitle(), second);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    int resumed = heardIn(second);
+    EXPECT_GE(resumed, at - 1000) << "resumes near " << at;
+}
+
+TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanks) {
+    ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
+    ASSERT_TRUE(player->logShows("setScreenBlank\xA1\xA1powerdown", 5000));
+    ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
+    ASSERT_TRUE(player->logShows("setScreenBlank\xA1\xA1unblank", 5000));
+    ASSERT_TRUE(player->idle());
+    EXPECT_NE(readNode(root, "/sys/devices/backlight.15/backlight/rk28_bl/brightness"), "0");
+    EXPECT_TRUE(player->running());
+    EXPECT_EQ(player->logCount("callShell: reboot -p"), 0);
+}
