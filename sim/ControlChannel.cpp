@@ -16,6 +16,7 @@
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Mutex.h"
+#include "runtime/Thread.h"
 #include "runtime/ViewManager.h"
 #include "sim/ControlRequests.h"
 #include "sim/ControlSocket.h"
@@ -189,8 +190,12 @@ void installDefaultControlHooks(ControlHooks* hooks) {
 
 int askApplication(AppRequest* request, int timeoutMs) {
     request->done = false;
+    // A player still starting up has no screen to ask about yet: wait for its loop. One
+    // whose loop never serves us is answered from here after the wait (quit at once).
+    uint32_t start = Time::getMillisecond();
+    if (request->kind != APP_QUIT)
+        while (!gServiced.load() && Time::getMillisecond() - start < uint32_t(timeoutMs)) sleep(10);
     if (!gServiced.load()) {
-        // The application does not run a loop that serves us: answer from here.
         MutexGuard guard(gRequestMutex);
         runRequest(request, false);
         request->done = true;

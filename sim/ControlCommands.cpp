@@ -98,7 +98,9 @@ int waitIdle(int timeoutMs, std::string* answer) {
     for (;;) {
         AppRequest request;
         request.kind = APP_SETTLED;
-        bool asked = askApplication(&request, kAskTimeoutMs) == 0;
+        int left = timeoutMs - int(Time::getMillisecond() - start);
+        if (left < 1) left = 1;
+        bool asked = askApplication(&request, left < kAskTimeoutMs ? left : kAskTimeoutMs) == 0;
         // Input still in the FIFOs has not reached the queue yet.
         bool idle = asked && request.result == 1 && pendingInputBytes() == 0;
         settled = idle ? settled + 1 : 0;

@@ -25,9 +25,10 @@ struct AppRequest {
     bool done = false;
 };
 
-// Control threads. Runs the request on the application thread when the application
-// services the channel, else at once on this thread. Answers 0, or -1 when the
-// application did not take it within timeoutMs.
+// Control threads. Runs the request on the application thread once its loop services
+// the channel; when no loop has serviced it within timeoutMs (quit: at once), runs it on
+// this thread instead. Answers 0, or -1 when a serving application did not take it
+// within timeoutMs.
 int askApplication(AppRequest* request, int timeoutMs);
 
 // Bytes waiting in the input FIFOs, not yet read by the player's readers.

@@ -139,7 +139,8 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
             uniform = pixels.pixels[i] == pixels.pixels[0];
         EXPECT_FALSE(uniform) << "the panel shows nothing";
     } else {
-        EXPECT_EQ(player.ctl({"screenshot", host.path() + "/screen.png"}), 0);
+        std::string shot;
+        EXPECT_EQ(player.ctl({"screenshot", host.path() + "/screen.png"}, &shot), 0) << shot;
     }
 
     // Once the device manager runs: the codec holds the start-up volume (165 on both
