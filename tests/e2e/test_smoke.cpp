@@ -25,24 +25,26 @@ namespace {
 
 const std::string kBin = TAVRO_BINARY_DIR;
 
-// One player process on a root, ended (killed if need be) with the test.
-class Player {
+// A child process, ended (killed if need be) with the test. env replaces the named
+// variables of ours ("NAME=value"; "NAME=" alone removes one).
+class Process {
 public:
-    Player(const std::string& root, const std::string& log) : mRoot(root), mLog(log) {
-        std::vector<std::string> argv = {kBin + "/tavro", "--root",  root,  "--display",
-                                         "offscreen",     "--audio", "null"};
+    Process(std::vector<std::string> argv, const std::vector<std::string>& env) {
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(&a[0]);
         args.push_back(nullptr);
-        std::vector<std::string> env = {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0"};
+        std::vector<std::string> all;
+        for (const std::string& e : env)
+            if (e.back() != '=') all.push_back(e);
         for (char** e = environ; *e != nullptr; ++e) {
             std::string v = *e;
-            if (v.compare(0, 9, "TAVRO_LOG") != 0 && v.compare(0, 13, "TAVRO_DISPLAY") != 0 &&
-                v.compare(0, 8, "DISPLAY=") != 0)
-                env.push_back(v);
+            bool replaced = false;
+            for (const std::string& r : env)
+                replaced = replaced || v.compare(0, r.find('=') + 1, r, 0, r.find('=') + 1) == 0;
+            if (!replaced) all.push_back(v);
         }
         std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(&e[0]);
+        for (std::string& e : all) envp.push_back(&e[0]);
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -50,16 +52,18 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        if (posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~Player() {
+    ~Process() {
         if (mPid > 0 && !mEnded) {
             kill(mPid, SIGKILL);
             waitpid(mPid, nullptr, 0);
         }
     }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
     bool running() const { return mPid > 0 && !mEnded; }
     // The exit status once it ended within ms, else -1.
     int waitEnd(int ms) {
@@ -73,6 +77,22 @@ public:
         }
         return -1;
     }
+
+private:
+    pid_t mPid = -1;
+    bool mEnded = false;
+};
+
+// The player on a root, headless unless a display is given.
+class Player : public Process {
+public:
+    Player(const std::string& root, const std::string& log, const std::string& display = "")
+        : Process({kBin + "/tavro", "--root", root, "--display",
+                   display.empty() ? "offscreen" : "sdl", "--audio", "null"},
+                  {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0",
+                   "TAVRO_DISPLAY=", "TAVRO_SCALE=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}),
+          mRoot(root),
+          mLog(log) {}
     // tavroctl's exit status; the printed answer in out.
     int ctl(const std::vector<std::string>& command, std::string* out = nullptr) {
         std::vector<std::string> argv = {kBin + "/tavroctl", "--root", mRoot};
@@ -94,9 +114,26 @@ public:
 private:
     std::string mRoot;
     std::string mLog;
-    pid_t mPid = -1;
-    bool mEnded = false;
 };
+
+// Polls tavroctl until the channel answers and start-up settled.
+bool waitReady(Player& player) {
+    for (int i = 0; i < 300 && player.waitEnd(0) == -1; ++i) {
+        int rc = player.ctl({"wait-idle", "20000"});
+        if (rc != 2) return rc == 0;
+        tavro::sleep(100);
+    }
+    return false;
+}
+
+// What the X display shows at the window's place (the window fills the screen).
+bool grabDisplay(const std::string& display, const std::string& png, PixelHolder* out) {
+    if (test::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab",
+                          "-draw_mouse", "0", "-video_size", "480x800", "-i", display + "+0,0",
+                          "-frames:v", "1", png}) != 0)
+        return false;
+    return BitmapFactory::decodeFile(out, png.c_str(), 480, 800) == 1;
+}
 
 bool isLink(const std::string& path) {
     struct stat st;
@@ -116,12 +153,7 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
     ASSERT_TRUE(player.running());
 
     // The channel comes up with the program.
-    int rc = 2;
-    for (int i = 0; i < 300 && rc == 2 && player.waitEnd(0) == -1; ++i) {
-        rc = player.ctl({"wait-idle", "20000"});
-        if (rc == 2) tavro::sleep(100);
-    }
-    ASSERT_EQ(rc, 0) << test::readFile(log);
+    ASSERT_TRUE(waitReady(player)) << test::readFile(log);
 
     std::string views;
     ASSERT_EQ(player.ctl({"views"}, &views), 0) << views;
@@ -172,4 +204,62 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
 
     ASSERT_EQ(player.ctl({"quit"}), 0);
     EXPECT_EQ(player.waitEnd(8000), 0) << test::readFile(log);
+}
+
+TEST(Window, ShowsThePanelAndGoesBlackWhenBlanked) {
+    std::string devices;
+    test::runProgram({"ffmpeg", "-hide_banner", "-devices"}, &devices);
+    if (!test::haveProgram("Xvfb") || devices.find("x11grab") == std::string::npos)
+        GTEST_SKIP() << "needs Xvfb and ffmpeg's x11grab";
+    int number = 90 + int(getpid() % 400);
+    struct stat st;
+    while (stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) == 0) ++number;
+    const std::string display = ":" + std::to_string(number);
+    Process server({"Xvfb", display, "-screen", "0", "480x800x24", "-nolisten", "tcp"}, {});
+    for (int i = 0;
+         i < 200 && stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) != 0; ++i)
+        tavro::sleep(50);
+    ASSERT_TRUE(server.running());
+
+    test::TempDir host;
+    const std::string root = host.path() + "/root";
+    const std::string log = host.path() + "/player.log";
+    ASSERT_EQ(
+        test::runProgram({kBin + "/tavro-mkroot", "--out", root, "--demo", "--demo-seconds", "2"}),
+        0);
+    Player player(root, log, display);
+    ASSERT_TRUE(waitReady(player)) << test::readFile(log);
+    ASSERT_TRUE(player.logShows("sdl display 480x800", 0)) << "the window opened";
+
+    // The window shows what the panel shows, pixel for pixel.
+    const std::string panelPng = host.path() + "/panel.png";
+    ASSERT_EQ(player.ctl({"screenshot", panelPng}), 0);
+    PixelHolder panel, window;
+    ASSERT_EQ(BitmapFactory::decodeFile(&panel, panelPng.c_str(), 480, 800), 1);
+    ASSERT_TRUE(grabDisplay(display, host.path() + "/window.png", &window));
+    int differ = 0;
+    for (int y = 5; y < 800; y += 10)
+        for (int x = 5; x < 480; x += 10) {
+            uint32_t a = panel.pixels[y * 480 + x], b = window.pixels[y * 480 + x];
+            for (int shift = 0; shift < 24; shift += 8)
+                if (abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                    ++differ;
+                    break;
+                }
+        }
+    EXPECT_EQ(differ, 0) << "of 3840 points";
+
+    // A short press of power blanks the panel: the window goes black.
+    ASSERT_EQ(player.ctl({"key", "power", "tap"}), 0);
+    bool black = false;
+    for (int i = 0; i < 50 && !black; ++i) {
+        tavro::sleep(100);
+        ASSERT_TRUE(grabDisplay(display, host.path() + "/blank.png", &window));
+        black = true;
+        for (int p = 0; p < 480 * 800 && black; p += 97)
+            black = (window.pixels[p] & 0xFFFFFFu) == 0;
+    }
+    EXPECT_TRUE(black);
+    ASSERT_EQ(player.ctl({"quit"}), 0);
+    EXPECT_EQ(player.waitEnd(8000), 0);
 }
