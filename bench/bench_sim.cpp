@@ -1,6 +1,8 @@
 // The virtual board's costs: the simulated DAC on the decoder thread, the control
 // channel's round trip, and parsing a control line.
 #include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,18 +21,31 @@ using namespace tavro;
 
 namespace {
 
-// A throw-away root in /tmp for the process.
-const std::string& benchRoot() {
-    static std::string root;
-    if (root.empty()) {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+// A throw-away root in /tmp for the process, removed at its end.
+struct BenchRoot {
+    std::string path;
+    BenchRoot() {
         char templ[] = "/tmp/tavro-bench-sim.XXXXXX";
-        root = mkdtemp(templ);
+        if (mkdtemp(templ) == nullptr) return;
+        path = templ;
         RootOptions o;
-        o.out = root;
+        o.out = path;
         buildDeviceRoot(o);
-        setDeviceRoot(root.c_str());
+        setDeviceRoot(path.c_str());
     }
-    return root;
+    ~BenchRoot() {
+        stopControlChannel();
+        if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+};
+
+const std::string& benchRoot() {
+    static BenchRoot root;
+    return root.path;
 }
 
 // 1024 stereo frames a buffer, as the sinks hand them over; -6 dB on both channels.
