@@ -159,43 +159,37 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
     ASSERT_EQ(player.ctl({"views"}, &views), 0) << views;
     int count = -1;
     ASSERT_EQ(sscanf(views.substr(views.rfind("ok ")).c_str(), "ok %d views", &count), 1) << views;
-    // Once the program shows screens: a screen is named, and the panel shows it.
-    if (count > 0) {
-        EXPECT_NE(views.find("View "), std::string::npos) << views;
-        const std::string shot = host.path() + "/screen.png";
-        ASSERT_EQ(player.ctl({"screenshot", shot}), 0);
-        PixelHolder pixels;
-        ASSERT_EQ(BitmapFactory::decodeFile(&pixels, shot.c_str(), 480, 800), 1);
-        bool uniform = true;
-        for (int i = 1; i < 480 * 800 && uniform; ++i)
-            uniform = pixels.pixels[i] == pixels.pixels[0];
-        EXPECT_FALSE(uniform) << "the panel shows nothing";
-    } else {
-        std::string shot;
-        EXPECT_EQ(player.ctl({"screenshot", host.path() + "/screen.png"}, &shot), 0) << shot;
-    }
+    // The first screen is named, and the panel shows it.
+    EXPECT_GT(count, 0) << views;
+    EXPECT_NE(views.find("View "), std::string::npos) << views;
+    const std::string shot = host.path() + "/screen.png";
+    ASSERT_EQ(player.ctl({"screenshot", shot}), 0);
+    PixelHolder pixels;
+    ASSERT_EQ(BitmapFactory::decodeFile(&pixels, shot.c_str(), 480, 800), 1);
+    bool uniform = true;
+    for (int i = 1; i < 480 * 800 && uniform; ++i) uniform = pixels.pixels[i] == pixels.pixels[0];
+    EXPECT_FALSE(uniform) << "the panel shows nothing";
 
-    // Once the device manager runs: the codec holds the start-up volume (165 on both
-    // channels, no balance) and the outputs are open.
-    if (player.logShows("mVolume=", 0)) {
-        std::string volume = test::readFile(root + "/sys/class/codec/cs4398_volume");
-        EXPECT_EQ(volume.substr(0, volume.find('\0')), "165165");
-        EXPECT_EQ(test::readFile(root + "/sys/class/codec/codec_mute")[0], '0');
-    }
+    // The device manager's start-up: 165 on both channels, no balance, the DAC open.
+    std::string volume = test::readFile(root + "/sys/class/codec/cs4398_volume");
+    EXPECT_EQ(volume.substr(0, volume.find('\0')), "165165");
+    EXPECT_EQ(test::readFile(root + "/sys/class/codec/codec_mute")[0], '0');
 
-    // A card taken out and put back reaches the player as device changes.
+    // A card taken out and put back reaches the player as device changes, which unmount
+    // and mount it again.
+    auto mounted = [&](bool want) {
+        for (int i = 0; i < 100 && isLink(root + "/mnt/firstsd") != want; ++i) tavro::sleep(50);
+        return isLink(root + "/mnt/firstsd") == want;
+    };
+    EXPECT_TRUE(mounted(true)) << "card 1 is mounted at start-up";
     ASSERT_EQ(player.ctl({"card", "remove", "1"}), 0);
     EXPECT_TRUE(player.logShows("dbt=2", 5000));
-    if (player.logShows("deviceChange id=2", 3000)) {
-        EXPECT_TRUE(player.logShows("umount /mnt/firstsd", 3000));
-        EXPECT_FALSE(isLink(root + "/mnt/firstsd"));
-    }
+    EXPECT_TRUE(player.logShows("deviceChange id=2", 5000));
+    EXPECT_TRUE(mounted(false));
     ASSERT_EQ(player.ctl({"card", "insert", "1"}), 0);
     EXPECT_TRUE(player.logShows("dbt=1", 5000));
-    if (player.logShows("deviceChange id=1", 3000)) {
-        for (int i = 0; i < 100 && !isLink(root + "/mnt/firstsd"); ++i) tavro::sleep(50);
-        EXPECT_TRUE(isLink(root + "/mnt/firstsd")) << "the card is mounted again";
-    }
+    EXPECT_TRUE(player.logShows("deviceChange id=1", 5000));
+    EXPECT_TRUE(mounted(true)) << "the card is mounted again";
     EXPECT_EQ(player.ctl({"wait-idle", "20000"}), 0);
 
     std::string answer;
