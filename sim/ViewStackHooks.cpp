@@ -1,6 +1,7 @@
 #include "sim/ViewStackHooks.h"
 
 #include <cxxabi.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,14 +18,39 @@ ViewStackHooks gViewStackHooks;
 
 namespace {
 
+// The view's text as UTF-8, cut at a whole character; quotes and control characters,
+// which would break the listing's line, show as '?'.
 void copyName(const wchar_t* text, char* out, size_t size) {
     size_t n = 0;
-    for (; text != nullptr && text[n] != 0 && n + 1 < size; ++n) {
-        // Names are ASCII; anything else shows as '?' rather than as broken bytes.
-        wchar_t c = text[n];
-        out[n] = c >= 0x20 && c < 0x7F && c != '"' ? char(c) : '?';
+    for (size_t i = 0; text != nullptr && text[i] != 0; ++i) {
+        uint32_t c = uint32_t(text[i]);
+        char bytes[4];
+        size_t len = 1;
+        if (c < 0x20 || c == '"' || c == 0x7F || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+            bytes[0] = '?';
+        } else if (c < 0x80) {
+            bytes[0] = char(c);
+        } else if (c < 0x800) {
+            bytes[0] = char(0xC0 | (c >> 6));
+            bytes[1] = char(0x80 | (c & 0x3F));
+            len = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = char(0xE0 | (c >> 12));
+            bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = char(0x80 | (c & 0x3F));
+            len = 3;
+        } else {
+            bytes[0] = char(0xF0 | (c >> 18));
+            bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[3] = char(0x80 | (c & 0x3F));
+            len = 4;
+        }
+        if (n + len + 1 > size) break;
+        memcpy(out + n, bytes, len);
+        n += len;
     }
-    out[n] = '\0';
+    if (size > 0) out[n] = '\0';
 }
 
 void copyClass(const View* view, char* out, size_t size) {
