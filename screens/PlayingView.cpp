@@ -15,6 +15,7 @@
 #include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
 #include "screens/Player.h"
+#include "screens/Statusbar.h"
 #include "widgets/Button.h"
 #include "widgets/StaticView.h"
 #include "widgets/TextView.h"
@@ -91,7 +92,7 @@ int PlayingView::onCreate() {
     mCoverView.reset(new CoverView(L"cover", this, &r, 0, 1));
     mCoverView->setImage(kNoCoverImage);
     r = box(0, 0, 480, 42);
-    mStatusbar.reset(new View(L"statusbar", this, &r, 0, 1));
+    mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
 
     auto button = [this](int id, const wchar_t* name, Rect rect, int normal, int pressed,
                          int state) {
@@ -294,7 +295,10 @@ void PlayingView::refreshSongDisplay() {
     if (!mCoverView) return;
     refreshPlayButton();
     updatePlayMode();
-    if (mStatusbar) mStatusbar->invalidate();
+    if (mStatusbar) {
+        mStatusbar->refreshEqLabel();
+        mStatusbar->refreshVolume();
+    }
     Playlist* l = list();
     const bool loaded = l != nullptr && l->isLoaded();
     if (!loaded) {
@@ -592,6 +596,7 @@ void PlayingView::swipe(int code) {
 void PlayingView::deleteCurrent() {
     Playlist* l = list();
     if (l == nullptr || l->getPlayingItem() == nullptr) return;
+    LOG_INFO("delete asked");
     if (gPlayer.messageView(kDeleteText, 1) != 2) return;
     MediaInfo* current = l->getPlayingItem();
     if (current == nullptr || !hasText(current->path)) return;

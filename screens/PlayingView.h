@@ -103,7 +103,7 @@ public:
 
     // Children, in creation order (null before onCreate and after onDestroy's removals).
     std::unique_ptr<CoverView> mCoverView;
-    std::unique_ptr<View> mStatusbar;  // the status bar (Statusbar)
+    std::unique_ptr<Statusbar> mStatusbar;
     std::unique_ptr<Button> mMediaInfoViewButton;
     std::unique_ptr<Button> mPlaylistAddButton;
     std::unique_ptr<Button> mDeleteButton;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "device/DeviceManager.h"
 #include "library/AudioTagReader.h"
@@ -14,6 +17,7 @@
 #include "playback/MediaPlayerService.h"
 #include "screens/CoverView.h"
 #include "screens/Player.h"
+#include "screens/Statusbar.h"
 #include "tests/screens/test_playing_fixture.h"
 #include "widgets/Button.h"
 #include "widgets/StaticView.h"
@@ -319,6 +323,51 @@ TEST_F(NowPlaying, EmbeddedCoverIsShownAndItsCacheWrittenAgain) {
     EXPECT_EQ("Plain", title());
     EXPECT_EQ(2499, view->mCoverView->getImage());
     EXPECT_NE(p, pixel(240, 240));
+}
+
+// The message box runs its own loop on this thread; the answer comes from a finger, on
+// the touch reader's side, once the box is up.
+TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
+    PlayingWorld& w = world;
+    std::string flac = w.generate("Alpha.flac", {});
+    const char* paths[] = {"/mnt/firstsd/Del/one.flac", "/mnt/firstsd/Del/two.flac"};
+    std::vector<int> ids;
+    for (const char* p : paths) {
+        std::string target = w.root.at(p);
+        makeDirs(target.substr(0, target.rfind('/')));
+        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        ids.push_back(w.addSong(p, p + strlen("/mnt/firstsd/Del/"), 3000));
+    }
+    queue(ids, 0);
+    auto answer = [&](int x) {
+        press(0, 0);  // the reader exists before the finger's thread uses it
+        release(0, 0);
+        idle();
+        std::atomic<bool> done{false};
+        std::thread finger([&] {
+            for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(1);
+            tavro::sleep(50);
+            press(x, 460);
+            release(x, 460);
+            done = true;
+        });
+        gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_DELETE, 0);
+        idle();
+        finger.join();
+        EXPECT_TRUE(done.load());
+        idle();
+    };
+    answer(340);  // no
+    EXPECT_EQ(0, access(w.root.at(paths[0]).c_str(), F_OK));
+    EXPECT_EQ(2, gPlayinglist->getCount());
+    answer(130);  // yes
+    EXPECT_NE(0, access(w.root.at(paths[0]).c_str(), F_OK));
+    ASSERT_EQ(1, gPlayinglist->getCount());
+    EXPECT_EQ("two.flac", title());
+    MusicArray rows;
+    gMediaProvider.queryMusic("where path like '/mnt/firstsd/Del/%'", &rows);
+    ASSERT_EQ(1, rows.count());
+    EXPECT_STREQ(paths[1], rows.get(0)->path);
 }
 
 namespace {
