@@ -193,8 +193,8 @@ int Playlist::play(const wchar_t* /*path*/) {
             LOG_INFO("gaplessPlay failed");
         }
         if (mServices.device != nullptr) mServices.device->setMute(lineMuteTest(path) ? 1 : 0, -1);
+        // Same player: its events stay current (a very short song may end before this).
         continued = true;
-        ++mGeneration;
     }
     if (!continued) {
         mGaplessPlay = 0;

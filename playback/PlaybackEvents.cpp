@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/audio/AudioSink.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
@@ -16,6 +17,7 @@ namespace {
 
 const int kRepeatOneAt = 60;     // repeat-one's restart
 const int kRestartAfter = 5000;  // previous restarts a song played longer than this
+const int kEndSlack = 1;         // ms: positions and durations are both rounded down
 
 void copyPath(char* out, const char* path) {
     snprintf(out, 1024, "%s", path != nullptr ? path : "");
@@ -96,8 +98,8 @@ void Playlist::MediaPlayerEventCallback(void* user, int event, int /*a*/, int /*
         printf("bogus callback event : %d\n", event);
     fflush(stdout);
     if (self == nullptr) return;
-    // param2 carries the start generation (a pointer does not fit): the handler drops an
-    // event of a song that has been replaced meanwhile.
+    // param2 carries the player generation (a pointer does not fit): the handler drops
+    // an event of a player that has been stopped or replaced meanwhile.
     gMessageQueue.postMessage(self->mEventView, VM_PLAYEREVENT, event, self->mGeneration.load());
 }
 
@@ -110,6 +112,16 @@ void Playlist::playlistEventCallback(int event, int generation) {
     if (event == 2) {
         LOG_INFO("MEDIA_PLAYER_EOF mNeedGapless=%d", mNeedGapless);
         int kept = mNeedGapless;
+        if (kept == 1 && playerAtEnd() &&
+            !gMessageQueue.hasMessage(mEventView, VM_PLAYEREVENT, 2)) {
+            // The player stands at an end with no further end reported: the successor
+            // was armed only after this song had been heard out (a song shorter than a
+            // start takes), nothing followed, so it starts afresh. (With another end
+            // waiting, the successor did play and has ended too.)
+            LOG_INFO("successor armed too late, starting it afresh");
+            kept = 0;
+            mNeedGapless = 0;
+        }
         mHandedOver = kept == 1;
         callbackPlay();
         mHandedOver = false;
@@ -129,6 +141,12 @@ void Playlist::playlistEventCallback(int event, int generation) {
             stopPlayback();
             int count = getCount();
             mCurrent = count > 0 ? count - 1 : 0;
+        } else if (isPlayingNow()) {
+            // The chain ran out before the next song could be handed over (a song
+            // shorter than a start takes): the entry the queue stands at was never
+            // heard, so it starts now.
+            LOG_INFO("gapless chain ended early, starting mCurrent=%d", mCurrent);
+            startPlay();
         }
         if (mObserver != nullptr) {
             mObserver->refreshSong();
@@ -136,6 +154,17 @@ void Playlist::playlistEventCallback(int event, int generation) {
             if (mLoaded) mObserver->currentMoved();
         }
     }
+}
+
+bool Playlist::playerAtEnd() {
+    // The engine reports a stream heard out as not playing; a position at the duration
+    // covers the moment before that report. After a hand-over the player fronts the
+    // successor instead, which has its own end ahead.
+    PlaybackStatus status;
+    getPlaybackStatus(&status);
+    if (status.playing == 0) return true;
+    int duration = mService->getDuration();
+    return duration > 0 && mService->getCurrentPosition() >= duration - kEndSlack;
 }
 
 void Playlist::nextPressed() {

@@ -264,6 +264,7 @@ private:
     void commonNext();
     int nextIndexAfter(int index);
     int isPlayingNow();
+    bool playerAtEnd();
     bool lineOutActive();
     void restoreVolume();
     void startUnmute(int delayMs);

@@ -279,3 +279,40 @@ TEST_F(Control, AnEndEventOfAReplacedSongIsDroppedAndCardEjectStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Songs shorter than the time a start takes: their end events overtake the starts.
+class ShortSongs : public Control, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ShortSongs, ChainedGaplesslyStillPlayInOrderAndStop) {
+    std::string src = albumSource();
+    std::vector<int> ids;
+    std::vector<int32_t> ref;
+    for (int i = 0; i < 4; ++i) {
+        std::string host = audioFixture("pl_short" + std::to_string(i) + ".flac",
+                                        {"-i", src, "-af",
+                                         "atrim=start_sample=" + std::to_string(i * 2205) +
+                                             ":end_sample=" + std::to_string(i * 2205 + 2205 + i),
+                                         "-c:a", "flac", "-sample_fmt", "s16"});
+        std::vector<int32_t> t = decode(host);
+        ref.insert(ref.end(), t.begin(), t.end());
+        ids.push_back(song(put(host, "short" + std::to_string(i) + ".flac")));
+    }
+    queue(ids);
+    std::string out = sink(GetParam());
+    list->setGapless(kGaplessOn);
+    list->setCurrent(0);
+    list->startPlay();
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(3, list->getCurrent());
+    WavData wav = readWav(out);
+    EXPECT_TRUE(ref == wav.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, ShortSongs, ::testing::Values(0.0, 1.0),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                             return "pace" + std::to_string(int(i.param));
+                         });
+
+}  // namespace
