@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "device/DeviceManager.h"
+#include "device/PowerManager.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
 #include "playback/MediaPlayerService.h"
@@ -243,6 +244,29 @@ TEST_F(NowPlaying, HeadsetUnplugWhilePlayingPauses) {
     EXPECT_FALSE(playing());
     EXPECT_EQ(1, gPlayinglist->mPaused);
     EXPECT_EQ(2286, view->playButtonImage());
+}
+
+TEST_F(NowPlaying, PlaybackHoldsOffTheAutoPowerOff) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    queue({songs().longSong});
+    PowerManager& power = gPlayer.mPowerManager;
+    // The tasks keep a pointer to their manager after they are taken out of it.
+    static TimingTaskManger tasks;
+    power.start(&gPlayer.mNote, &tasks);
+    power.setBacklightOffTime(-1);
+    power.setAutoPowerOffTime(1);
+    onPass = [&] { tasks.tick(); };
+    startPlaying();
+    runFor(2500);
+    EXPECT_EQ(0, powerOffRequests);
+    tapButton(view->mPlayButton.get());  // pause
+    ASSERT_FALSE(playing());
+    runFor(2000);
+    EXPECT_GE(powerOffRequests, 1);
+    onPass = nullptr;
+    power.setAutoPowerOffTime(1200);
+    power.setBacklightOffTime(30);
+    power.stop();
 }
 
 TEST_F(NowPlaying, CoverTapsCycleTheButtonsAndTheStatusBar) {

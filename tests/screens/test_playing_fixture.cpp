@@ -183,14 +183,23 @@ void PlayingTest::TearDown() {
     unsetenv("TAVRO_AUDIO_PACE");
 }
 
+void PlayingTest::dispatch(Message* m) {
+    if (m->message == VM_POWEROFF || m->message == VM_BACKLIGHTOFF) {
+        if (m->message == VM_POWEROFF) ++powerOffRequests;
+        return;
+    }
+    gPlayer.dispatchMessage(m);
+}
+
 bool PlayingTest::runUntil(const std::function<bool()>& done, int boundMs) {
     uint32_t start = Time::getMillisecond();
     while (!done()) {
         if (int32_t(Time::getMillisecond() - start) > boundMs) return false;
         gViewManager.serveViewTimers(Time::getMillisecond());
+        if (onPass) onPass();
         Message m;
         int took = gMessageQueue.peekMessage(&m);
-        if (took) gPlayer.dispatchMessage(&m);
+        if (took) dispatch(&m);
         int drew = gPlayer.repaintIfDirty();
         if (!took && !drew) tavro::sleep(5);
     }
@@ -206,7 +215,7 @@ void PlayingTest::idle() {
     for (int i = 0; i < 10000; ++i) {
         Message m;
         int took = gMessageQueue.peekMessage(&m);
-        if (took) gPlayer.dispatchMessage(&m);
+        if (took) dispatch(&m);
         int drew = gPlayer.repaintIfDirty();
         if (!took && !drew) return;
     }

@@ -60,6 +60,7 @@ protected:
     bool runUntil(const std::function<bool()>& done, int boundMs = 10000);
     // Runs the loop for about ms.
     void runFor(int ms);
+    void dispatch(Message* m);
     // Runs until nothing is waiting and nothing is invalid.
     void idle();
     void press(int x, int y);
@@ -72,6 +73,11 @@ protected:
     int position();
     uint32_t pixel(int x, int y) const { return display->pixel(x, y) | 0xFF000000u; }
     std::string title();
+
+    // Runs once per loop pass (tests tick their own timing tasks here).
+    std::function<void()> onPass;
+    // Power-off and backlight-off requests are counted, never carried out.
+    int powerOffRequests = 0;
 
     PlayingWorld& world = PlayingWorld::get();
     OffscreenDisplay* display = nullptr;
