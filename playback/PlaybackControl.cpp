@@ -225,6 +225,8 @@ int Playlist::play(const wchar_t* /*path*/) {
             if (entry->cuestart > kResumeMinimum) mService->seekTo(entry->cuestart);
             if (entry->add_time > kResumeMinimum) {
                 mService->seekTo(entry->add_time);
+                // Used once, like a song's: a later start must not jump back here.
+                library()->updateAddTime(0, entry->_id);
                 entry->add_time = 0;
             }
         } else if (entry->add_time > kResumeMinimum) {

@@ -66,6 +66,23 @@ TEST_F(Cue, ATrackStartsAtItsCueStartSilencedForASecond) {
     EXPECT_TRUE(wav.samples == frames(ref, from, from + wav.frames()));
 }
 
+TEST_F(Cue, AStoredPositionInsideATrackResumesThereOnce) {
+    std::vector<int> ids = tracks();
+    w.library.updateAddTime(2500, ids[1]);
+    queue(ids);
+    std::string out = sink(0);
+    list->setCurrent(1);
+    EXPECT_EQ(500, list->getTimeDisplay().elapsed);  // shown within the track
+    list->startPlay();
+    EXPECT_EQ(0, w.row(ids[1]).add_time);
+    list->stopPlayback();
+    std::vector<int32_t> ref = decode(cueFile());
+    WavData wav = readWav(out);
+    ASSERT_GT(wav.frames(), 0);
+    int64_t from = 2500 * kRate / 1000;
+    EXPECT_TRUE(wav.samples == frames(ref, from, from + wav.frames()));
+}
+
 TEST_F(Cue, ConsecutiveTracksPlayThroughWithoutASkippedOrRepeatedSample) {
     queue(tracks());
     std::string out = sink(2);
