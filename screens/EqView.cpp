@@ -6,6 +6,8 @@
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
+#include "screens/PlayingView.h"
+#include "screens/Statusbar.h"
 #include "screens/TitleView.h"
 #include "widgets/Button.h"
 #include "widgets/TextView.h"
@@ -59,6 +61,13 @@ int clampBand(int value) {
     if (value < EqView::kBandMinimum) return EqView::kBandMinimum;
     if (value > EqView::kBandMaximum) return EqView::kBandMaximum;
     return value;
+}
+
+// The now-playing screen's status bar shows the equaliser preset; it hears of a change at once.
+Statusbar* playingStatusbar() {
+    PlayingView* playing = gPlayer.mPlayingView;
+    if (playing == nullptr) return nullptr;
+    return static_cast<Statusbar*>(playing->mStatusbar.get());
 }
 
 }  // namespace
@@ -190,6 +199,10 @@ void EqView::refresh() {
         mOverlay->setVisible(mEqOpen ? 0 : 1);
 }
 
+void EqView::showLabel() {
+    if (Statusbar* bar = playingStatusbar()) bar->refreshEqLabel();
+}
+
 void EqView::storeValues() {
     gSettingProvider.EqUpdate(mEqMode, mValues);
 }
@@ -207,6 +220,7 @@ int EqView::onCommand(int id, int, View*) {
             int32_t values[kBands] = {0};
             gSettingProvider.EqQuery(id, values);
             for (int i = 0; i < kBands; ++i) mValues[i] = clampBand(values[i]);
+            showLabel();
         }
         refresh();
         sendBands();
@@ -214,6 +228,7 @@ int EqView::onCommand(int id, int, View*) {
         mEqOpen = mEqOpen ? 0 : 1;
         gSettingProvider.update(kSettingEqOpen, mEqOpen);
         refresh();
+        showLabel();
         if (gPlayinglist != nullptr) gPlayinglist->AudioEqualizerEnable(mEqOpen);
     } else if (id == CMD_RESET) {
         if (!mEqOpen) return 0;

@@ -64,6 +64,7 @@ private:
     void storeValues();
     void sendBands();
     void releaseChildren();
+    void showLabel();
 
     int32_t mEqMode = 0;
     int32_t mEqOpen = 0;

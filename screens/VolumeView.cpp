@@ -5,6 +5,8 @@
 
 #include "runtime/Log.h"
 #include "screens/Player.h"
+#include "screens/PlayingView.h"
+#include "screens/Statusbar.h"
 
 namespace tavro {
 
@@ -15,6 +17,13 @@ const int kDialImage = 2481;
 const int kCaptionText = 79;
 const int kMaxLevel = 150;
 const Rect kDial(52, 190, 52 + 376, 190 + 376);
+
+// The now-playing screen's status bar shows the volume; it hears of a change at once.
+Statusbar* playingStatusbar() {
+    PlayingView* playing = gPlayer.mPlayingView;
+    if (playing == nullptr) return nullptr;
+    return static_cast<Statusbar*>(playing->mStatusbar.get());
+}
 
 }  // namespace
 
@@ -112,6 +121,7 @@ int VolumeView::onKey(int32_t key, int32_t param2) {
     if (next > kMaximum) next = kMaximum;
     if (next != volume) {
         device.setVolume(next);
+        if (Statusbar* bar = playingStatusbar()) bar->refreshVolume();
         invalidate();
     }
     restartTimer();

@@ -15,6 +15,7 @@
 #include "runtime/Thread.h"
 #include "screens/BalanceView.h"
 #include "screens/EqView.h"
+#include "screens/Statusbar.h"
 #include "screens/VolumeView.h"
 #include "widgets/Button.h"
 #include "widgets/Trackbar.h"
@@ -40,21 +41,23 @@ protected:
         gSettingProvider.update(kSettingEqMode, 0);
         gSettingProvider.update(kSettingEqOpen, 0);
         gPlayer.mDeviceManager.setBalance(0);
+        // The screens are opened over the now-playing screen, as in the application.
+        playing = new PlayingView(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
+        gPlayer.mPlayingView = playing;
+        playing->onCreate();
     }
     void TearDown() override {
         delete screen;
         screen = nullptr;
-        delete base;
-        base = nullptr;
+        gPlayer.mPlayingView = nullptr;
+        delete playing;
+        playing = nullptr;
         Message m;
         while (gMessageQueue.peekMessage(&m)) {
         }
     }
     template <class T>
     T* open(const wchar_t* name, uint32_t style) {
-        // The display is drawn over the screen it was called from.
-        if (!(style & View::STYLE_SCREEN) && base == nullptr)
-            base = new View(L"Under", nullptr, nullptr, View::STYLE_SCREEN, 1);
         T* view = new T(name, nullptr, nullptr, style, 1);
         screen = view;
         view->onCreate();
@@ -132,7 +135,8 @@ protected:
     OffscreenDisplay* display = nullptr;
     TouchReader reader{&gViewManager};
     View* screen = nullptr;
-    View* base = nullptr;
+    PlayingView* playing = nullptr;
+    Statusbar* statusbar() { return static_cast<Statusbar*>(playing->mStatusbar.get()); }
 };
 
 // --- volume ---
@@ -173,6 +177,12 @@ TEST_F(AudioScreensTest, VolumeKeysStepAsPressedAndHeld) {
         gPlayer.mDeviceManager.setVolume(c.start);
         for (int p : c.params) key(c.key, p);
         EXPECT_EQ(c.expected, volume()) << c.name;
+        if (c.start != c.expected) {
+            // The status bar was told: a fresh read shows nothing new.
+            const int shown = statusbar()->volume();
+            statusbar()->refreshVolume();
+            EXPECT_EQ(statusbar()->volume(), shown) << c.name;
+        }
     }
     // A second press starts the count again.
     gPlayer.mDeviceManager.setVolume(100);
@@ -284,6 +294,7 @@ TEST_F(AudioScreensTest, EqualiserOffIgnoresPresetsAndDims) {
     EXPECT_EQ(1, gSettingProvider.query(kSettingEqOpen));
     EXPECT_EQ(1, gPlayinglist->getEqOpen());
     EXPECT_TRUE(v->mPresetButtons[0]->isChecked());
+    EXPECT_EQ(60, statusbar()->eqLabel()) << "Custom on the status bar";
     EXPECT_EQ(0, v->mOverlay->mState);
     EXPECT_GT(brightness(pixel(20, 120)), brightness(dimmed)) << "the overlay went";
 
@@ -292,6 +303,7 @@ TEST_F(AudioScreensTest, EqualiserOffIgnoresPresetsAndDims) {
     EXPECT_EQ(0, gPlayinglist->getEqOpen());
     EXPECT_EQ(dimmed, pixel(20, 120));
     EXPECT_FALSE(v->mPresetButtons[0]->isChecked());
+    EXPECT_EQ(0, statusbar()->eqLabel());
 }
 
 TEST_F(AudioScreensTest, EqualiserPresetsSlidersAndReset) {
@@ -303,6 +315,7 @@ TEST_F(AudioScreensTest, EqualiserPresetsSlidersAndReset) {
     shot("eqon");
     tap(327 + 55, 151 + 28);  // Bass (preset 5)
     EXPECT_EQ(5, gSettingProvider.query(kSettingEqMode));
+    EXPECT_EQ(65, statusbar()->eqLabel()) << "Bass on the status bar";
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(factory(5)[i], v->bandValue(i));
         EXPECT_EQ(-factory(5)[i], v->mSliders[i]->getValue()) << "band " << i;
