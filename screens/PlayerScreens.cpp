@@ -1,11 +1,20 @@
 // The player's show and dismiss operations: the part of the shell that knows the screen
-// classes. A screen is created the first time it is shown and kept for reuse.
+// classes. A screen is created the first time it is shown and kept for reuse; only the
+// message box is deleted after use.
 #include "graphics/Geometry.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/DropDownView.h"
+#include "screens/LanguageSelectedView.h"
+#include "screens/LockView.h"
+#include "screens/MediaScannerView.h"
+#include "screens/MessageView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
+#include "screens/PowerOffView.h"
+#include "screens/SDInsertView.h"
+#include "screens/USBView.h"
+#include "screens/VolumeView.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -17,10 +26,11 @@ ViewZAxis& stack() {
 }
 
 // Brings an existing screen to the top, or creates it (name, no parent, rect, style,
-// shown) and runs its onCreate. Answers the screen.
+// shown) and runs its onCreate. Answers the screen; created tells which happened.
 template <class T>
-T* bringUp(T*& member, const wchar_t* name, const Rect* rect, uint32_t style, bool* created) {
-    *created = member == nullptr;
+T* bringUp(T*& member, const wchar_t* name, const Rect* rect, uint32_t style,
+           bool* created = nullptr) {
+    if (created != nullptr) *created = member == nullptr;
     if (member != nullptr) {
         stack().bringViewToTop(member);
         return member;
@@ -30,39 +40,46 @@ T* bringUp(T*& member, const wchar_t* name, const Rect* rect, uint32_t style, bo
     return member;
 }
 
+const Rect kDialogRect(32, 200, 32 + 416, 200 + 300);
+const Rect kWholeScreen(0, 0, 480, 800);
+
 }  // namespace
 
-View* Player::asView(PlayingView*) {
-    return nullptr;
+View* Player::asView(PlayingView* v) {
+    return v;
 }
-View* Player::asView(DropDownView*) {
-    return nullptr;
+View* Player::asView(DropDownView* v) {
+    return v;
 }
-View* Player::asView(USBView*) {
-    return nullptr;
+View* Player::asView(USBView* v) {
+    return v;
 }
-View* Player::asView(SDInsertView*) {
-    return nullptr;
+View* Player::asView(SDInsertView* v) {
+    return v;
 }
-View* Player::asView(LockView*) {
-    return nullptr;
+View* Player::asView(LockView* v) {
+    return v;
 }
-View* Player::asView(VolumeView*) {
-    return nullptr;
+View* Player::asView(VolumeView* v) {
+    return v;
 }
-View* Player::asView(MediaScannerView*) {
-    return nullptr;
+View* Player::asView(MediaScannerView* v) {
+    return v;
 }
 
-void Player::showLanguageSelectedView() {}
+void Player::showLanguageSelectedView() {
+    focus(bringUp(mLanguageSelectedView, L"languageselectview", nullptr, kStyleScreen), true);
+}
+
 void Player::showPlayingView() {
-    bool created = false;
-    PlayingView* v = bringUp(mPlayingView, L"Playing", nullptr, kStyleScreen, &created);
+    PlayingView* v = bringUp(mPlayingView, L"Playing", nullptr, kStyleScreen);
     // Its play button follows the service before the first frame shows it.
     v->onActivate();
     v->invalidate();
     stack().setActive(v);
 }
+
+// The library browser, option screens, playlists and settings come with their screens.
 void Player::showMusicInfoView(const MediaInfo*) {}
 void Player::dismissMusicInfoView() {}
 void Player::showMyMusiceFrameView() {}
@@ -75,31 +92,86 @@ void Player::dismissMusicOptionView() {}
 void Player::showPlaylistViewHome(const char*, uint8_t) {}
 void Player::dismissPlaylistViewHome() {}
 void Player::showSettingsFrameView() {}
-void Player::showUSBView() {}
-void Player::dismissUSBView() {}
-void Player::showMediaScannerView() {}
-void Player::dismissMediaScannerView() {}
-void Player::showVolumeView() {}
-void Player::dismissVolumeView() {}
-void Player::showLockView() {}
-void Player::dismissLockView(int) {}
+
+void Player::showUSBView() {
+    bool created = false;
+    USBView* v = bringUp(mUSBView, L"USB", nullptr, kStyleScreen, &created);
+    if (created) v->onActivate();
+    focus(v, true);
+}
+
+void Player::dismissUSBView() {
+    dismiss(mUSBView);
+}
+
+void Player::showMediaScannerView() {
+    if (mMediaScannerView != nullptr) LOG_INFO("showMediaScannerView");
+    focus(bringUp(mMediaScannerView, L"MediaScannerView", nullptr, 0), true);
+}
+
+void Player::dismissMediaScannerView() {
+    dismiss(mMediaScannerView);
+}
+
+void Player::showVolumeView() {
+    focus(bringUp(mVolumeView, L"Volume", nullptr, kStyleModal), true);
+}
+
+void Player::dismissVolumeView() {
+    dismiss(mVolumeView);
+}
+
+void Player::showLockView() {
+    // Named like the now-playing screen it stands in front of.
+    focus(bringUp(mLockView, L"Playing", nullptr, kStyleScreen), true);
+    mLocked = 1;
+}
+
+void Player::dismissLockView(int) {
+    mLocked = 0;
+    dismiss(mLockView);
+}
+
 void Player::showSDInsertView(int card) {
     mSDInsertCard = card;
+    SDInsertView* v = bringUp(mSDInsertView, L"sdinstertview", &kDialogRect, kStyleModal);
+    v->setCard(card);
+    mSDInsertShow = 1;
+    focus(v, true);
 }
-void Player::dismissSDInsertView() {}
+
+void Player::dismissSDInsertView() {
+    mSDInsertShow = 0;
+    dismiss(mSDInsertView);
+}
+
 void Player::showDropDownView() {
-    bool created = false;
-    const Rect rect(0, 0, 480, 800);
-    focus(bringUp(mDropDownView, L"DropDown", &rect, kStyleModal, &created), true);
+    focus(bringUp(mDropDownView, L"DropDown", &kWholeScreen, kStyleModal), true);
 }
 
 View* Player::createPowerOffView() {
-    return nullptr;
+    if (mPowerOffView == nullptr) {
+        mPowerOffView = new PowerOffView(L"Power off", nullptr, nullptr, kStyleScreen, 1);
+        mPowerOffView->onCreate();
+    } else {
+        stack().bringViewToTop(mPowerOffView);
+    }
+    mPowerOffView->invalidate();
+    return mPowerOffView;
 }
-View* Player::createMessageView(int, uint32_t) {
-    return nullptr;
+
+View* Player::createMessageView(int textId, uint32_t style) {
+    MessageView* box = new MessageView(L"Message", nullptr, &kDialogRect, style, 1);
+    box->setMessage(textId, 0, 0);
+    mMessageView = box;
+    return box;
 }
-void Player::destroyMessageView() {}
+
+void Player::destroyMessageView() {
+    delete mMessageView;
+    mMessageView = nullptr;
+}
+
 void Player::playingPrevious() {
     if (mPlayingView != nullptr) mPlayingView->prevEventProcess();
 }
@@ -122,6 +194,7 @@ void Player::refreshPlayingSong() {
     mPlayingView->refreshSongDisplay();
     mPlayingView->refreshTimeDisplay();
 }
+
 void Player::refreshMusicFrame() {}
 
 }  // namespace tavro

@@ -250,6 +250,20 @@ std::string PlayerRun::shownTitle() {
     return "";
 }
 
+std::string PlayerRun::topScreen() {
+    static const char* const screens[] = {
+        "PlayingView", "LanguageSelectedView", "SDInsertView",     "LockView",
+        "VolumeView",  "DropDownView",         "MediaScannerView", "USBView",
+        "MessageView", "PowerOffView",         "EqView",           "BalanceView"};
+    std::vector<ViewLine> list = views();
+    for (size_t i = list.size(); i-- > 0;) {
+        if (!list[i].shown) continue;
+        for (const char* s : screens)
+            if (list[i].className == s) return s;
+    }
+    return "";
+}
+
 std::string PlayerRun::topView() {
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;)
@@ -391,6 +405,11 @@ bool queueSongs(const std::string& root, const std::vector<std::string>& titles)
     ok = ok && execBound(db, "update settings set value=?1, name=?2 where _id=7", {id, md5}) == 1;
     sqlite3_close(db);
     return ok;
+}
+
+bool usedBefore(const std::string& root) {
+    return storeNote(root, "system_language_id", 0) &&
+           storeNote(root, "system_backlight_off_time", -1) && queueSongs(root, kNoiseSuite);
 }
 
 std::string songFile(const std::string& root, const std::string& title) {

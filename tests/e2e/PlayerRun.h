@@ -51,6 +51,8 @@ public:
     std::string shownTitle();
     // The topmost shown view's name ("" when none).
     std::string topView();
+    // The class of the topmost shown screen (children and widgets skipped), "" for none.
+    std::string topScreen();
     // Polls until the topmost view is named so (up to ms).
     bool waitTop(const std::string& name, int ms = 10000);
     // Polls until the stack holds a view of that class (up to ms).
@@ -90,6 +92,9 @@ bool queueSongs(const std::string& root, const std::vector<std::string>& titles)
 // listen to the sink queue.
 extern const std::vector<std::string> kNoiseSuite;
 const int kNoiseSeconds = 30;
+// A player used before: language 0 chosen, the backlight never turned off by the
+// idle timer (a long check would otherwise find a blank panel), the noise songs queued.
+bool usedBefore(const std::string& root);
 // The host file of the library's song with that title on card 1 ("" when none).
 std::string songFile(const std::string& root, const std::string& title);
 // Rows of the music table (-1 when the library cannot be read).

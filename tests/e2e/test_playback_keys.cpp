@@ -20,8 +20,7 @@ protected:
     void SetUp() override {
         root = makeDemoRoot(host.path() + "/root");
         ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(storeNote(root, "system_language_id", 0));
-        ASSERT_TRUE(queueSongs(root, kNoiseSuite));
+        ASSERT_TRUE(usedBefore(root));
         log = host.path() + "/player.log";
         wav = host.path() + "/heard.wav";
         start();

@@ -1,0 +1,204 @@
+// The player's shell as a person meets it: the first start, cards coming and going, the
+// volume keys, the lock screen and the drop-down panel.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/PlayerRun.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using namespace tavro::e2e;
+
+namespace {
+
+std::string S(int v) {
+    return std::to_string(v);
+}
+
+class Shell : public ::testing::Test {
+protected:
+    // demo: the demo root with a language chosen earlier; else an empty first start.
+    void boot(bool demo) {
+        root = demo ? makeDemoRoot(host.path() + "/root") : makeEmptyRoot(host.path() + "/root");
+        ASSERT_FALSE(root.empty());
+        if (demo) {
+            ASSERT_TRUE(usedBefore(root));
+        }
+        log = host.path() + "/player.log";
+        wav = host.path() + "/heard.wav";
+        player.reset(new PlayerRun(root, log, "wav:" + wav));
+        ASSERT_TRUE(player->ready()) << player->log();
+    }
+    bool hasView(const std::string& name) {
+        for (const ViewLine& v : player->views())
+            if (v.name == name) return true;
+        return false;
+    }
+    bool onTopIs(const std::string& className) { return player->topScreen() == className; }
+    bool waitOnTop(const std::string& className, int ms = 10000) {
+        return eventually([&] { return onTopIs(className); }, ms);
+    }
+    bool playing(const std::string& title) {
+        std::string file = songFile(root, title);
+        return eventually([&] { return heardAt(wav, file) >= 0; }, 8000);
+    }
+    bool silentFor(int ms) {
+        size_t before = wavData(wav).size();
+        for (int i = 0; i < ms / 20; ++i) pause20();
+        return wavData(wav).size() == before;
+    }
+
+    test::TempDir host;
+    std::string root, log, wav;
+    std::unique_ptr<PlayerRun> player;
+};
+
+}  // namespace
+
+TEST_F(Shell, FirstStartAsksForTheLanguage) {
+    boot(false);
+    ASSERT_TRUE(waitOnTop("LanguageSelectedView")) << player->log();
+    EXPECT_EQ(player->activeView(), "languageselectview");
+    EXPECT_EQ(noteValue(root, "system_wallper_id"), "2503");
+    EXPECT_EQ(noteValue(root, "system_language_id"), "0") << "language 0 until one is chosen";
+    EXPECT_EQ(noteValue(root, "system_gapless"), "0");
+
+    // The second row: language 1.
+    ASSERT_EQ(player->ctl({"tap", "240", S(72 + 110 + 55)}), 0);
+    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    EXPECT_EQ(player->activeView(), "Playing");
+    EXPECT_EQ(noteValue(root, "system_language_id"), "1");
+    EXPECT_EQ(noteValue(root, "system_wallper_id"), "2503");
+}
+
+TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
+    boot(true);
+    long long before = musicRows(root, "where path like '/mnt/external_sd/%'");
+    EXPECT_EQ(before, 0);
+    ASSERT_EQ(player->ctl({"card", "insert", "2"}), 0);
+    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
+    ASSERT_TRUE(player->idle());
+    // Whole disk and partition: two arrivals, one dialog.
+    EXPECT_EQ(player->logCount("sdcard arrive"), 1);
+    EXPECT_EQ(player->logCount("deviceChange id=1"), 2);
+
+    // "Yes" (the left answer cell of the dialog at 32, 200).
+    ASSERT_EQ(player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}), 0);
+    ASSERT_TRUE(eventually(
+        [&] { return musicRows(root, "where path like '/mnt/external_sd/%'") == 2; }, 30000))
+        << player->log();
+    // The scan's progress is shown on now playing until the scan ends.
+    EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 10000));
+    EXPECT_TRUE(player->idle());
+    for (const ViewLine& v : player->views())
+        if (v.name == "mScanPCTText") EXPECT_FALSE(v.shown);
+    EXPECT_FALSE(onTopIs("SDInsertView"));
+}
+
+TEST_F(Shell, RemovingThePlayingCardStopsAndForgetsIt) {
+    boot(true);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(playing(kNoiseSuite[0]));
+    ASSERT_GT(musicRows(root, "where path like '/mnt/firstsd/%'"), 0);
+    ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; },
+                           10000));
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(600));
+    EXPECT_TRUE(player->running());
+}
+
+TEST_F(Shell, VolumeKeysStepTheCodec) {
+    boot(true);
+    const std::string node = "/sys/class/codec/cs4398_volume";
+    ASSERT_EQ(readNode(root, node), "165165");
+    ASSERT_EQ(player->ctl({"key", "volup", "tap"}), 0);
+    ASSERT_TRUE(waitOnTop("VolumeView"));
+    ASSERT_TRUE(eventually([&] { return readNode(root, node) == "166166"; }, 5000))
+        << readNode(root, node);
+    PixelHolder at166;
+    ASSERT_TRUE(player->screenshot(&at166));
+    // Each tap while the display is up is one step.
+    ASSERT_EQ(player->ctl({"key", "voldown", "tap"}), 0);
+    ASSERT_EQ(player->ctl({"key", "voldown", "tap"}), 0);
+    ASSERT_TRUE(eventually([&] { return readNode(root, node) == "164164"; }, 5000))
+        << readNode(root, node);
+    ASSERT_TRUE(player->idle());
+    PixelHolder at164;
+    ASSERT_TRUE(player->screenshot(&at164));
+    int differing = 0;
+    for (int i = 0; i < 480 * 800; ++i) differing += at166.pixels[i] != at164.pixels[i];
+    EXPECT_GT(differing, 50) << "the level shown follows the volume";
+    EXPECT_EQ(noteValue(root, "system_volume"), "164");
+    // The display goes after its 2 seconds.
+    EXPECT_TRUE(waitOnTop("PlayingView", 10000));
+}
+
+TEST_F(Shell, LongPlayLocksAndOnlyALeftSlideUnlocks) {
+    boot(true);
+    std::string title = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "play", "hold", "2300"}), 0);
+    ASSERT_TRUE(waitOnTop("LockView")) << player->log();
+    // Locked: the playback keys do nothing.
+    ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(400));
+    EXPECT_EQ(player->shownTitle(), title);
+    // A slide that starts right of the thumb snaps back.
+    ASSERT_EQ(player->ctl({"swipe", "250", "617", "470", "617", "400"}), 0);
+    ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(onTopIs("LockView"));
+    // Grabbing the thumb at the left and sliding to the end unlocks.
+    ASSERT_EQ(player->ctl({"swipe", "60", "617", "478", "617", "600"}), 0);
+    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    EXPECT_TRUE(playing(title));
+}
+
+TEST_F(Shell, DropDownPanelChangesTheSettings) {
+    boot(true);
+    // A drag down from the status band opens the panel.
+    ASSERT_EQ(player->ctl({"swipe", "240", "30", "240", "400", "300"}), 0);
+    ASSERT_TRUE(waitOnTop("DropDownView")) << player->log();
+    ASSERT_TRUE(player->idle());
+
+    struct Case {
+        const char* what;
+        int x, y;
+        const char* key;   // system store key ("" when a codec node tells)
+        const char* node;  // codec node, or null
+        const char* want;
+    };
+    const Case cases[] = {
+        {"gapless on", 230, 46, "system_gapless", nullptr, "5000"},
+        {"gapless off", 440, 46, "system_gapless", nullptr, "0"},
+        {"gain low", 230, 138, "system_gaingital_filter", nullptr, "0"},
+        {"filter switch", 356, 230, "", "/sys/class/codec/codec_filt", nullptr},
+        {"shuffle", 300, 424, "system_play_mode", nullptr, "2"},
+        {"repeat one", 420, 424, "system_play_mode", nullptr, "3"},
+    };
+    for (const Case& c : cases) {
+        std::string before = c.node ? readNode(root, c.node) : "";
+        ASSERT_EQ(player->ctl({"tap", S(c.x), S(c.y)}), 0) << c.what;
+        ASSERT_TRUE(player->idle()) << c.what;
+        if (c.node != nullptr)
+            EXPECT_TRUE(eventually([&] { return readNode(root, c.node) != before; }, 5000))
+                << c.what;
+        else
+            EXPECT_TRUE(eventually([&] { return noteValue(root, c.key) == c.want; }, 5000))
+                << c.what << ": " << noteValue(root, c.key);
+        EXPECT_TRUE(onTopIs("DropDownView")) << c.what;
+    }
+    // USB mode 3 (debugging), then back to mass storage.
+    ASSERT_EQ(player->ctl({"tap", "400", "320"}), 0);
+    EXPECT_TRUE(eventually([&] { return noteValue(root, "system_usb_mode") == "3"; }, 5000));
+    ASSERT_EQ(player->ctl({"tap", "78", "320"}), 0);
+    EXPECT_TRUE(eventually([&] { return noteValue(root, "system_usb_mode") == "1"; }, 5000));
+
+    // Pushed up, it closes.
+    ASSERT_EQ(player->ctl({"swipe", "240", "700", "240", "300", "300"}), 0);
+    EXPECT_TRUE(waitOnTop("PlayingView")) << player->log();
+}
