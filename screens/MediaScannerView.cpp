@@ -34,7 +34,7 @@ int MediaScannerView::onCreate() {
         mPercent->setTextColor(0xFFFFFF);
         mPercent->setFontSize(50);
         mPercent->setAlignment(TextView::ALIGN_CENTER);
-        mPercent->setTouchEnabled(0);
+        mPercent->setPressedTextColor(0xFFFFFF);
         r = Rect(31, 366, 31 + 418, 366 + 56);
         mTrackbar.reset(new Trackbar(0, L"scanProgress", this, &r, 0, 1));
         TrackbarImages images;
@@ -50,7 +50,7 @@ int MediaScannerView::onCreate() {
         mNote->setTextColor(0xFFFFFF);
         mNote->setFontSize(30);
         mNote->setAlignment(TextView::ALIGN_CENTER);
-        mNote->setTouchEnabled(0);
+        mNote->setPressedTextColor(0xFFFFFF);
         mNote->setTextId(kScanningText);
         reset();
     }

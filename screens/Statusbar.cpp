@@ -35,13 +35,23 @@ Statusbar::~Statusbar() {
     gViewManager.killTimers(this);
 }
 
-int Statusbar::volumeNumber(int v) {
+int Statusbar::volumeNumber(int reg) {
+    const int v = channelLevel(reg);
     if (v < 62) return 0;
     if (v <= 104) return (v - 62) / 4 + 1;
     if (v <= 113) return (v - 104) / 3 + 11;
     if (v <= 125) return (v - 113) / 2 + 14;
     if (v <= 254) return v - 105;
     return 150;
+}
+
+int Statusbar::channelLevel(int reg) {
+    if (reg < 0) return 0;
+    // The register holds both channels (right × 1000 + left); balance lowers one of them,
+    // so the louder one is the level.
+    int right = reg / 1000, left = reg % 1000;
+    int level = right > left ? right : left;
+    return level > 255 ? 255 : level;
 }
 
 int Statusbar::eqLabelFor(int preset, int enabled) {

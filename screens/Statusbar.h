@@ -36,8 +36,10 @@ public:
     void refreshEqLabel();
     void refreshVolume();
 
-    // The number shown for a codec volume register value (0-255).
+    // The number shown for a codec volume register value (both channels, or one 0-255).
     static int volumeNumber(int registerValue);
+    // The level (0-255) of a codec volume register value holding both channels.
+    static int channelLevel(int registerValue);
     // The equaliser preset's name id, 0 for none.
     static int eqLabelFor(int preset, int enabled);
     // The battery picture for a status and a displayed capacity.
