@@ -88,16 +88,15 @@ void BalanceView::apply(int balance) {
     invalidate();
 }
 
-int BalanceView::onNotify(View* source, int32_t code, int32_t value) {
+int BalanceView::onNotify(View* source, int32_t code, int32_t) {
     if (source != nullptr && source == mTitle.get()) {
         if (code == TitleView::NOTIFY_BACK || code == TitleView::NOTIFY_RIGHT)
             gPlayer.dismissView(this);
         return 0;
     }
     if (source != nullptr && source == mSlider.get()) {
-        if (code == Trackbar::NOTIFY_VALUE)
-            apply(value);
-        else if (code == Trackbar::NOTIFY_RELEASED)
+        // The slider's own value: a notification's value is not the position at touch-down.
+        if (code == Trackbar::NOTIFY_VALUE || code == Trackbar::NOTIFY_RELEASED)
             apply(mSlider->getValue());
     }
     return 0;

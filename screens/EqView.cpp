@@ -240,7 +240,7 @@ int EqView::onCommand(int id, int, View*) {
     return 0;
 }
 
-int EqView::onNotify(View* source, int32_t code, int32_t value) {
+int EqView::onNotify(View* source, int32_t code, int32_t) {
     if (source == nullptr) return 0;
     if (source == mTitle.get()) {
         if (code == TitleView::NOTIFY_BACK || code == TitleView::NOTIFY_RIGHT)
@@ -249,8 +249,10 @@ int EqView::onNotify(View* source, int32_t code, int32_t value) {
     }
     for (int i = 0; i < kBands; ++i) {
         if (source != mSliders[i].get()) continue;
-        if (code != Trackbar::NOTIFY_VALUE || !mEqOpen) return 0;
-        const int band = clampBand(-value);
+        // Moves and the release both settle on the slider's own value.
+        if ((code != Trackbar::NOTIFY_VALUE && code != Trackbar::NOTIFY_RELEASED) || !mEqOpen)
+            return 0;
+        const int band = clampBand(-mSliders[i]->getValue());
         if (band == mValues[i]) return 0;
         mValues[i] = band;
         storeValues();

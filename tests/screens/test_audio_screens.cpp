@@ -47,6 +47,7 @@ protected:
         playing->onCreate();
     }
     void TearDown() override {
+        gPlayer.mVolumeView = nullptr;
         delete screen;
         screen = nullptr;
         gPlayer.mPlayingView = nullptr;
@@ -213,12 +214,13 @@ TEST_F(AudioScreensTest, VolumeDisplayShowsTheLevelOrLineOut) {
 TEST_F(AudioScreensTest, DISABLED_VolumeDisplayLeavesTwoSecondsAfterTheLastKey) {
     gPlayer.mDeviceManager.setVolume(100);
     VolumeView* v = open<VolumeView>(L"Volume", View::STYLE_MODAL);
+    gPlayer.mVolumeView = v;
     ASSERT_EQ(v, gViewManager.mViewZAxis.getTop());
     runUntil([] { return false; }, 1200);
-    key(VolumeView::kKeyUp, 80);  // restarts the two seconds
-    uint32_t keyed = Time::getMillisecond();
+    key(VolumeView::kKeyUp, 80);  // the two seconds start again
+    runUntil([] { return false; }, 1300);
+    EXPECT_EQ(v, gViewManager.mViewZAxis.getTop()) << "a key keeps the display up";
     EXPECT_TRUE(runUntil([&] { return gViewManager.mViewZAxis.getTop() != v; }, 5000));
-    EXPECT_GE(int32_t(Time::getMillisecond() - keyed), 1900) << "left before its time";
 }
 
 // --- balance ---
