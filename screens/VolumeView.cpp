@@ -67,6 +67,10 @@ void VolumeView::restartTimer() {
 }
 
 int VolumeView::onActivate() {
+    // The press that brought the display up went to the screen below, so a held key's
+    // count starts here.
+    mDownRepeats = 0;
+    mUpRepeats = 0;
     restartTimer();
     invalidate();
     return 0;

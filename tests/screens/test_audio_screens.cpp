@@ -193,6 +193,15 @@ TEST_F(AudioScreensTest, VolumeKeysStepAsPressedAndHeld) {
     key(VolumeView::kKeyUp, 1);
     EXPECT_EQ(0, v->repeatCount(VolumeView::kKeyUp));
     EXPECT_EQ(1, v->onKey(116, 1)) << "other keys are left to the shell";
+
+    // Shown by a press that another screen took: the hold eases in from its first repeat.
+    gPlayer.mDeviceManager.setVolume(100);
+    for (int p : {1, 301, 401, 501, 601}) key(VolumeView::kKeyUp, p);
+    v->onInactivate();
+    v->onActivate();
+    const int before = volume();
+    key(VolumeView::kKeyUp, 301);
+    EXPECT_EQ(before + 1, volume());
 }
 
 TEST_F(AudioScreensTest, VolumeDisplayShowsTheLevelOrLineOut) {
