@@ -60,9 +60,9 @@ int Player::main() {
     LOG_INFO("main");
     LOG_INFO("main#####################");
     mStartTime = Time::getMillisecond();
-    // The audio path is prepared with both outputs silent, so it cannot click.
+    // The audio path is prepared with both outputs silent, so it cannot click. This board
+    // needs no preparation program, so there is nothing to wait for while muted.
     mDeviceManager.setMute(1, 1);
-    deviceSleep(500);
     mDeviceManager.setMute(0, 0);
 
     wakeLock("tavro");
@@ -148,7 +148,11 @@ int Player::defaultMessageProcess(Message* message) {
         case VM_DEVICECHANGE:
             return deviceChange(message->param1, message->param2);
         case VM_POWEROFF:
-            powerOff();
+            // The power timers and a long power press may both ask: one sequence only.
+            if (!mPowerOffStarted) {
+                mPowerOffStarted = 1;
+                powerOff();
+            }
             return 0;
         case VM_BACKLIGHTOFF:
             mGraphicSystem->setScreenBlank(1);
@@ -439,6 +443,9 @@ void Player::dismissView(View* view) {
 }
 
 int Player::messageView(int textId, uint32_t style) {
+    // A box may open while another one waits (a card pulled during a question): each
+    // call owns its own box, so the outer one is still deleted when its loop ends.
+    MessageView* outer = mMessageView;
     View* box = createMessageView(textId, style);
     if (box == nullptr) return 0;
     box->invalidate();
@@ -448,8 +455,9 @@ int Player::messageView(int textId, uint32_t style) {
     mMessageViewShow = 1;
     int result = messageAndRenderLoop(box);
     LOG_INFO("messageAndRenderLoop result messageViesShow=%d reuslt=%d", mMessageViewShow, result);
-    destroyMessageView();
-    mMessageViewShow = 0;
+    destroyMessageView(box);
+    mMessageView = outer;
+    mMessageViewShow = outer != nullptr ? 1 : 0;
     mSDInsertShow = 0;
     View* top = stack().getTop();
     if (top != nullptr) {

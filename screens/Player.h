@@ -183,7 +183,7 @@ private:
     // The parts that know the screen classes (PlayerScreens.cpp).
     View* createPowerOffView();
     View* createMessageView(int textId, uint32_t style);
-    void destroyMessageView();
+    void destroyMessageView(View* box);
     void playingPrevious();
     void playingNext();
     void playingPlayPause();

@@ -167,8 +167,8 @@ View* Player::createMessageView(int textId, uint32_t style) {
     return box;
 }
 
-void Player::destroyMessageView() {
-    delete mMessageView;
+void Player::destroyMessageView(View* box) {
+    delete box;
     mMessageView = nullptr;
 }
 

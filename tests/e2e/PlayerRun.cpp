@@ -407,6 +407,15 @@ bool queueSongs(const std::string& root, const std::vector<std::string>& titles)
     return ok;
 }
 
+bool storeSetting(const std::string& root, int id, int value) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((root + "/data/tavrosetting.db").c_str(), &db) == SQLITE_OK &&
+              execBound(db, "update settings set value=?1 where _id=?2",
+                        {std::to_string(value), std::to_string(id)}) == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
 bool usedBefore(const std::string& root) {
     return storeNote(root, "system_language_id", 0) &&
            storeNote(root, "system_backlight_off_time", -1) && queueSongs(root, kNoiseSuite);

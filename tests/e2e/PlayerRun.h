@@ -95,6 +95,8 @@ const int kNoiseSeconds = 30;
 // A player used before: language 0 chosen, the backlight never turned off by the
 // idle timer (a long check would otherwise find a blank panel), the noise songs queued.
 bool usedBefore(const std::string& root);
+// Sets a row of the settings store (the equaliser's preset 5 and on/off 6, ...).
+bool storeSetting(const std::string& root, int id, int value);
 // The host file of the library's song with that title on card 1 ("" when none).
 std::string songFile(const std::string& root, const std::string& title);
 // Rows of the music table (-1 when the library cannot be read).

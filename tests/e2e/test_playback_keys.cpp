@@ -180,3 +180,22 @@ TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanks) {
     EXPECT_TRUE(player->running());
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 0);
 }
+
+TEST_F(DemoPlayer, AnEqualiserPresetShapesWhatIsHeard) {
+    // Flat: the sink receives the song's own samples.
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_GE(heardIn(first), 0);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(player->idle());
+    player.reset();
+
+    // The bass preset (3), switched on: the same song no longer comes out unchanged.
+    ASSERT_TRUE(storeSetting(root, 5, 3));
+    ASSERT_TRUE(storeSetting(root, 6, 1));
+    start();
+    ASSERT_TRUE(player->logShows("eqOpen====1", 5000));
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(eventually([&] { return wavData(wav).size() > 4 * 44100; }, 10000));
+    EXPECT_EQ(heardIn(first, 500), -1) << "the equaliser changed nothing";
+}

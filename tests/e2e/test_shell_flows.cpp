@@ -202,3 +202,30 @@ TEST_F(Shell, DropDownPanelChangesTheSettings) {
     ASSERT_EQ(player->ctl({"swipe", "240", "700", "240", "300", "300"}), 0);
     EXPECT_TRUE(waitOnTop("PlayingView")) << player->log();
 }
+
+TEST_F(Shell, DeleteAsksFirstAndOnlyYesDeletes) {
+    boot(true);
+    const std::string title = player->shownTitle();
+    const std::string file = songFile(root, title);
+    ASSERT_FALSE(file.empty());
+    // A tap on the cover shows the action buttons; the third deletes after asking.
+    ASSERT_EQ(player->ctl({"tap", "240", "300"}), 0);
+    ASSERT_TRUE(player->idle());
+    ASSERT_EQ(player->ctl({"tap", "400", "92"}), 0);
+    ASSERT_TRUE(waitOnTop("MessageView")) << player->log();
+    EXPECT_EQ(player->activeView(), "Message");
+    // "No" (the right answer cell): the box goes, the song stays.
+    ASSERT_EQ(player->ctl({"tap", S(32 + 300), S(200 + 300 - 40)}), 0);
+    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    EXPECT_FALSE(hasView("Message")) << "the box is deleted after use";
+    EXPECT_TRUE(test::readFile(file).size() > 0);
+
+    ASSERT_EQ(player->ctl({"tap", "400", "92"}), 0);
+    ASSERT_TRUE(waitOnTop("MessageView"));
+    ASSERT_EQ(player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}), 0);
+    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    EXPECT_TRUE(
+        eventually([&] { return musicRows(root, "where title='" + title + "'") == 0; }, 5000));
+    EXPECT_TRUE(test::readFile(file).empty()) << "the file is gone from the card";
+    EXPECT_TRUE(player->logShows("messageAndRenderLoop result messageViesShow=1 reuslt=2", 1000));
+}
