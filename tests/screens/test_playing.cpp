@@ -15,6 +15,7 @@
 #include "device/PowerManager.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "screens/CoverView.h"
 #include "screens/Player.h"
@@ -249,6 +250,8 @@ TEST_F(NowPlaying, HeadsetUnplugWhilePlayingPauses) {
 TEST_F(NowPlaying, PlaybackHoldsOffTheAutoPowerOff) {
     setenv("TAVRO_AUDIO_PACE", "1", 1);
     queue({songs().longSong});
+    world.setNode(node::kUsbState, "DISCONNECTED");  // a connected cable also holds it off
+    ASSERT_EQ(0, gPlayer.mDeviceManager.isUsbConnected()) << deviceRoot();
     PowerManager& power = gPlayer.mPowerManager;
     // The tasks keep a pointer to their manager after they are taken out of it.
     static TimingTaskManger tasks;
@@ -262,7 +265,7 @@ TEST_F(NowPlaying, PlaybackHoldsOffTheAutoPowerOff) {
     tapButton(view->mPlayButton.get());  // pause
     ASSERT_FALSE(playing());
     runFor(2000);
-    EXPECT_GE(powerOffRequests, 1);
+    EXPECT_GE(powerOffRequests, 1) << deviceRoot() << " vs " << world.root.path();
     onPass = nullptr;
     power.setAutoPowerOffTime(1200);
     power.setBacklightOffTime(30);
