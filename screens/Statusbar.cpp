@@ -5,6 +5,7 @@
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "runtime/Log.h"
+#include "runtime/Mutex.h"
 #include "runtime/ViewManager.h"
 #include "screens/Player.h"
 
@@ -109,12 +110,30 @@ bool Statusbar::readVolume() {
     return true;
 }
 
+bool Statusbar::onScreen() {
+    ViewZAxis& stack = gViewManager.mViewZAxis;
+    View* base = stack.getBaseView();
+    MutexGuard guard(stack.mutex());
+    for (View* v = base; v != nullptr; v = v->mStackNext)
+        if (v == this) return true;
+    return false;
+}
+
+void Statusbar::showChange() {
+    // Below the painted screens the new value waits for the next time the bar is shown;
+    // a repaint now would compose the same frame again.
+    if (onScreen())
+        invalidate();
+    else
+        mDirty = true;
+}
+
 void Statusbar::refreshEqLabel() {
-    if (readEqLabel()) invalidate();
+    if (readEqLabel()) showChange();
 }
 
 void Statusbar::refreshVolume() {
-    if (readVolume()) invalidate();
+    if (readVolume()) showChange();
 }
 
 int Statusbar::onTimer(int32_t timerId) {
@@ -147,7 +166,7 @@ int Statusbar::onTimer(int32_t timerId) {
         mCapacity != shownCapacity || mRealCapacity != shownReal || mBatteryStatus != shownStatus;
     changed |= readEqLabel();
     changed |= readVolume();
-    if (changed) invalidate();
+    if (changed) showChange();
     return 0;
 }
 

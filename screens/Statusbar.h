@@ -53,6 +53,10 @@ public:
 
 private:
     void initBatteryTimer();
+    // Whether the bar is painted now (its place is at or above the base screen).
+    bool onScreen();
+    // Repaints a changed value now when it is seen, else at the bar's next showing.
+    void showChange();
     int readCapacity();
     // Each answers whether the stored value changed.
     bool readEqLabel();

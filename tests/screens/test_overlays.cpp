@@ -82,6 +82,17 @@ public:
     int lastCode = -1;
 };
 
+// A plain full screen that hides what is below it.
+class BlackScreen : public View {
+public:
+    BlackScreen() : View(L"black", nullptr, nullptr, View::STYLE_SCREEN, 1) {}
+    int onDraw() override {
+        Bitmap* b = beginDraw(0xFF000000u);
+        if (b != nullptr) endDraw(b);
+        return 0;
+    }
+};
+
 class Overlays : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -250,6 +261,20 @@ TEST_F(Overlays, IdleScreenWithStatusbarStopsRepaintingUntilAShownValueChanges) 
     idle();
     area(15, 9, 120, 32, &labelWhite);
     EXPECT_EQ(0, labelWhite);
+
+    // Under another screen a change costs no frame; it shows when the bar comes back.
+    BlackScreen cover;
+    show(&cover);
+    const uint64_t covered = area(318, 9, 372, 32);
+    frames = display->presentCount();
+    world.setNode(node::kCodecVolume, "130130");
+    ASSERT_TRUE(pump(2000, [&] { return screen.bar->volume() == 25; }));
+    pump(300);
+    EXPECT_EQ(frames, display->presentCount());
+    gViewManager.mViewZAxis.pushViewToBottom(&cover);
+    idle();
+    EXPECT_NE(covered, area(318, 9, 372, 32));
+    EXPECT_NE(volumeArea, area(318, 9, 372, 32));
 }
 
 TEST_F(Overlays, ChargingClimbsToFullThenRestartsAndABatteryEventRereads) {
