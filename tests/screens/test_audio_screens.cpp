@@ -220,7 +220,7 @@ TEST_F(AudioScreensTest, VolumeDisplayShowsTheLevelOrLineOut) {
     EXPECT_GT(count(centre, 0xFFFFFF), 200) << "LINEOUT";
 }
 
-TEST_F(AudioScreensTest, DISABLED_VolumeDisplayLeavesTwoSecondsAfterTheLastKey) {
+TEST_F(AudioScreensTest, VolumeDisplayLeavesTwoSecondsAfterTheLastKey) {
     gPlayer.mDeviceManager.setVolume(100);
     VolumeView* v = open<VolumeView>(L"Volume", View::STYLE_MODAL);
     gPlayer.mVolumeView = v;
