@@ -596,7 +596,7 @@ void PlayingView::swipe(int code) {
 void PlayingView::deleteCurrent() {
     Playlist* l = list();
     if (l == nullptr || l->getPlayingItem() == nullptr) return;
-    LOG_INFO("delete asked");
+    LOG_INFO("delete the current song?");
     if (gPlayer.messageView(kDeleteText, 1) != 2) return;
     MediaInfo* current = l->getPlayingItem();
     if (current == nullptr || !hasText(current->path)) return;

@@ -233,18 +233,31 @@ TEST_F(NowPlaying, DraggingACueTrackPastItsEndDoesNotSeek) {
     EXPECT_LT(position(), 8500);
 }
 
-TEST_F(NowPlaying, HeadsetUnplugWhilePlayingPauses) {
+TEST_F(NowPlaying, DeviceChangesPauseOrStopPlayback) {
     setenv("TAVRO_AUDIO_PACE", "1", 1);
     queue({songs().longSong});
-    startPlaying();
-    gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, 5, 1);  // plugged in: nothing
-    idle();
-    EXPECT_TRUE(playing());
-    gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, 5, 0);
-    idle();
-    EXPECT_FALSE(playing());
-    EXPECT_EQ(1, gPlayinglist->mPaused);
-    EXPECT_EQ(2286, view->playButtonImage());
+    struct {
+        int event, param, playing, paused;
+    } cases[] = {
+        {5, 1, 1, 0},   // headset plugged in: nothing
+        {8, 0, 1, 0},   // battery: nothing
+        {5, 0, 0, 1},   // headset pulled: pause
+        {10, 0, 0, 0},  // USB audio device: stop
+        {11, 0, 0, 0},  // its removal: stop
+        {12, 0, 0, 0},  // SPDIF cable in: stop
+        {13, 0, 0, 0},  // and out
+    };
+    for (auto& c : cases) {
+        if (!playing()) {
+            gPlayinglist->mPaused = 0;
+            startPlaying();
+        }
+        gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, c.event, c.param);
+        idle();
+        EXPECT_EQ(c.playing, playing() ? 1 : 0) << c.event << "/" << c.param;
+        EXPECT_EQ(c.paused, gPlayinglist->mPaused) << c.event << "/" << c.param;
+        EXPECT_EQ(c.playing ? 2294 : 2286, view->playButtonImage()) << c.event;
+    }
 }
 
 TEST_F(NowPlaying, PlaybackHoldsOffTheAutoPowerOff) {
