@@ -1,6 +1,7 @@
 #include "screens/Statusbar.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
@@ -78,7 +79,17 @@ int Statusbar::onDestroy() {
 }
 
 int Statusbar::readCapacity() {
-    return clampPercent(gPlayer.mDeviceManager.getBatteryCapacity());
+    // An unreadable or garbled value keeps the last one: read as 0 % it would power off.
+    char text[16];
+    if (gPlayer.mDeviceManager.getDeviceText(node::kBatteryCapacity, text, sizeof text) <= 0)
+        return mRealCapacity;
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text) {
+        LOG_ERROR("battery capacity unreadable: %s", text);
+        return mRealCapacity;
+    }
+    return clampPercent(int(value));
 }
 
 void Statusbar::initBatteryTimer() {

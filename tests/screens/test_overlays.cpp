@@ -297,12 +297,18 @@ TEST_F(Overlays, ChargingClimbsToFullThenRestartsAndABatteryEventRereads) {
 }
 
 TEST_F(Overlays, EmptyBatteryPowersOffOnceEvenWithTwoBars) {
-    world.setNode(kBatteryCapacity, "0");
     IdleScreen screen;
     show(&screen);
     LockView lock(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
     show(&lock);
-    EXPECT_EQ(0, powerOffs) << "only the timer acts on it";
+    // A value that cannot be read is not an empty battery.
+    for (const char* garbled : {"", "n/a\n"}) {
+        world.setNode(kBatteryCapacity, garbled);
+        pump(1200);
+        EXPECT_EQ(0, powerOffs) << garbled;
+        EXPECT_EQ(80, screen.bar->realCapacity());
+    }
+    world.setNode(kBatteryCapacity, "0");
     ASSERT_TRUE(pump(2500, [&] { return powerOffs > 0; }));
     pump(2200);
     EXPECT_EQ(1, powerOffs);
