@@ -25,7 +25,9 @@ public:
                          int state);
     ~LanguageSelectedView() override;
 
+    // Application thread. The title bar and the fourteen rows (once). Answers 0.
     int onCreate() override;
+    // Application thread, in the render pass. Answers 0.
     int onDraw() override;
     // Application thread. The title bar's back or a tap on a row. Answers 0.
     int onNotify(View* source, int32_t code, int32_t value) override;

@@ -19,7 +19,9 @@ public:
     LockView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);
     ~LockView() override;
 
+    // Application thread. The status bar (started) and the knob (once). Answers 0.
     int onCreate() override;
+    // Application thread, in the render pass. Answers 0.
     int onDraw() override;
     // Application thread. Knob back to the start; the bar re-reads equaliser and volume.
     int onActivate() override;

@@ -25,9 +25,12 @@ public:
 
     // Application thread. Builds the children and becomes the scanner's progress target.
     int onCreate() override;
+    // Application thread. The children's onDestroy, then the default.
     int onDestroy() override;
+    // Application thread. The note text again; repaints. Answer 0.
     int onActivate() override;
     int onInactivate() override;
+    // Application thread, in the render pass: the dimming veil. Answers 0.
     int onDraw() override;
     // Keys answer 0; touches -1 (the screen below gets nothing).
     int onKeyDown(int32_t key, int32_t param2) override;

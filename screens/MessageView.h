@@ -32,6 +32,7 @@ public:
     int message() const { return mTextId; }
     int result() const { return mResult; }
 
+    // Application thread. With style bit 1, the two answer buttons. Answers 0.
     int onCreate() override;
     // Application thread. Buttons 2 and 3 become the result; any command closes the box.
     int onCommand(int id, int code, View* source) override;
@@ -39,8 +40,9 @@ public:
     int onDestroy() override;
     // The box leaves the active view to its caller. Answers 0.
     int onActivate() override;
-    // Without buttons a tap answers 3 and closes the box.
+    // Application thread. Without buttons a tap answers 3 and closes the box. Answers 0.
     int onTouchUp(int x, int y, int32_t param2) override;
+    // Application thread, in the render pass. Answers 0.
     int onDraw() override;
 
 private:

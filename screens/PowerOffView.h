@@ -11,6 +11,7 @@ class PowerOffView : public View {
 public:
     // Application thread, as View's constructor.
     PowerOffView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);
+    // Application thread, in the render pass: the picture, copied. Answers 0.
     int onDraw() override;
 };
 

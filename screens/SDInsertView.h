@@ -26,10 +26,13 @@ public:
     // The card's mount point.
     const char* cardPath() const;
 
+    // Application thread. The two answer buttons (once). Answers 0.
     int onCreate() override;
+    // Application thread. The buttons' onDestroy, then the default.
     int onDestroy() override;
     // Application thread. 40 starts the scan; every command dismisses the box. Answers 0.
     int onCommand(int id, int code, View* source) override;
+    // Application thread, in the render pass. Answers 0.
     int onDraw() override;
 
 private:

@@ -24,10 +24,12 @@ public:
     // Application thread. Touch points are view-local. Answer 0.
     int onTouchDown(int x, int y, int32_t param2) override;
     int onTouchUp(int x, int y, int32_t param2) override;
+    // Application thread, in the render pass. Answers 0.
     int onDraw() override;
 
     // Application thread. A resource string id; repaints.
     virtual void setTitle(int stringId);
+    // Application thread. Resource image ids (0: none); repaints.
     void setRightImages(int pressed, int normal);
 
     int title() const { return mTitleId; }

@@ -17,10 +17,12 @@ public:
     USBView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);
     ~USBView() override;
 
+    // Application thread. Starts the 3-second DAC timer. Answers 0.
     int onCreate() override;
     // Application thread. Raise / lower the processor's frequency limits.
     int onActivate() override;
     int onInactivate() override;
+    // Application thread, in the render pass; reads the USB mode. Answers 0.
     int onDraw() override;
     // Application thread; the back-to-player tap blocks about 100 ms. Answer 0.
     int onTouchDown(int x, int y, int32_t param2) override;
