@@ -244,6 +244,7 @@ void PlayingView::updatePlayMode() {
 void PlayingView::showDefaultCover() {
     mCoverBitmap.empty();
     mShownCover = false;
+    mShownPicture[0] = '\0';
     if (!mCoverView) return;
     mCoverView->setBitmap(nullptr);
     mCoverView->setImage(kNoCoverImage);
@@ -257,9 +258,13 @@ void PlayingView::showStreamAndCover(const MediaInfo& entry) {
                  reader.sampleRate / 1000.0);
         bool shown = false;
         if (hasText(entry.img_path)) {
-            if (hasText(entry.coverimg_path) && fileExists(entry.coverimg_path))
-                shown = BitmapFactory::decodeFile(&mCoverBitmap, entry.coverimg_path, kCoverSide,
-                                                  kCoverSide) == 1;
+            if (hasText(entry.coverimg_path) && fileExists(entry.coverimg_path)) {
+                // The songs of an album share their folder's picture: decode it once.
+                shown = mShownCover && strcmp(mShownPicture, entry.coverimg_path) == 0;
+                if (!shown)
+                    shown = BitmapFactory::decodeFile(&mCoverBitmap, entry.coverimg_path,
+                                                      kCoverSide, kCoverSide) == 1;
+            }
             if (!shown && reader.getCover() >= 1) {
                 const uint8_t* bytes = reader.coverBytes();
                 size_t size = size_t(reader.coverSize());
@@ -279,6 +284,9 @@ void PlayingView::showStreamAndCover(const MediaInfo& entry) {
         reader.close();
         copyText(mShownPath, sizeof mShownPath, entry.path);
         mShownCover = shown;
+        mShownPicture[0] = '\0';
+        if (shown && hasText(entry.coverimg_path))
+            copyText(mShownPicture, sizeof mShownPicture, entry.coverimg_path);
         if (!shown) mCoverBitmap.empty();
     }
     mAudioInfo->setTextBytes(mShownInfo);

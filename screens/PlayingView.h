@@ -176,6 +176,7 @@ private:
     char mShownPath[kPathMax] = {0};
     char mShownInfo[64] = {0};
     bool mShownCover = false;
+    char mShownPicture[kPathMax] = {0};  // the folder picture in mCoverBitmap, if any
     char mElapsedText[16] = {0};
     char mTotalText[16] = {0};
     char mCountText[32] = {0};

@@ -410,6 +410,39 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
     EXPECT_STREQ(paths[1], rows.get(0)->path);
 }
 
+TEST_F(NowPlaying, FolderPictureIsTheCoverOfItsSongs) {
+    PlayingWorld& w = world;
+    std::string png =
+        w.generate("blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=300x300", "-frames:v", "1"});
+    std::string flac = w.generate("Alpha.flac", {});
+    std::vector<int> ids;
+    for (const char* n : {"one.flac", "two.flac"}) {
+        std::string device = std::string("/mnt/firstsd/Blue/") + n;
+        std::string target = w.root.at(device);
+        makeDirs(target.substr(0, target.rfind('/')));
+        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        ids.push_back(w.addSong(device, n, 3000, "/data/.album_img/blue", 0, 0, 1,
+                                "/mnt/firstsd/Blue/folder.png"));
+    }
+    ASSERT_EQ(0, runProgram({"cp", png, w.root.at("/mnt/firstsd/Blue/folder.png")}));
+    ids.push_back(songs().alpha);
+    queue(ids, 0);
+    auto blue = [&] {
+        uint32_t p = pixel(240, 240);
+        uint32_t outer[2] = {p & 0xFF, (p >> 16) & 0xFF};
+        return ((p >> 8) & 0xFF) < 0x40 && std::max(outer[0], outer[1]) > 0xC0 &&
+               std::min(outer[0], outer[1]) < 0x40;
+    };
+    uint32_t first = pixel(240, 240);
+    EXPECT_TRUE(blue()) << std::hex << first;
+    tapButton(view->mNextButton.get());
+    EXPECT_EQ("two.flac", title());
+    EXPECT_EQ(first, pixel(240, 240));
+    tapButton(view->mNextButton.get());
+    EXPECT_EQ("Alpha", title());
+    EXPECT_NE(first, pixel(240, 240));
+}
+
 namespace {
 
 class CommandParent : public View {

@@ -107,7 +107,8 @@ std::string PlayingWorld::generate(const std::string& name, const std::vector<st
 }
 
 int PlayingWorld::addSong(const std::string& devicePath, const std::string& title, int durationMs,
-                          const std::string& imgPath, int iscue, int cuestart, int track) {
+                          const std::string& imgPath, int iscue, int cuestart, int track,
+                          const std::string& coverImgPath) {
     MediaInfo info;
     std::string name = devicePath.substr(devicePath.rfind('/') + 1);
     char md5[33];
@@ -124,7 +125,7 @@ int PlayingWorld::addSong(const std::string& devicePath, const std::string& titl
     MediaInfo::setText(info.genre, "(null)");
     MediaInfo::setText(info.genre_key, "(null)");
     MediaInfo::setText(info.img_path, imgPath.c_str());
-    MediaInfo::setText(info.coverimg_path, "(null)");
+    MediaInfo::setText(info.coverimg_path, coverImgPath.c_str());
     MediaInfo::setText(info.md5, md5);
     info.track = track;
     info.duration = durationMs;

@@ -39,7 +39,7 @@ public:
     // A song file at devicePath with a library row; answers the row's id.
     int addSong(const std::string& devicePath, const std::string& title, int durationMs,
                 const std::string& imgPath = "(null)", int iscue = 0, int cuestart = 0,
-                int track = 1);
+                int track = 1, const std::string& coverImgPath = "(null)");
     int nodeValue(const char* node);
     void setNode(const char* node, const std::string& text);
 
