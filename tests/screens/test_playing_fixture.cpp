@@ -47,8 +47,8 @@ std::string narrow(const wchar_t* w) {
 }  // namespace
 
 PlayingWorld& PlayingWorld::get() {
-    static PlayingWorld* world = new PlayingWorld();  // lives to the program's end
-    return *world;
+    static PlayingWorld world;  // its folder goes when the program ends
+    return world;
 }
 
 PlayingWorld::PlayingWorld() {
