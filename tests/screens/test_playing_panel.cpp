@@ -104,9 +104,11 @@ TEST_F(QuickPanel, PullingUpOrSlidingOffRunsNoAction) {
     // Released on another item than the pressed one: nothing.
     drag(centre(1).x, centre(1).y, centre(3).x, centre(3).y, 5);
     EXPECT_EQ(0, gPlayinglist->getGapless());
+    EXPECT_EQ(panel, gViewManager.mViewZAxis.getTopRoot());
     // Up by 101 from the gain row onto gapless "on": the panel closes instead.
     Point p = centre(1);
     drag(p.x, p.y + 100, p.x, p.y - 1, 5);
     EXPECT_EQ(0, gPlayinglist->getGapless());
     EXPECT_EQ(1, gPlayer.mDeviceManager.getGainFilter());
+    EXPECT_NE(panel, gViewManager.mViewZAxis.getTopRoot());  // it went away
 }
