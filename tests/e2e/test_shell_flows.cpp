@@ -1,6 +1,7 @@
 // The player's shell as a person meets it: the first start, cards coming and going, the
 // volume keys, the lock screen and the drop-down panel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -228,4 +229,39 @@ TEST_F(Shell, DeleteAsksFirstAndOnlyYesDeletes) {
         eventually([&] { return musicRows(root, "where title='" + title + "'") == 0; }, 5000));
     EXPECT_TRUE(test::readFile(file).empty()) << "the file is gone from the card";
     EXPECT_TRUE(player->logShows("messageAndRenderLoop result messageViesShow=1 reuslt=2", 1000));
+}
+
+TEST_F(Shell, UsbAndOtgDevicesReachTheBoard) {
+    boot(true);
+    const std::string minFreq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_min_freq";
+    const std::string lun = "/sys/class/android_usb/f_mass_storage/lun/file";
+
+    // A computer on the cable in mass-storage mode: the USB screen, the card exported.
+    ASSERT_EQ(player->ctl({"usb-cable", "connect"}), 0);
+    ASSERT_TRUE(waitOnTop("USBView")) << player->log();
+    auto exported = [&] { return readNode(root, lun).find("/dev/block/") != std::string::npos; };
+    EXPECT_TRUE(eventually(exported, 5000)) << readNode(root, lun);
+    ASSERT_EQ(player->ctl({"usb-cable", "disconnect"}), 0);
+    EXPECT_TRUE(waitOnTop("PlayingView")) << player->log();
+    EXPECT_TRUE(eventually([&] { return !exported(); }, 5000)) << readNode(root, lun);
+
+    // USB storage on the OTG port is mounted and unmounted.
+    ASSERT_EQ(player->ctl({"usb-storage", "insert"}), 0);
+    auto mounted = [&] {
+        struct stat st;
+        return lstat((root + "/mnt/usb_storage").c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    EXPECT_TRUE(eventually(mounted, 5000));
+    ASSERT_EQ(player->ctl({"usb-storage", "remove"}), 0);
+    EXPECT_TRUE(eventually([&] { return !mounted(); }, 5000));
+
+    // A USB DAC raises the CPU floor while it is there.
+    ASSERT_EQ(player->ctl({"usb-audio", "insert"}), 0);
+    EXPECT_TRUE(eventually([&] { return readNode(root, minFreq) == "1320000"; }, 5000))
+        << readNode(root, minFreq);
+    ASSERT_EQ(player->ctl({"usb-audio", "remove"}), 0);
+    EXPECT_TRUE(eventually([&] { return readNode(root, minFreq) == "408000"; }, 5000))
+        << readNode(root, minFreq);
+    EXPECT_TRUE(player->idle());
+    EXPECT_TRUE(player->running());
 }
