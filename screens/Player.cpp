@@ -345,7 +345,9 @@ void Player::cardArrived(int32_t parameter) {
     // gets the dialog for the card that came.
     if (card != 1 && card != 2) card = before1 != mDeviceManager.isPresent(PRESENT_CARD1) ? 1 : 2;
     showSDInsertView(card);
-    if (gPlayinglist != nullptr && isPlaying()) gPlayinglist->stop();
+    // stopPlayback, not the bare service stop: the play button follows and the
+    // playing wake lock goes with the music.
+    if (gPlayinglist != nullptr && isPlaying()) gPlayinglist->stopPlayback();
 }
 
 void Player::cardRemoved(int32_t parameter) {

@@ -78,9 +78,13 @@ TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
     boot(true);
     long long before = musicRows(root, "where path like '/mnt/external_sd/%'");
     EXPECT_EQ(before, 0);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(playing(kNoiseSuite[0]));
     ASSERT_EQ(player->ctl({"card", "insert", "2"}), 0);
     ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());
+    EXPECT_TRUE(silentFor(600)) << "a new card stops the music";
+    EXPECT_EQ(readNode(root, "/sys/power/wake_unlock").find("playerlock"), 0u);
     // Whole disk and partition: two arrivals, one dialog.
     EXPECT_EQ(player->logCount("sdcard arrive"), 1);
     EXPECT_EQ(player->logCount("deviceChange id=1"), 2);
