@@ -57,8 +57,9 @@ public:
     Player();
     ~Player() override;
 
-    // Process entry, once: the start-up sequence, then the main loop. Answers the loop's
-    // result (it does not return in normal operation).
+    // Process entry, once, on the thread that becomes the application thread: the
+    // start-up sequence, then the main loop. Blocks for the life of the program; answers
+    // the loop's result (only a quit from the control channel ends it).
     virtual int main();
 
     // Application thread. Keys and touch presses count as user activity first.
@@ -68,19 +69,24 @@ public:
     int defaultMessageProcess(Message* message) override;
     // Application thread, after the active view's onKey. Answers 0.
     int defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult) override;
-    // The drop-down panel slides for transitions 3 and 4.
+    // Application thread. The drop-down panel (null before it was first shown) slides for
+    // transitions 3 and 4.
     View* getTransitionView() override;
     // Application thread; blocks for mounts and shell commands. Answers 0.
     virtual int deviceChange(int32_t id, int32_t parameter);
-    // Runs the control channel's waiting requests once per loop pass.
+    // Application thread, once per loop pass: runs the control channel's waiting
+    // requests; never blocks otherwise.
     void onLoopPass() override;
 
-    // Application thread: saves the queue, stops the timers, powers the codec down and
-    // ends through "reboot -p". Runs at most its steps; answers 0 if the reboot returns.
+    // Application thread; blocks about a second. Shows the power-off picture, saves the
+    // queue, stops the timers, powers the codec down and ends through "reboot -p".
+    // Answers 0 only when the reboot returned (a board that could not power off).
     int powerOff();
 
-    // Show / dismiss operations (application thread). A show creates the screen the
-    // first time, then reuses it; a dismiss keeps the object.
+    // Show / dismiss operations (application thread; they do not block). A show creates
+    // the screen the first time, then reuses it; a dismiss keeps the object. The music
+    // library, option, playlist and settings screens come later: until they exist their
+    // operations do nothing.
     void showLanguageSelectedView();
     void showPlayingView();
     void showMusicInfoView(const MediaInfo* song);
@@ -102,7 +108,7 @@ public:
     void showVolumeView();
     void dismissVolumeView();
     void showLockView();
-    // reason is handed to the lock view's onInactivate (the unlock cause).
+    // reason: why it unlocks (the lock screen itself needs none).
     void dismissLockView(int reason = 0);
     void showSDInsertView(int card);
     void dismissSDInsertView();
@@ -110,13 +116,14 @@ public:
     // Generic: moves a non-null view to the bottom and focuses the new top.
     void dismissView(View* view);
 
-    // Runs a modal message box with resource text textId until it answers; answers the
-    // choice it posted (2 = yes).
+    // Application thread; blocks in a nested loop (messages keep flowing) until the box
+    // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.
     int messageView(int textId, uint32_t style);
 
-    // Any screen's background: the card's wallpaper when one was decoded, else the
-    // built-in picture.
+    // Application thread, while the canvas draws. Any screen's background: the card's
+    // wallpaper when one was decoded at start-up, else the built-in picture.
     void drawWallpaper(Canvas* canvas);
+    // Application thread; block on the key-value store. Keep the value and store it.
     void setWallpaperId(int id);
     void setLanguageId(int id);
 
