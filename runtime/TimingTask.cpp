@@ -54,6 +54,7 @@ void TimingTaskManger::remove(TimingTask* task) {
     else
         mLast = task->mPrev;
     task->mNext = task->mPrev = nullptr;
+    task->mManager = nullptr;  // reset() must not reach a manager the task has left
 }
 
 void TimingTaskManger::tick() { tick(Time::getMillisecond()); }

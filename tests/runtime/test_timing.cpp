@@ -136,6 +136,12 @@ TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
     m.remove(&a);
     m.tick(5000);
     EXPECT_EQ(a.runs, 2);
+    {
+        TimingTaskManger gone;
+        gone.add(&b);
+        gone.remove(&b);
+    }
+    b.reset();  // no longer refers to the destroyed manager
 }
 
 View* fakeView(uintptr_t n) { return reinterpret_cast<View*>(n * 64); }
