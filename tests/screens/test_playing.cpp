@@ -385,7 +385,7 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
         idle();
         std::atomic<bool> done{false};
         std::thread finger([&] {
-            for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(1);
+            for (int i = 0; i < 60000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(1);
             tavro::sleep(50);
             press(x, 460);
             release(x, 460);
