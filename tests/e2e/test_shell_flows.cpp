@@ -146,12 +146,18 @@ TEST_F(Shell, LongPlayLocksAndOnlyALeftSlideUnlocks) {
     std::string title = player->shownTitle();
     ASSERT_EQ(player->ctl({"key", "play", "hold", "2300"}), 0);
     ASSERT_TRUE(waitOnTop("LockView")) << player->log();
-    // Locked: the playback keys do nothing.
+    // Locked: the playback and volume keys do nothing, and the panel stays shut.
+    const std::string volume = readNode(root, "/sys/class/codec/cs4398_volume");
     ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
     ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_EQ(player->ctl({"key", "volup", "tap"}), 0);
+    ASSERT_EQ(player->ctl({"swipe", "240", "30", "240", "400", "300"}), 0);
     ASSERT_TRUE(player->idle());
     EXPECT_TRUE(silentFor(400));
     EXPECT_EQ(player->shownTitle(), title);
+    EXPECT_EQ(readNode(root, "/sys/class/codec/cs4398_volume"), volume);
+    EXPECT_TRUE(onTopIs("LockView"));
+    EXPECT_FALSE(hasView("DropDown"));
     // A slide that starts right of the thumb snaps back.
     ASSERT_EQ(player->ctl({"swipe", "250", "617", "470", "617", "400"}), 0);
     ASSERT_TRUE(player->idle());
