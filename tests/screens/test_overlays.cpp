@@ -329,7 +329,9 @@ TEST_F(Overlays, TitleBarReportsOnlyTapsThatStayInTheirZone) {
         screen.lastCode = -1;
         drag(c.down, 136, c.up, 136, 3);
         EXPECT_EQ(c.code, screen.lastCode) << c.down << " -> " << c.up;
-        if (c.code != -1) EXPECT_EQ(&title, screen.lastSource);
+        if (c.code != -1) {
+            EXPECT_EQ(&title, screen.lastSource);
+        }
         EXPECT_EQ(TitleView::ZONE_NONE, title.pressedZone());
     }
     // The back button shows its pressed picture while held.
