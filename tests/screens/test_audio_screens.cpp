@@ -266,7 +266,9 @@ TEST_F(AudioScreensTest, BalanceSliderAppliesAndShowsTheQuieterSide) {
         EXPECT_EQ(c.balance, gPlayer.mDeviceManager.getBalance()) << c.x;
         EXPECT_EQ(c.orangeShown, count(figure, orange) > 50) << c.balance;
         EXPECT_EQ(c.blueShown, count(figure, blue) > 50) << c.balance;
-        if (c.balance == 0) EXPECT_GT(count(figure, 0xFFFFFF), 50) << "0 in white";
+        if (c.balance == 0) {
+            EXPECT_GT(count(figure, 0xFFFFFF), 50) << "0 in white";
+        }
     }
     // The title bar closes the screen.
     tap(20, 30);
