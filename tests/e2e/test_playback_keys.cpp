@@ -199,3 +199,22 @@ TEST_F(DemoPlayer, AnEqualiserPresetShapesWhatIsHeard) {
     ASSERT_TRUE(eventually([&] { return wavData(wav).size() > 4 * 44100; }, 10000));
     EXPECT_EQ(heardIn(first, 500), -1) << "the equaliser changed nothing";
 }
+
+TEST_F(DemoPlayer, IdlePowerOffWaitsForTheMusicToStop) {
+    player.reset();
+    ASSERT_TRUE(storeNote(root, "system_auto_power_off_time", 2500));
+    start();
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_GE(heardIn(first), 0);
+    // Playing keeps the idle timer from firing.
+    int at = -1;
+    ASSERT_TRUE(eventually([&] { return (at = heardIn(first, 100)) > 6000; }, 12000));
+    EXPECT_TRUE(player->running());
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    // Paused and left alone: the timer powers off, once, keeping the place.
+    EXPECT_EQ(player->waitEnd(15000), 0) << player->log();
+    EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
+    start();
+    EXPECT_EQ(player->shownTitle(), first);
+}
