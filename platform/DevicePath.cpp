@@ -75,6 +75,16 @@ struct Mapped {
 void setDeviceRoot(const char* hostDir) {
     std::call_once(gRootFromEnv, [] {});
     if (hostDir == nullptr) hostDir = "";
+    // A relative root would make every link placed in it resolve against the wrong folder.
+    char absolute[PATH_MAX];
+    if (hostDir[0] != '\0' && hostDir[0] != '/' && getcwd(absolute, sizeof absolute) != nullptr) {
+        size_t used = strlen(absolute);
+        if (used + 1 + strlen(hostDir) < sizeof absolute) {
+            absolute[used] = '/';
+            memcpy(absolute + used + 1, hostDir, strlen(hostDir) + 1);
+            hostDir = absolute;
+        }
+    }
     size_t n = strlen(hostDir);
     while (n > 1 && hostDir[n - 1] == '/') --n;
     if (n == 1 && hostDir[0] == '/') n = 0;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    // Links inside the root are made relative to it; a relative root would not resolve.
+    char cwd[4096];
+    if (o.out[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) o.out = std::string(cwd) + "/" + o.out;
     // A new demo card comes with its queue; an existing one keeps the queue its player
     // saved since.
     struct stat st;

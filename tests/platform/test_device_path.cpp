@@ -36,6 +36,10 @@ TEST(DevicePath, MapsUnderTheRootAndRefusesClimbingAbove) {
     for (const Case& c : cases) EXPECT_EQ(mapped(c.in), c.out) << c.in;
     setDeviceRoot("");
     EXPECT_EQ(mapped("/data/x"), "/data/x");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    setDeviceRoot("rel/root");
+    EXPECT_EQ(mapped("/data/x"), std::string(cwd) + "/rel/root/data/x");
     setDeviceRoot(previous.c_str());
 }
 
