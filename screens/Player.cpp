@@ -211,11 +211,11 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
     const bool shortPress = !held && keyParameter < 1000;
     const bool heldLong = held && keyParameter > 2000;
     switch (key) {
-        case KEY_VOLUMEDOWN:
-        case KEY_VOLUMEUP:
+        case PLAYER_KEY_VOLUMEDOWN:
+        case PLAYER_KEY_VOLUMEUP:
             if (viewResult != 0 && !mLocked) showVolumeView();
             break;
-        case KEY_POWER:
+        case PLAYER_KEY_POWER:
             LOG_INFO("power test\n");
             if (!held && keyParameter < 2100) {
                 if (mGraphicSystem->getScreenBlank()) {
@@ -231,13 +231,13 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 }
             }
             break;
-        case KEY_PREVIOUS:
-        case KEY_NEXT:
-            if (key == KEY_PREVIOUS)
+        case PLAYER_KEY_PREVIOUS:
+        case PLAYER_KEY_NEXT:
+            if (key == PLAYER_KEY_PREVIOUS)
                 LOG_INFO("keyIsPressed(flag)=%d keyPressedTime(flag)=%d", keyParameter & 1,
                          keyParameter);
             if (shortPress && !mLocked) {
-                if (key == KEY_PREVIOUS) {
+                if (key == PLAYER_KEY_PREVIOUS) {
                     LOG_INFO("gPlayer.mPlayingView->prevEventProcess();");
                     playingPrevious();
                 } else {
@@ -245,7 +245,7 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 }
             } else if (heldLong && !mLocked) {
                 if (gPlayinglist != nullptr) {
-                    if (key == KEY_PREVIOUS)
+                    if (key == PLAYER_KEY_PREVIOUS)
                         gPlayinglist->fastRewind();
                     else
                         gPlayinglist->fastForward();
@@ -254,7 +254,7 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 notifyPlaying(kNotifySeekEnded, 0);
             }
             break;
-        case KEY_PLAYPAUSE:
+        case PLAYER_KEY_PLAYPAUSE:
             if (shortPress && !mLocked)
                 playingPlayPause();
             else if (heldLong && !mLocked)

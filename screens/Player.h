@@ -33,14 +33,15 @@ class LanguageSelectedView;
 class PowerOffView;
 class MediaInfo;
 
-// Hardware key codes of the key handler.
+// Hardware key codes of the key handler (prefixed: linux/input.h defines KEY_* macros,
+// some with other values).
 enum PlayerKey {
-    KEY_VOLUMEDOWN = 114,
-    KEY_VOLUMEUP = 115,
-    KEY_POWER = 116,
-    KEY_PREVIOUS = 160,
-    KEY_PLAYPAUSE = 161,
-    KEY_NEXT = 162,
+    PLAYER_KEY_VOLUMEDOWN = 114,
+    PLAYER_KEY_VOLUMEUP = 115,
+    PLAYER_KEY_POWER = 116,
+    PLAYER_KEY_PREVIOUS = 160,
+    PLAYER_KEY_PLAYPAUSE = 161,
+    PLAYER_KEY_NEXT = 162,
 };
 
 // The now-playing screen's notification for "a seek by key has ended".
