@@ -57,29 +57,12 @@ const KeyName kKeys[] = {
 
 }  // namespace
 
-const char* const kCodecVolume = "/sys/class/codec/cs4398_volume";
-const char* const kCodecMute = "/sys/class/codec/codec_mute";
-const char* const kLineMute = "/sys/class/codec/line_mute";
-const char* const kCodecFilter = "/sys/class/codec/codec_filt";
-const char* const kCodecMode = "/sys/class/codec/codec_mode";
-const char* const kCodecPower = "/sys/class/codec/codec_power";
-const char* const kCodecSpdif = "/sys/class/codec/codec_spif";
 const char* const kSpdifSwitch = "/sys/class/switch/spdif_cable/state";
-const char* const kHeadsetSwitch = "/sys/class/switch/h2w/state";
-const char* const kBacklight = "/sys/devices/backlight.15/backlight/rk28_bl/brightness";
-const char* const kCpuMinFreq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_min_freq";
-const char* const kCpuMaxFreq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq";
-const char* const kUsbState = "/sys/class/android_usb/android0/state";
-const char* const kBatteryStatus = "/sys/class/power_supply/rk-bat/status";
-const char* const kBatteryCapacity = "/sys/class/power_supply/rk-bat/capacity";
-const char* const kLun0File = "/sys/class/android_usb/f_mass_storage/lun/file";
-const char* const kLun1File = "/sys/class/android_usb/f_mass_storage/lun1/file";
 const char* const kWakeLock = "/sys/power/wake_lock";
 const char* const kWakeUnlock = "/sys/power/wake_unlock";
 const char* const kInternalStorage = "/dev/block/mmcblk0p1";
 const char* const kTouchDevice = "/dev/input/event0";
 const char* const kKeyDevice = "/dev/input/event1";
-const char* const kUsbAudioDevice = "/dev/snd/pcmC3D0p";
 
 const char* const kHeadsetUevent = "/devices/virtual/switch/h2w";
 const char* const kUsbCableUevent = "/devices/virtual/android_usb/android0";

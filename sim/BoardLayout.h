@@ -3,6 +3,8 @@
 // Shared by the root builder, the control channel, the command emulation and the DAC.
 #pragma once
 
+#include "device/DeviceManager.h"
+
 namespace tavro {
 namespace board {
 
@@ -29,30 +31,31 @@ int slotOfBlockDevice(const char* devicePath);
 // The slot mounted at this mount point ("/mnt/firstsd"...), or -1.
 int slotOfMountPoint(const char* mountPoint);
 
-// Attribute nodes the program reads and writes.
-extern const char* const kCodecVolume;  // thousands × 1000 + units; units = L, thousands = R
-extern const char* const kCodecMute;    // 1 mutes the DAC
-extern const char* const kLineMute;     // 1 mutes the line output
-extern const char* const kCodecFilter;
-extern const char* const kCodecMode;
-extern const char* const kCodecPower;
-extern const char* const kCodecSpdif;     // 0 no SPDIF cable
-extern const char* const kSpdifSwitch;    // "1" cable plugged
-extern const char* const kHeadsetSwitch;  // 0 out, 1 headphones, 2 and 3 line-out
-extern const char* const kBacklight;
-extern const char* const kCpuMinFreq;
-extern const char* const kCpuMaxFreq;
-extern const char* const kUsbState;  // "DISCONNECTED\n" or "CONFIGURED\n"
-extern const char* const kBatteryStatus;
-extern const char* const kBatteryCapacity;
-extern const char* const kLun0File;
-extern const char* const kLun1File;
+// Attribute nodes the program reads and writes: the device manager's own paths, and the
+// board's other nodes.
+using node::kCodecFilter;
+using node::kCodecMode;
+using node::kCodecMute;  // 1 mutes the DAC
+using node::kCodecPower;
+using node::kCodecSpdif;                // 0 no SPDIF cable
+using node::kCodecVolume;               // thousands × 1000 + units; units = L, thousands = R
+using node::kLineMute;                  // 1 mutes the line output
+extern const char* const kSpdifSwitch;  // "1" cable plugged
+using node::kBacklight;
+using node::kBatteryCapacity;
+using node::kBatteryStatus;
+using node::kCpuMaxFreq;
+using node::kCpuMinFreq;
+using node::kHeadsetSwitch;  // 0 out, 1 headphones, 2 and 3 line-out
+using node::kLun0File;
+using node::kLun1File;
+using node::kUsbState;  // "DISCONNECTED\n" or "CONFIGURED\n"
 extern const char* const kWakeLock;
 extern const char* const kWakeUnlock;
 extern const char* const kInternalStorage;  // the board's own flash, always present
 extern const char* const kTouchDevice;
 extern const char* const kKeyDevice;
-extern const char* const kUsbAudioDevice;  // a USB audio playback device on the OTG port
+using node::kUsbAudioDevice;  // a USB audio playback device on the OTG port
 
 // uevent paths of the other hot-plug sources.
 extern const char* const kHeadsetUevent;

@@ -31,7 +31,7 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string node(const TempDir& root, const char* devicePath) {
+std::string nodeText(const TempDir& root, const char* devicePath) {
     return test::readFile(root.path() + devicePath);
 }
 
@@ -198,25 +198,25 @@ TEST_F(BoardEvents, CardsArriveAndLeaveAsOnTheBoard) {
 
 TEST_F(BoardEvents, CablesHeadsetBatteryAndSpdif) {
     ASSERT_EQ(gVirtualBoard.setUsbCable(true), 0);
-    EXPECT_EQ(node(root, board::kUsbState), "CONFIGURED\n");
+    EXPECT_EQ(nodeText(root, board::kUsbState), "CONFIGURED\n");
     ASSERT_EQ(gVirtualBoard.setHeadset(2), 0);
-    EXPECT_EQ(node(root, board::kHeadsetSwitch), "2");
+    EXPECT_EQ(nodeText(root, board::kHeadsetSwitch), "2");
     ASSERT_EQ(gVirtualBoard.setBattery(15, "Charging"), 0);
-    EXPECT_EQ(node(root, board::kBatteryCapacity), "15\n");
-    EXPECT_EQ(node(root, board::kBatteryStatus), "Charging\n");
+    EXPECT_EQ(nodeText(root, board::kBatteryCapacity), "15\n");
+    EXPECT_EQ(nodeText(root, board::kBatteryStatus), "Charging\n");
     ASSERT_EQ(gVirtualBoard.setUsbCable(false), 0);
-    EXPECT_EQ(node(root, board::kUsbState), "DISCONNECTED\n");
+    EXPECT_EQ(nodeText(root, board::kUsbState), "DISCONNECTED\n");
     EXPECT_EQ(heard.ids, (std::vector<int>{DBT_ANDROID_USB_CHANGE, DBT_CHANGE_HEADSET,
                                            DBT_BATTERY_CHANGE, DBT_ANDROID_USB_CHANGE}));
 
     // SPDIF is polled by the player, not announced.
     heard = Heard();
     ASSERT_EQ(gVirtualBoard.setSpdif(true), 0);
-    EXPECT_EQ(node(root, board::kCodecSpdif), "1");
-    EXPECT_EQ(node(root, board::kSpdifSwitch), "1");
+    EXPECT_EQ(nodeText(root, board::kCodecSpdif), "1");
+    EXPECT_EQ(nodeText(root, board::kSpdifSwitch), "1");
     EXPECT_TRUE(heard.ids.empty());
 
     EXPECT_EQ(gVirtualBoard.setHeadset(7), -1);
     EXPECT_EQ(gVirtualBoard.setBattery(101, "Full"), -1);
-    EXPECT_EQ(node(root, board::kHeadsetSwitch), "2");
+    EXPECT_EQ(nodeText(root, board::kHeadsetSwitch), "2");
 }
