@@ -14,13 +14,14 @@ int TimingTask::getState() { return mState; }
 
 void TimingTask::setState(int state) {
     mState = state;
-    mLastRun = Time::getMillisecond();
+    __atomic_store_n(&mLastRun, Time::getMillisecond(), __ATOMIC_RELAXED);
 }
 
 void TimingTask::setPeriod(int ms) { mPeriod = ms; }
 
 void TimingTask::reset() {
-    mLastRun = mManager != nullptr ? mManager->currentTick() : Time::getMillisecond();
+    uint32_t at = mManager != nullptr ? mManager->currentTick() : Time::getMillisecond();
+    __atomic_store_n(&mLastRun, at, __ATOMIC_RELAXED);
 }
 
 TimingTaskManger::TimingTaskManger() : mCurrentTick(Time::getMillisecond()) {}
@@ -60,13 +61,16 @@ void TimingTaskManger::remove(TimingTask* task) {
 void TimingTaskManger::tick() { tick(Time::getMillisecond()); }
 
 void TimingTaskManger::tick(uint32_t now) {
-    mCurrentTick = now;
+    __atomic_store_n(&mCurrentTick, now, __ATOMIC_RELAXED);
     MutexGuard guard(mMutex);
     for (TimingTask* t = mFirst; t != nullptr; t = t->mNext) {
         if (t->mState == 0 || t->mPeriod == -1) continue;
-        if (now - t->mLastRun >= uint32_t(t->mPeriod)) {
+        // Another thread may restart a task after `now` was read: a start later than now
+        // is not due (unsigned, it would look 49 days old and fire the power-off at once).
+        int32_t elapsed = int32_t(now - __atomic_load_n(&t->mLastRun, __ATOMIC_RELAXED));
+        if (elapsed >= 0 && uint32_t(elapsed) >= uint32_t(t->mPeriod)) {
             t->process(now);
-            t->mLastRun = now;
+            __atomic_store_n(&t->mLastRun, now, __ATOMIC_RELAXED);
         }
     }
 }

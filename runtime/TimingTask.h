@@ -45,7 +45,7 @@ public:
     // Timer thread: runs every running task whose period has elapsed.
     void tick();
     void tick(uint32_t now);
-    uint32_t currentTick() const { return mCurrentTick; }
+    uint32_t currentTick() const { return __atomic_load_n(&mCurrentTick, __ATOMIC_RELAXED); }
 
 private:
     TimingTask* mFirst = nullptr;

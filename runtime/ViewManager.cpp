@@ -81,7 +81,9 @@ int ViewManager::killTimers(View* view) {
 void ViewManager::serveViewTimers(uint32_t now) {
     MutexGuard guard(mMutex);
     for (ViewTimer* t = mTimers; t != nullptr; t = t->next) {
-        if (now - t->lastFire > t->period) {
+        // A timer set after `now` was read starts later than now: not due yet.
+        int32_t elapsed = int32_t(now - t->lastFire);
+        if (elapsed > 0 && uint32_t(elapsed) > t->period) {
             // A slow application never accumulates timer messages.
             if (!gMessageQueue.hasMessage(t->view, VM_TIMER, t->id))
                 gMessageQueue.postMessage(t->view, VM_TIMER, t->id, t->handle);

@@ -395,7 +395,9 @@ XAresult Player::seek(XAmillisecond ms) {
     if (!mRealized || mSegments.empty()) return XA_RESULT_PRECONDITIONS_VIOLATED;
     const Segment& f = mSegments.front();
     const Decoder* target = f.viaHandover && mRetired ? mRetired.get() : f.decoder.get();
-    int64_t frame = int64_t(ms) * target->format().sampleRate / 1000;
+    // Rounded up so the position read back (rounded down) is never below ms.
+    int64_t rate = target->format().sampleRate;
+    int64_t frame = (int64_t(ms) * rate + 999) / 1000;
     XAresult result = seekFrames(frame);
     if (mState == XA_PLAYSTATE_PAUSED) {
         // The application resumes from pause by seeking.

@@ -1,6 +1,7 @@
 // Playing music with the hardware keys and the on-screen buttons: what the sink receives
 // is compared with the songs themselves, so "the right song" and "where in it" are what
 // a listener would hear.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +28,9 @@ protected:
     }
     void start() {
         player.reset();
+        // A run rewrites the file only when it first plays; until then the last run's
+        // samples would be taken for its own.
+        std::remove(wav.c_str());
         player.reset(new PlayerRun(root, log, "wav:" + wav));
         ASSERT_TRUE(player->ready()) << player->log();
         ASSERT_TRUE(eventually([&] { return player->activeView() == "Playing"; }, 10000));

@@ -75,6 +75,8 @@ TEST_F(Cue, AStoredPositionInsideATrackResumesThereOnce) {
     EXPECT_EQ(500, list->getTimeDisplay().elapsed);  // shown within the track
     list->startPlay();
     EXPECT_EQ(0, w.row(ids[1]).add_time);
+    // Something must reach the sink before the stop, however fast the machine.
+    ASSERT_TRUE(test::pump(list, [&] { return list->service()->getCurrentPosition() > 2600; }));
     list->stopPlayback();
     std::vector<int32_t> ref = decode(cueFile());
     WavData wav = readWav(out);

@@ -134,7 +134,7 @@ TEST_F(InputReaderTest, StatusBandGoesToTheApplicationUnlessAModalViewIsOnTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " modal " << c.modal);
         Rect popupRect(40, 20, 440, 300);
-        View popup(nullptr, nullptr, &popupRect, c.modal ? View::STYLE_MODAL : 0, c.modal ? 1 : 0);
+        View popup(nullptr, nullptr, &popupRect, c.modal ? int(View::STYLE_MODAL) : 0, c.modal ? 1 : 0);
         std::vector<struct input_event> r;
         addReport(&r, c.x, c.y, true);
         addReport(&r, c.x, c.y, false);

@@ -144,6 +144,34 @@ TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
     b.reset();  // no longer refers to the destroyed manager
 }
 
+
+// The timer thread reads the clock, then another thread (re)starts a task or a view timer
+// before the thread looks at it: the start lies after the tick's time, which is not due.
+TEST(TimingTaskManger, AStartLaterThanTheTickIsNotDue) {
+    TimingTaskManger m;
+    CountingTask power;
+    power.setPeriod(1200000);
+    m.add(&power);
+    power.setState(1);
+    uint32_t started = power.mLastRun;
+    m.tick(started - 3);
+    EXPECT_EQ(power.runs, 0);
+    m.tick(started + 1200000);
+    EXPECT_EQ(power.runs, 1);
+    m.remove(&power);
+
+    ViewManager vm;
+    Message msg;
+    while (gMessageQueue.peekMessage(&msg)) {
+    }
+    View* v = reinterpret_cast<View*>(uintptr_t(64));
+    uint32_t before = Time::getMillisecond();
+    vm.setTimer(v, 3, 2000);
+    vm.serveViewTimers(before - 3);
+    EXPECT_EQ(gMessageQueue.count(), 0);
+    vm.killTimers(v);
+}
+
 View* fakeView(uintptr_t n) { return reinterpret_cast<View*>(n * 64); }
 
 int drainTimers(View* v, int id) {
