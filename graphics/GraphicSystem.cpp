@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "graphics/FontCache.h"
 #include "platform/DevicePath.h"
 #include "platform/Surface.h"
 #include "runtime/Log.h"
@@ -188,6 +189,10 @@ int GraphicSystem::loadLanguageCodePage(int languageId) {
 
 int GraphicSystem::setLanguage(int languageId) {
     if (!loadLanguageCodePage(languageId)) return 0;
+    // Han and kana come from another face in Japanese: cached shapes of the old face
+    // would stay on screen.
+    if (faceForCodePoint(0x4E00, languageId) != faceForCodePoint(0x4E00, mLanguage))
+        gFontCache.reset();
     mLanguage = languageId;
     mResource.setLanguage(languageId);
     return 1;

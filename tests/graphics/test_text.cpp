@@ -1,6 +1,7 @@
 // Fonts, the glyph cache and text layout on the build's real faces and width tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "graphics/Canvas.h"
@@ -192,6 +193,25 @@ TEST_F(Text, GlyphCacheOfRealGlyphs) {
     EXPECT_GT(size.width * size.height, 256);
     font.getGlyph(0x4E2D, &size, &top);
     EXPECT_EQ(misses + 2, gFontCache.misses());
+}
+
+TEST_F(Text, SwitchingToJapaneseDrawsJapaneseShapesOfCachedCharacters) {
+    // 直 and 骨 are drawn differently in Chinese and Japanese type.
+    const wchar_t* text = L"\u76F4\u9AA8";
+    auto draw = [&] {
+        std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+        canvas.textOut(4, 4, text);
+        return pixels;
+    };
+    ASSERT_EQ(1, gGraphicSystem.setLanguage(1));
+    std::vector<uint32_t> chinese = draw();  // now cached
+    ASSERT_EQ(1, gGraphicSystem.setLanguage(3));
+    std::vector<uint32_t> switched = draw();
+    gFontCache.reset();
+    std::vector<uint32_t> japanese = draw();
+    EXPECT_NE(chinese, japanese);
+    EXPECT_EQ(japanese, switched);
+    ASSERT_EQ(1, gGraphicSystem.setLanguage(0));
 }
 
 TEST(FontCacheArena, SlotsLruAndLimits) {
