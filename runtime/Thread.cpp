@@ -20,7 +20,17 @@ int Thread::join() {
 }
 
 namespace Time {
+namespace {
+uint32_t (*gClock)() = nullptr;
+}  // namespace
+
+void setClock(uint32_t (*clock)()) {
+    __atomic_store_n(&gClock, clock, __ATOMIC_RELEASE);
+}
+
 uint32_t getMillisecond() {
+    uint32_t (*clock)() = __atomic_load_n(&gClock, __ATOMIC_ACQUIRE);
+    if (clock != nullptr) return clock();
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint64_t us = uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec);

@@ -29,6 +29,9 @@ namespace Time {
 // Wall-clock milliseconds (gettimeofday), truncated to unsigned 32 bits; compare with
 // unsigned differences.
 uint32_t getMillisecond();
+// Tests put input on a clock of their own: while set, getMillisecond answers clock().
+// Null restores the real clock. Call while no other thread reads the time.
+void setClock(uint32_t (*clock)());
 }  // namespace Time
 
 // Sleeps ms milliseconds; sleep(0) returns at once.

@@ -206,14 +206,15 @@ TEST_F(DemoPlayer, AnEqualiserPresetShapesWhatIsHeard) {
 
 TEST_F(DemoPlayer, IdlePowerOffWaitsForTheMusicToStop) {
     player.reset();
-    ASSERT_TRUE(storeNote(root, "system_auto_power_off_time", 2500));
+    // Long enough that a loaded machine's slow screen pass cannot pass for idleness.
+    ASSERT_TRUE(storeNote(root, "system_auto_power_off_time", 4000));
     start();
     std::string first = player->shownTitle();
     ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
     ASSERT_GE(heardIn(first), 0);
     // Playing keeps the idle timer from firing.
     int at = -1;
-    ASSERT_TRUE(eventually([&] { return (at = heardIn(first, 100)) > 6000; }, 12000));
+    ASSERT_TRUE(eventually([&] { return (at = heardIn(first, 100)) > 9000; }, 15000));
     EXPECT_TRUE(player->running());
     ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
     // Paused and left alone: the timer powers off, once, keeping the place.

@@ -13,6 +13,7 @@
 #include "runtime/InputReader.h"
 #include "runtime/Message.h"
 #include "runtime/Party.h"
+#include "runtime/Thread.h"
 #include "runtime/ViewManager.h"
 #include "widgets/ListView.h"
 #include "widgets/View.h"
@@ -101,6 +102,10 @@ public:
 class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Gestures are told apart by the time between reports: on a loaded machine the
+        // real clock would turn a fling into a drag.
+        fakeNow() = Time::getMillisecond();
+        Time::setClock([] { return __atomic_load_n(&fakeNow(), __ATOMIC_RELAXED); });
         gSurfaceEngine.initialize(480, 800, "offscreen");
         display = static_cast<OffscreenDisplay*>(gSurfaceEngine.display());
         drain();
@@ -109,7 +114,16 @@ protected:
         gViewManager.mLastPressed = false;
         gViewManager.mTouchTarget = nullptr;
     }
-    void TearDown() override { drain(); }
+    void TearDown() override {
+        drain();
+        Time::setClock(nullptr);
+    }
+    static uint32_t& fakeNow() {
+        static uint32_t now = 0;
+        return now;
+    }
+    // Input reports come 10 ms apart, as a panel sends them.
+    static void advance(uint32_t ms = 10) { __atomic_add_fetch(&fakeNow(), ms, __ATOMIC_RELAXED); }
     static void drain() {
         Message m;
         while (gMessageQueue.peekMessage(&m)) {
@@ -131,8 +145,14 @@ protected:
         return frames;
     }
     // Touch reports as the panel gives them, through the touch reader's own handling.
-    void press(int x, int y) { reader.deliver(x, y, true); }
-    void release(int x, int y) { reader.deliver(x, y, false); }
+    void press(int x, int y) {
+        advance();
+        reader.deliver(x, y, true);
+    }
+    void release(int x, int y) {
+        advance();
+        reader.deliver(x, y, false);
+    }
     void tap(int x, int y) {
         press(x, y);
         release(x, y);
