@@ -54,16 +54,6 @@ template <typename Out>
 Out sampleAt(const AVFrame* f, AVSampleFormat fmt, int channels, int c, int i);
 
 template <>
-int16_t sampleAt<int16_t>(const AVFrame* f, AVSampleFormat fmt, int channels, int c, int i) {
-    bool planar = av_sample_fmt_is_planar(fmt);
-    int at = planar ? i : i * channels + c;
-    const uint8_t* plane = f->extended_data[planar ? c : 0];
-    if (fmt == AV_SAMPLE_FMT_U8 || fmt == AV_SAMPLE_FMT_U8P)
-        return int16_t((int(plane[at]) - 128) * 256);
-    return reinterpret_cast<const int16_t*>(plane)[at];
-}
-
-template <>
 int32_t sampleAt<int32_t>(const AVFrame* f, AVSampleFormat fmt, int channels, int c, int i) {
     bool planar = av_sample_fmt_is_planar(fmt);
     int at = planar ? i : i * channels + c;
@@ -81,14 +71,35 @@ int32_t sampleAt<int32_t>(const AVFrame* f, AVSampleFormat fmt, int channels, in
         case AV_SAMPLE_FMT_S64:
         case AV_SAMPLE_FMT_S64P:
             return int32_t(reinterpret_cast<const int64_t*>(plane)[at] >> 32);
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+            return int32_t(uint32_t(int32_t(reinterpret_cast<const int16_t*>(plane)[at])) << 16);
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+            return int32_t(uint32_t(int(plane[at]) - 128) << 24);
         default:
             return 0;
     }
 }
 
+template <>
+int16_t sampleAt<int16_t>(const AVFrame* f, AVSampleFormat fmt, int channels, int c, int i) {
+    bool planar = av_sample_fmt_is_planar(fmt);
+    int at = planar ? i : i * channels + c;
+    const uint8_t* plane = f->extended_data[planar ? c : 0];
+    if (fmt == AV_SAMPLE_FMT_U8 || fmt == AV_SAMPLE_FMT_U8P)
+        return int16_t((int(plane[at]) - 128) * 256);
+    if (fmt == AV_SAMPLE_FMT_S16 || fmt == AV_SAMPLE_FMT_S16P)
+        return reinterpret_cast<const int16_t*>(plane)[at];
+    // A wider frame in a stream opened as 16 bits: its top 16 bits.
+    return int16_t(sampleAt<int32_t>(f, fmt, channels, c, i) >> 16);
+}
+
 template <typename Out>
 void interleave(const AVFrame* f, AVSampleFormat fmt, int channels, int from, int count, Out* out) {
-    if (!av_sample_fmt_is_planar(fmt) && (fmt == AV_SAMPLE_FMT_S16 || fmt == AV_SAMPLE_FMT_S32)) {
+    // A decoder may change its sample format between frames: copy only what matches.
+    if ((sizeof(Out) == 2 && fmt == AV_SAMPLE_FMT_S16) ||
+        (sizeof(Out) == 4 && fmt == AV_SAMPLE_FMT_S32)) {
         memcpy(out, f->extended_data[0] + size_t(from) * channels * sizeof(Out),
                size_t(count) * channels * sizeof(Out));
         return;

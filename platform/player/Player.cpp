@@ -31,6 +31,21 @@ const char* stripScheme(const char* uri) {
     return strncmp(uri, "file://", 7) == 0 ? uri + 7 : uri;
 }
 
+// Only regular files are opened: a FIFO or a device node named like a song would block
+// the caller (the service holds its lock meanwhile) or decode without end.
+XAresult checkFile(const char* uri) {
+    struct stat st;
+    if (uri == nullptr || *uri == '\0' || tavro::sysStat(stripScheme(uri), &st) != 0) {
+        LOG_ERROR("no such file: %s", uri != nullptr ? uri : "");
+        return XA_RESULT_CONTENT_NOT_FOUND;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        LOG_ERROR("not a regular file: %s", uri);
+        return XA_RESULT_CONTENT_UNSUPPORTED;
+    }
+    return XA_RESULT_SUCCESS;
+}
+
 }  // namespace
 
 Player::Player(const char* uri) : mUri(uri != nullptr ? uri : "") {
@@ -63,11 +78,8 @@ Player::~Player() {
 XAresult Player::realize() {
     ApiGuard guard(*this);
     if (mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
-    struct stat st;
-    if (mUri.empty() || tavro::sysStat(stripScheme(mUri.c_str()), &st) != 0) {
-        LOG_ERROR("no such file: %s", mUri.c_str());
-        return XA_RESULT_CONTENT_NOT_FOUND;
-    }
+    XAresult checked = checkFile(mUri.c_str());
+    if (checked != XA_RESULT_SUCCESS) return checked;
     std::unique_ptr<Decoder> decoder(new Decoder());
     if (decoder->open(mUri.c_str()) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
     Segment first;
@@ -477,12 +489,9 @@ XAresult Player::setGaplessMode(XAint32 mode) {
 XAresult Player::setNextSong(const char* path) {
     if (path == nullptr || *path == '\0') return XA_RESULT_PARAMETER_INVALID;
     // Opening probes the file; the decoder thread keeps playing meanwhile.
+    XAresult checked = checkFile(path);
+    if (checked != XA_RESULT_SUCCESS) return checked;
     std::unique_ptr<Decoder> next(new Decoder());
-    struct stat st;
-    if (tavro::sysStat(stripScheme(path), &st) != 0) {
-        LOG_ERROR("no such file: %s", path);
-        return XA_RESULT_CONTENT_NOT_FOUND;
-    }
     if (next->open(path) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
     ApiGuard guard(*this);
     mNext = std::move(next);

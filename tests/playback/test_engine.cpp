@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -277,12 +278,17 @@ TEST(Failure, BadFilesFailAndTheServiceStaysUsable) {
     tavro::test::writeFile(truncated, whole.substr(0, whole.size() / 2));
     std::string empty = dir.path() + "/empty.mp3";
     tavro::test::writeFile(empty, "");
+    // Opening a FIFO would block until a writer came: the service's lock with it.
+    std::string fifo = dir.path() + "/fifo.flac";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string folder = dir.path() + "/folder.flac";
+    ASSERT_TRUE(tavro::test::makeDirs(folder));
 
     setenv("TAVRO_AUDIO", ("wav:" + sinkFile("fail")).c_str(), 1);
     kestin::MediaPlayerService service;
     EventLog events;
     service.setEventCallback(&EventLog::callback, &events);
-    for (const std::string& bad : {missing, text, empty}) {
+    for (const std::string& bad : {missing, text, empty, fifo, folder}) {
         tavro::test::LogCapture log("KestinMedia");
         service.setDataSource(bad.c_str());
         EXPECT_EQ(0, service.prepare()) << bad;
@@ -290,9 +296,12 @@ TEST(Failure, BadFilesFailAndTheServiceStaysUsable) {
         EXPECT_EQ(0, service.start());
         EXPECT_EQ(-1, service.getCurrentPosition());
     }
-    // A truncated file plays what can be decoded, then ends.
+    // A truncated file plays what can be decoded, then ends; no successor that cannot
+    // be decoded is armed meanwhile.
     service.setDataSource(truncated.c_str());
     ASSERT_EQ(1, service.prepare());
+    for (const std::string& bad : {missing, text, fifo, folder})
+        EXPECT_EQ(0, service.setNextSongForGapless(bad.c_str())) << bad;
     ASSERT_EQ(1, service.start());
     EXPECT_EQ(2, events.take());
     int played = service.getCurrentPosition();
