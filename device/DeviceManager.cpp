@@ -104,8 +104,13 @@ int DeviceManager::setDeviceValue(const char* path, int value) {
     }
     char text[16];
     int n = snprintf(text, sizeof text, "%d", value);
-    fwrite(text, 1, size_t(n) + 1, f);
-    fclose(f);
+    // A driver refuses a value when the buffer reaches it, at the close: that is a failure
+    // too, not a success.
+    bool written = fwrite(text, 1, size_t(n) + 1, f) == size_t(n) + 1;
+    if (fclose(f) != 0 || !written) {
+        LOG_ERROR("write %d failed: %s", value, path);
+        return 0;
+    }
     return 1;
 }
 
@@ -217,6 +222,14 @@ int DeviceManager::getSpdifState() {
     return getDeviceValue(node::kCodecSpdif, &value) < 0 ? -1 : value;
 }
 
+int DeviceManager::writeCodecMode(int mode) {
+    if (setDeviceValue(node::kCodecMode, mode)) return 1;
+    // The codec's mode is unknown now: the next request must write it again rather than
+    // take it as already set.
+    mCodecMode = 0;
+    return 0;
+}
+
 int DeviceManager::setOutputMode(int mode) {
     if (mode < 1 || mode > 3) return 0;
     if (mode == mCodecMode) return 1;
@@ -224,16 +237,16 @@ int DeviceManager::setOutputMode(int mode) {
     if (mode == 3) {
         setDeviceValue(node::kCodecMute, 1);
         deviceSleep(100);
-        int ok = setDeviceValue(node::kCodecMode, 3);
+        int ok = writeCodecMode(3);
         _setVolume();
         return ok;
     }
     if (mode == 1) {
         deviceSleep(100);
-        return setDeviceValue(node::kCodecMode, 1);
+        return writeCodecMode(1);
     }
     deviceSleep(100);
-    setDeviceValue(node::kCodecMode, 2);
+    writeCodecMode(2);
     deviceSleep(1500);
     for (int attempt = 1; attempt <= 3; ++attempt) {
         for (int test = 0; test < 6; ++test) {
@@ -263,7 +276,7 @@ void DeviceManager::setUSBComputerConnectionMode(int mode) {
         if (mCodecMode != 1) {
             mCodecMode = 1;
             deviceSleep(100);
-            setDeviceValue(node::kCodecMode, 1);
+            writeCodecMode(1);
         }
         persist("system_usb_mode", 1);
     } else if (mode == 2) {
@@ -272,7 +285,7 @@ void DeviceManager::setUSBComputerConnectionMode(int mode) {
             mCodecMode = 3;
             setDeviceValue(node::kCodecMute, 1);
             deviceSleep(100);
-            setDeviceValue(node::kCodecMode, 3);
+            writeCodecMode(3);
             _setVolume();
         }
     } else if (mode == 3) {
@@ -282,7 +295,7 @@ void DeviceManager::setUSBComputerConnectionMode(int mode) {
         if (mCodecMode != 1) {
             mCodecMode = 1;
             deviceSleep(100);
-            setDeviceValue(node::kCodecMode, 1);
+            writeCodecMode(1);
         }
         persist("system_usb_mode", 3);
     }
@@ -431,8 +444,17 @@ void DeviceManager::start(Note* note, TimingTaskManger* tasks) {
     if (mNote == nullptr && gApplication != nullptr) mNote = &gApplication->mNote;
     if (mNote == nullptr) LOG_ERROR("no key-value store: settings are not kept");
 
+    // A damaged store must not drive the DAC to full level: out of range is the default.
     mVolume = readSetting("system_volume", 165);
+    if (mVolume < 0 || mVolume > 255) {
+        LOG_ERROR("stored volume %d out of range, using 165", mVolume);
+        mVolume = 165;
+    }
     mBalance = readSetting("system_lr_balance", 0);
+    if (mBalance < -10 || mBalance > 10) {
+        LOG_ERROR("stored balance %d out of range, using 0", mBalance);
+        mBalance = 0;
+    }
     mGainFilter = readSetting("system_gaingital_filter", 1);
     _setVolume();
     mDigitalFilter = readSetting("system_digital_filter", 1);
@@ -470,6 +492,8 @@ void DeviceManager::start(Note* note, TimingTaskManger* tasks) {
     mDeviceStateTask.mSpdifPresent = present;
 
     mDeviceStateTask.setPeriod(1000);
+    // A second start must not list the task twice (the manager's list would loop).
+    stop();
     if (tasks != nullptr) {
         mTasks = tasks;
         mTasks->add(&mDeviceStateTask);

@@ -75,7 +75,7 @@ public:
     void stop();
 
     // Any thread. Writes the decimal value and its terminating NUL. Answers 1, or 0 when
-    // the node cannot be opened (logged).
+    // the node cannot be opened or refuses the value (logged).
     int setDeviceValue(const char* node, int value);
     // Any thread. Reads at most 20 bytes into text (size > 20 recommended, always
     // terminated). Answers the bytes read, 0 for an empty read, -1 on failure (logged).
@@ -95,10 +95,14 @@ public:
     // Application thread. -10..10 (others ignored): stores and persists; writes the DAC
     // unless the line output is in use.
     void setBalance(int balance);
+    // Application thread. Stores and persists the gain switch (0: 12 steps lower); writes
+    // the DAC unless the line output is in use.
     void setGainFilter(int value);
+    // Application thread. Stores, persists and writes the DAC's digital filter.
     void setDigitalFilter(int value);
     // Any thread. 0 or 1 is written to the line-out and DAC mutes; -1 leaves one alone.
     void setMute(int lineOut, int codec);
+    // Application thread (power-off). Writes the DAC's power attribute.
     void setCodecPower(int value);
     // Any thread. The switch value (2 and 3: line-out), -1 on failure.
     int getHeadsetState();
@@ -106,7 +110,8 @@ public:
     int getSpdifState();
     // Application and playing-list threads; may block about 15 s for mode 2 while a USB
     // audio device does not appear. 1 normal, 2 USB audio output, 3 USB audio to a
-    // computer. Answers 1 on success, 0 on failure.
+    // computer. Answers 1 on success, 0 on failure (a failed write is not taken as the
+    // mode in use).
     int setOutputMode(int mode);
     // Application thread. 1 mass storage, 2 USB audio to a computer, 3 debugging bridge.
     void setUSBComputerConnectionMode(int mode);
@@ -118,6 +123,7 @@ public:
     void initUsbComputerLun();
     // Application thread. Withdraws the export and mounts the cards again.
     void exitUsbComputerLun();
+    // Application thread. Re-reads the stored brightness and lights the backlight with it.
     void turnOnBacklight();
     // Application thread. Clamps to 0..100, writes the backlight, persists a change.
     void setBrightness(int value);
@@ -159,6 +165,7 @@ public:
 
 private:
     void writeVolume(int level);
+    int writeCodecMode(int mode);
     int lineOutActive();
     void persist(const char* key, int value);
     int readSetting(const char* key, int fallback);

@@ -17,6 +17,18 @@ int32_t sanePeriod(int64_t ms) {
     return ms > INT_MAX ? INT_MAX : int32_t(ms);
 }
 
+// A stored time. A damaged one under a second would blank the screen or power the device
+// off on every tick, right from the start, so it gives way to the default.
+int32_t storedTime(Note* note, const char* key, int32_t fallback) {
+    int value = fallback;
+    if (note == nullptr || !note->getInt(key, &value)) return fallback;
+    if (value >= 0 && value < 1000) {
+        LOG_ERROR("%s=%d too short, using %d", key, value, int(fallback));
+        return fallback;
+    }
+    return sanePeriod(value);
+}
+
 }  // namespace
 
 int BacklightOffTimingTask::process(uint32_t) {
@@ -41,12 +53,8 @@ PowerManager::~PowerManager() {
 void PowerManager::start(Note* note, TimingTaskManger* tasks) {
     mNote = note;
     if (mNote == nullptr && gApplication != nullptr) mNote = &gApplication->mNote;
-    int value = 30000;
-    if (mNote == nullptr || !mNote->getInt("system_backlight_off_time", &value)) value = 30000;
-    mBacklightOffTime = sanePeriod(value);
-    value = 1200000;
-    if (mNote == nullptr || !mNote->getInt("system_auto_power_off_time", &value)) value = 1200000;
-    mAutoPowerOffTime = sanePeriod(value);
+    mBacklightOffTime = storedTime(mNote, "system_backlight_off_time", 30000);
+    mAutoPowerOffTime = storedTime(mNote, "system_auto_power_off_time", 1200000);
     mForcePowerOffTime = -1;
 
     mBacklightOffTask.setPeriod(mBacklightOffTime);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "runtime/Message.h"
 #include "runtime/Note.h"
 #include "runtime/Shell.h"
+#include "runtime/Thread.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -126,6 +128,41 @@ TEST_F(Board, StartRestoresStoredSettingsAndReportsACablePluggedBefore) {
     EXPECT_EQ(100, stored("system_bright"));
     EXPECT_EQ(1, deviceChanges(DBT_ANDROID_USB_CHANGE));
     EXPECT_EQ(1, dm.isPresent(PRESENT_SPDIF));
+}
+
+TEST_F(Board, DamagedStoredAudioSettingsFallBackAndRestartsKeepOnePoll) {
+    struct Case {
+        int volume, balance, written;
+    } cases[] = {{999, 0, 165165}, {200, 50, 200200}, {-3, -4, 165161}, {40, -2, 40038}};
+    for (const Case& c : cases) {
+        note.setInt("system_volume", c.volume);
+        note.setInt("system_lr_balance", c.balance);
+        dm.start(&note, &tasks);
+        EXPECT_EQ(c.written, value(node::kCodecVolume)) << c.volume << " " << c.balance;
+    }
+    EXPECT_EQ(40, dm.getVolume());
+    // Started four times, the poll is still listed once: one change, one report.
+    set(node::kCodecSpdif, "1");
+    deviceChanges(DBT_SPIF_ARRIVAL);
+    tasks.tick(Time::getMillisecond() + 1000);
+    EXPECT_EQ(1, deviceChanges(DBT_SPIF_ARRIVAL));
+}
+
+TEST_F(Board, RefusedWritesAreFailuresAndNotRememberedAsTheMode) {
+    dm.start(&note, &tasks);
+    // A node that takes the open but refuses the value when it reaches the driver.
+    std::string mode = root.at(node::kCodecMode);
+    unlink(mode.c_str());
+    ASSERT_EQ(0, symlink("/dev/full", mode.c_str()));
+    EXPECT_EQ(0, dm.setDeviceValue(node::kCodecMode, 3));
+    EXPECT_EQ(0, dm.setOutputMode(3));
+    EXPECT_EQ(0, dm.setOutputMode(1));
+
+    unlink(mode.c_str());
+    set(node::kCodecMode, "0");
+    EXPECT_EQ(1, dm.setOutputMode(1));
+    EXPECT_EQ(1, value(node::kCodecMode));
+    EXPECT_EQ(1, dm.setDeviceValue(node::kCodecMode, 2));
 }
 
 TEST_F(Board, VolumeBalanceAndGainFormula) {

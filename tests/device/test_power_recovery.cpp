@@ -109,6 +109,22 @@ TEST_F(PowerTimers, SettersStoreMillisecondsAndNever) {
     again.stop();
 }
 
+TEST_F(PowerTimers, DamagedStoredTimesFallBackToTheDefaults) {
+    struct Case {
+        int stored, backlight, autoOff;
+    } cases[] = {{0, 30000, 1200000}, {999, 30000, 1200000}, {-1, -1, -1}, {60000, 60000, 60000}};
+    for (const Case& c : cases) {
+        note.setInt("system_backlight_off_time", c.stored);
+        note.setInt("system_auto_power_off_time", c.stored);
+        startAt0();
+        EXPECT_EQ(c.backlight, power.getBacklightOffTime()) << c.stored;
+        EXPECT_EQ(c.autoOff, power.getAutoPowerOffTime()) << c.stored;
+        // Nothing fires in the first ticks after start.
+        Counts early = tickAt(20);
+        EXPECT_EQ(0, early.backlight + early.powerOff) << c.stored;
+    }
+}
+
 int gExits = 0;
 void countExit(int how) {
     if (how == kBoardRecovery) ++gExits;
