@@ -2,9 +2,11 @@
 // simulated DAC uses, and the desktop and ALSA sinks where this machine has none.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/WavSink.h"
@@ -116,4 +118,52 @@ TEST(DesktopSinks, SdlPlaysThroughTheFilterAndAlsaFallsBackToNull) {
     tavro::getPlaybackStatus(&status);
     EXPECT_EQ(0, status.playing);
     EXPECT_GE(status.framesHeard, 22050 * 2);
+}
+
+// ALSA without a sound card: ALSA's own file plugin (over its null device) records what
+// the sink hands to the device, in the format it chose, so the path is bit-checked too.
+TEST(AlsaSinkDevice, DeviceGetsTheStreamsOwnSamples) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> args;
+        const char* refFormat;
+    };
+    const std::vector<Case> cases = {
+        {"alsa16.flac",
+         {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*660*t):s=44100:d=0.5",
+          "-c:a", "flac", "-sample_fmt", "s16"},
+         "s16le"},
+        // 24 bits go out left-justified in S32_LE, which ALSA's null device offers.
+        {"alsa24.flac",
+         {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*1000*t)+0.001*random(0):s=96000:d=0.5", "-ac",
+          "2", "-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"},
+         "s32le"}};
+    TempDir dir;
+    setenv("TAVRO_AUDIO", "alsa", 1);
+    for (const Case& c : cases) {
+        std::string file = audioFixture(c.fixture, c.args);
+        std::vector<int32_t> ref = ffmpegDecode(file, c.refFormat, nullptr);
+        std::string raw = dir.path() + "/" + c.fixture + ".raw";
+        setenv("TAVRO_ALSA_DEVICE", ("file:FILE=" + raw).c_str(), 1);
+        LogCapture log("tavro");
+        EXPECT_EQ(2, playOnce(file)) << c.fixture;
+        EXPECT_FALSE(log.contains("using null")) << c.fixture;
+        std::string bytes = readFile(raw);
+        size_t width = strcmp(c.refFormat, "s16le") == 0 ? 2 : 4;
+        ASSERT_EQ(ref.size() * width, bytes.size()) << c.fixture;
+        bool same = true;
+        for (size_t i = 0; i < ref.size() && same; ++i) {
+            int32_t v = 0;
+            if (width == 2) {
+                int16_t s;
+                memcpy(&s, bytes.data() + i * 2, 2);
+                v = s;
+            } else {
+                memcpy(&v, bytes.data() + i * 4, 4);
+            }
+            same = v == ref[i];
+        }
+        EXPECT_TRUE(same) << c.fixture;
+    }
+    unsetenv("TAVRO_ALSA_DEVICE");
 }
