@@ -55,7 +55,10 @@ int Note::open() {
         return 0;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open(host, &db) != SQLITE_OK) {
+    // The playing list's threads read and write beside the application thread.
+    if (sqlite3_open_v2(host, &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         LOG_ERROR("open %s failed: %s", kNoteFile, db ? sqlite3_errmsg(db) : "no memory");
         sqlite3_close(db);
         return 0;
@@ -105,22 +108,31 @@ int Note::getInt(const char* name, int* out) {
 
 int Note::set(const char* name, const char* text) {
     if (mDb == nullptr || name == nullptr || name[0] == '\0') return 0;
+    MutexGuard guard(mWriteLock);
+    // Without one transaction a power cut or a full disk between the delete and the
+    // insert would lose the setting altogether.
+    if (sqlite3_exec(mDb, "SAVEPOINT note_set", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LOG_ERROR("set %s failed: %s", name, sqlite3_errmsg(mDb));
+        return 0;
+    }
+    bool ok = false;
     {
         NoteStatement del(mDb, "delete from tavro where name=?1");
-        if (del.get() != nullptr) {
+        NoteStatement ins(mDb, "insert into tavro values(NULL, ?1, ?2)");
+        if (del.get() != nullptr && ins.get() != nullptr) {
             sqlite3_bind_text(del.get(), 1, name, -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(del.get()) != SQLITE_DONE)
-                LOG_ERROR("delete %s failed: %s", name, sqlite3_errmsg(mDb));
+            sqlite3_bind_text(ins.get(), 1, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins.get(), 2, text ? text : "", -1, SQLITE_TRANSIENT);
+            ok = sqlite3_step(del.get()) == SQLITE_DONE && sqlite3_step(ins.get()) == SQLITE_DONE;
         }
+        if (!ok) LOG_ERROR("set %s failed: %s", name, sqlite3_errmsg(mDb));
     }
-    NoteStatement ins(mDb, "insert into tavro values(NULL, ?1, ?2)");
-    if (ins.get() != nullptr) {
-        sqlite3_bind_text(ins.get(), 1, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins.get(), 2, text ? text : "", -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(ins.get()) != SQLITE_DONE)
-            LOG_ERROR("insert %s failed: %s", name, sqlite3_errmsg(mDb));
+    if (!ok) sqlite3_exec(mDb, "ROLLBACK TO note_set", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(mDb, "RELEASE note_set", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LOG_ERROR("set %s failed: %s", name, sqlite3_errmsg(mDb));
+        ok = false;
     }
-    return 1;
+    return ok ? 1 : 0;
 }
 
 int Note::setInt(const char* name, int value) {

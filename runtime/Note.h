@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include "runtime/Mutex.h"
 #include "runtime/Object.h"
 
 struct sqlite3;
@@ -26,8 +27,9 @@ public:
     // Any thread. out receives atoi of the first 15 characters; answers 1 when the name
     // exists, else 0 with out unchanged.
     int getInt(const char* name, int* out);
-    // Any thread. Replaces every row of the name with one row holding text. Answers 1,
-    // or 0 when the store is not open or the name is null or empty.
+    // Any thread. Replaces every row of the name with one row holding text, in one
+    // transaction: a failed write keeps the old value. Answers 1, or 0 when the store is
+    // not open, the name is null or empty, or the write failed.
     int set(const char* name, const char* text);
     int setInt(const char* name, int value);
     // Answers 1 when the database has a table of that name, else 0.
@@ -37,6 +39,8 @@ public:
 
 private:
     sqlite3* mDb = nullptr;
+    // Delete and insert of one set are one step for the writers on other threads.
+    Mutex mWriteLock;
 };
 
 }  // namespace tavro

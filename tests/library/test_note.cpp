@@ -67,6 +67,35 @@ TEST(Note, TextRulesAndRefusals) {
     EXPECT_STREQ("o'k", q);
 }
 
+bool execOn(const std::string& hostDb, const char* sql) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(hostDb.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+TEST(Note, AWriteThatCannotLandKeepsTheOldValue) {
+    test::TempRoot root;
+    Note note;
+    ASSERT_EQ(1, note.open());
+    ASSERT_EQ(1, note.setInt("system_volume", 120));
+    // Stands in for a full disk: every insert fails after the delete went through.
+    std::string file = root.at("/data/tavro/system.db");
+    ASSERT_TRUE(execOn(file,
+                       "create trigger full before insert on tavro begin select "
+                       "raise(abort, 'disk full'); end"));
+    EXPECT_EQ(0, note.setInt("system_volume", 60));
+    int v = 0;
+    EXPECT_EQ(1, note.getInt("system_volume", &v));
+    EXPECT_EQ(120, v);
+    EXPECT_EQ(1, countRows(file, "system_volume"));
+    ASSERT_TRUE(execOn(file, "drop trigger full"));
+    EXPECT_EQ(1, note.setInt("system_volume", 60));
+    EXPECT_EQ(1, note.getInt("system_volume", &v));
+    EXPECT_EQ(60, v);
+}
+
 TEST(Note, UnopenedStoreIsEmptyAndReadOnly) {
     Note note;
     int v = 3;
