@@ -5,6 +5,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
@@ -12,6 +15,8 @@
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/Mutex.h"
+#include "runtime/Thread.h"
 
 namespace tavro {
 
@@ -70,6 +75,40 @@ bool storeCover(const std::string& cachePath, const PixelHolder& holder) {
     return BitmapFactory::writeRawImage(cachePath.c_str(), holder.pixels, holder.width,
                                         holder.height) == 1;
 }
+
+// Cache files being made right now. The four workers meet the songs of one folder side
+// by side; a second worker that wants the same picture waits for the first rather than
+// writing the same file beside it (one of the two writes would fail and leave its song
+// without a cover).
+class CoverClaim {
+public:
+    explicit CoverClaim(const std::string& cachePath) : mPath(cachePath) {
+        for (;;) {
+            {
+                MutexGuard guard(sLock);
+                if (std::find(sBusy.begin(), sBusy.end(), mPath) == sBusy.end()) {
+                    sBusy.push_back(mPath);
+                    return;
+                }
+            }
+            sleep(2);
+        }
+    }
+    ~CoverClaim() {
+        MutexGuard guard(sLock);
+        sBusy.erase(std::find(sBusy.begin(), sBusy.end(), mPath));
+    }
+    CoverClaim(const CoverClaim&) = delete;
+    CoverClaim& operator=(const CoverClaim&) = delete;
+
+private:
+    static Mutex sLock;
+    static std::vector<std::string> sBusy;
+    std::string mPath;
+};
+
+Mutex CoverClaim::sLock;
+std::vector<std::string> CoverClaim::sBusy;
 
 }  // namespace
 
@@ -130,6 +169,7 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
     *coverImgPath = "(null)";
     if (kind >= 0) {
         std::string cache = std::string(kAlbumImageDir) + "/" + (songMd5 ? songMd5 : "");
+        CoverClaim claim(cache);
         if (fileExists(cache)) {
             *imgPath = cache;
             return;
@@ -148,6 +188,7 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
     char pictureMd5[33];
     fingerprint(folderPicture.c_str(), pictureMd5);
     std::string cache = std::string(kAlbumImageDir) + "/" + pictureMd5;
+    CoverClaim claim(cache);
     if (fileExists(cache)) {
         *imgPath = cache;
         *coverImgPath = folderPicture;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LibraryFixtures.h"
@@ -191,6 +193,31 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
         if (walk.get(i)->path == "/mnt/firstsd/F/one.mp3")
             analyzeAudioID3(&db, &damaged, *walk.get(i));
     EXPECT_STREQ("(null)", damaged.get("img_path"));
+}
+
+TEST_F(Scanner, WorkersMeetingOneFolderPictureAllGetItsCover) {
+    place("cover.jpg", "/mnt/firstsd/F/cover.jpg");
+    char pictureMd5[33];
+    fingerprint("/mnt/firstsd/F/cover.jpg", pictureMd5);
+    const std::string cache = std::string("/data/.album_img/") + pictureMd5;
+    const int kThreads = 8;
+    for (int round = 0; round < 10; ++round) {
+        test::runProgram({"rm", "-rf", root.at("/data/.album_img")});
+        std::atomic<int> go{0};
+        std::vector<std::string> got(kThreads);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < kThreads; ++t)
+            workers.emplace_back([&, t] {
+                while (go.load() == 0) std::this_thread::yield();
+                std::string img, cover;
+                resolveCover(-1, nullptr, 0, "SONG", "/mnt/firstsd/F/cover.jpg", &img, &cover);
+                got[t] = img;
+            });
+        go = 1;
+        for (std::thread& w : workers) w.join();
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(cache, got[t]) << "round " << round;
+        EXPECT_EQ(8 + 219 * 219 * 4, fileSize(root.at(cache)));
+    }
 }
 
 TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
