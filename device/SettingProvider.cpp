@@ -108,8 +108,11 @@ void SettingProvider::saveVolume(int value) {
         LOG_ERROR("open %s failed", kVolumeFile);
         return;
     }
-    fputs(text, f);
-    fclose(f);
+    bool written = fputs(text, f) >= 0;
+    if (fclose(f) != 0 || !written) {
+        LOG_ERROR("write %s failed", kVolumeFile);
+        return;
+    }
     LOG_INFO("saveVolume mstr=%s,vol=%d", text, value);
 }
 

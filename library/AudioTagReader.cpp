@@ -91,7 +91,7 @@ int AudioTagReader::open(const char* devicePath) {
         return 1;
     }
     mCoverStream = video;
-    readCover();
+    readCover(devicePath);
     return 1;
 }
 
@@ -132,7 +132,7 @@ void AudioTagReader::readStreamFigures() {
     }
 }
 
-void AudioTagReader::readCover() {
+void AudioTagReader::readCover(const char* devicePath) {
     const AVStream* stream = mContext->streams[mCoverStream];
     mCoverKind = pictureKind(stream->codecpar ? stream->codecpar->codec_id : AV_CODEC_ID_NONE);
     if (mCoverKind < 0) return;
@@ -141,8 +141,7 @@ void AudioTagReader::readCover() {
     if (pic.size > kMaxCoverBytes) {
         mCoverSize = 0;
         mCoverKind = -1;
-        printf("The file named %s contains an unsupported size cover image !!!\n",
-               mContext->url ? mContext->url : "");
+        printf("The file named %s contains an unsupported size cover image !!!\n", devicePath);
         return;
     }
     if (pic.size <= 0 || pic.data == nullptr) {

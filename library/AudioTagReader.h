@@ -62,7 +62,7 @@ public:
 
 private:
     void readStreamFigures();
-    void readCover();
+    void readCover(const char* devicePath);
 
     AVFormatContext* mContext = nullptr;
     int mAudioStream = -1;

@@ -78,11 +78,11 @@ void SdcardAudioData::copyData() {
     }
     if (!existBack || insertItemCount > 0) {
         if (!exists(mCopyFolder)) {
-            LOG_INFO("/system/bin/mkdir '%s'", mCopyFolder);
+            LOG_INFO("./system/bin/mkdir '%s'", mCopyFolder);
             const char* mkdirArgv[] = {"mkdir", mCopyFolder, nullptr};
             if (runArgvCommand(mkdirArgv) != 0) LOG_ERROR("mkdir %s failed", mCopyFolder);
         }
-        LOG_INFO("/system/bin/busybox cp '%s' '%s'", kWorkingCopy, mCopyPath);
+        LOG_INFO("./system/bin/busybox cp '%s' '%s'", kWorkingCopy, mCopyPath);
         const char* cpArgv[] = {"busybox", "cp", kWorkingCopy, mCopyPath, nullptr};
         if (runArgvCommand(cpArgv) != 0) LOG_ERROR("copy to %s failed", mCopyPath);
     }
