@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
 #include "library/TagAnalysis.h"
+#include "platform/LogSink.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "support/TestEnv.h"
@@ -299,17 +301,35 @@ TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
     EXPECT_EQ("kept", test::readFile(root.at("/mnt/firstsd/.audio_data/audio.db")));
 }
 
+// Holds the first card's scan right after its walk, with its stop flag cleared, until
+// the test has asked for the stop: a stop "during the first card" without a race. The
+// hook runs under the logger's lock, and stopMediaScanner sets its flag before it logs.
+struct WalkEndStop {
+    std::atomic<int> reached{0};
+    static void hook(int, const char*, const char* text, void* context) {
+        WalkEndStop* self = static_cast<WalkEndStop*>(context);
+        if (strstr(text, "fileArray.mLen=====") == nullptr || self->reached.load()) return;
+        self->reached = 1;
+        while (gMediaProvider.getStopFlag() == 0) std::this_thread::yield();
+    }
+};
+
 TEST_F(Scanner, BothCardsScanStopsBeforeTheSecondCardAndLeavesUsbAlone) {
-    for (int i = 0; i < 24; ++i) place("pcm.wav", "/mnt/firstsd/F/s" + std::to_string(i) + ".wav");
+    for (int i = 0; i < 3; ++i) place("pcm.wav", "/mnt/firstsd/F/s" + std::to_string(i) + ".wav");
     place("pcm.wav", "/mnt/external_sd/second.wav");
     place("pcm.wav", "/mnt/usb_storage/usb.wav");
     db.exec("insert into music (path,md5,times) values ('/mnt/usb_storage/usb.wav','U',1)", nullptr,
             nullptr);
 
+    WalkEndStop stop;
+    setLogHook(&WalkEndStop::hook, &stop);
     ASSERT_EQ(0, db.startVolumeScan("null"));
-    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_PROGRESS));
+    for (int i = 0; i < 6000 && !stop.reached.load(); ++i) sleep(20);
     db.stopMediaScanner();
-    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    bool ended = notes.waitFor(MEDIA_SCANNER_END);
+    setLogHook(nullptr, nullptr);
+    ASSERT_TRUE(stop.reached.load());
+    ASSERT_TRUE(ended);
     EXPECT_EQ(0, db.isInLibrary("/mnt/external_sd/second.wav"));
     // Emptied with the library, and not scanned again.
     EXPECT_EQ(0, countWhere("where path like '/mnt/usb_storage/%'"));
