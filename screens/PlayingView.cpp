@@ -14,6 +14,7 @@
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
+#include "screens/MediaScannerView.h"
 #include "screens/Player.h"
 #include "screens/Statusbar.h"
 #include "widgets/Button.h"
@@ -577,6 +578,8 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             break;
         case NOTIFY_FILE_SCAN_END:
             gPlayer.dismissMediaScannerView();
+            // The next folder scan starts from an empty bar, not this one's last figure.
+            if (gPlayer.mMediaScannerView != nullptr) gPlayer.mMediaScannerView->reset();
             addPlayinglist();
             break;
         case NOTIFY_FILE_SCAN_START:
@@ -603,27 +606,33 @@ void PlayingView::swipe(int code) {
 
 void PlayingView::deleteCurrent() {
     Playlist* l = list();
-    if (l == nullptr || l->getPlayingItem() == nullptr) return;
+    MediaInfo* asked = l != nullptr ? l->getPlayingItem() : nullptr;
+    if (asked == nullptr || !hasText(asked->path)) return;
+    // The box runs a loop of its own: a key or the song's end may move the queue on
+    // meanwhile, and the answer is about the song that was shown when asking.
+    const MediaInfo victim = *asked;
     LOG_INFO("delete the current song?");
     if (gPlayer.messageView(kDeleteText, 1) != 2) return;
     MediaInfo* current = l->getPlayingItem();
-    if (current == nullptr || !hasText(current->path)) return;
-    const MediaInfo victim = *current;
-    if (isPlaying()) l->stopPlayback();
+    const bool stillCurrent =
+        current != nullptr && hasText(current->path) && strcmp(current->path, victim.path) == 0;
+    if (stillCurrent && isPlaying()) l->stopPlayback();
     if (sysUnlink(victim.path) != 0) LOG_ERROR("can't delete %s", victim.path);
-    l->clearBootInfo();
-    if (victim.iscue == 1) {
-        // Every track of the sheet lives in that one file.
-        int current = l->getCurrent();
+    int index = l->getCurrent();
+    if (stillCurrent && victim.iscue != 1) {
+        l->clearBootInfo();
+        l->removeItem(index);
+    } else {
+        // Every entry of that file goes: a sheet's tracks all live in it, and a song that
+        // is no longer current may stand anywhere in the queue.
+        if (stillCurrent) l->clearBootInfo();
         for (int i = l->getCount() - 1; i >= 0; --i) {
             MediaInfo* item = l->getItem(i);
             if (item != nullptr && item->path != nullptr && strcmp(item->path, victim.path) == 0 &&
-                l->removeItem(i) == 1 && i < current)
-                --current;
+                l->removeItem(i) == 1 && i < index)
+                --index;
         }
-        l->setCurrent(current < 0 ? 0 : current);
-    } else {
-        l->removeItem(l->getCurrent());
+        l->setCurrent(index < 0 ? 0 : index);
     }
     if (l->getCount() > 0 && l->getCurrent() >= l->getCount()) l->setCurrent(0);
     gMediaProvider.deleteByPath(victim.path);

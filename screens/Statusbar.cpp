@@ -165,9 +165,10 @@ int Statusbar::onTimer(int32_t timerId) {
         mCapacity = mRealCapacity;
         if (mRealCapacity == 0 && mPowerOffArmed) {
             mPowerOffArmed = 0;
-            // The lock screen has a bar of its own: one sequence for the whole program.
+            // The shell runs the sequence and marks it started; marking it here would make
+            // the shell take the request for a second one and ignore it. The lock screen's
+            // bar may ask too: the shell runs one sequence for the whole program.
             if (!gPlayer.mPowerOffStarted) {
-                gPlayer.mPowerOffStarted = 1;
                 LOG_INFO("battery empty: power off");
                 postMessage(nullptr, VM_POWEROFF, 0, 0);
             }

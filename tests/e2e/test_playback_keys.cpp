@@ -1,9 +1,9 @@
 // Playing music with the hardware keys and the on-screen buttons: what the sink receives
 // is compared with the songs themselves, so "the right song" and "where in it" are what
 // a listener would hear.
-#include <cstdio>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -174,7 +174,7 @@ TEST_F(DemoPlayer, HeadsetUnplugPausesAndPowerOffKeepsThePlace) {
     EXPECT_GE(resumed, at - 1000) << "resumes near " << at;
 }
 
-TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanks) {
+TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {
     ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
     ASSERT_TRUE(player->logShows("setScreenBlank\xA1\xA1powerdown", 5000));
     ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
@@ -183,6 +183,12 @@ TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanks) {
     EXPECT_NE(readNode(root, "/sys/devices/backlight.15/backlight/rk28_bl/brightness"), "0");
     EXPECT_TRUE(player->running());
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 0);
+
+    // The battery runs empty: the status bar's request powers the player off, once.
+    ASSERT_EQ(player->ctl({"battery", "0", "discharging"}), 0);
+    EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
+    EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
+    EXPECT_EQ(readNode(root, "/sys/class/codec/codec_power"), "0");
 }
 
 TEST_F(DemoPlayer, AnEqualiserPresetShapesWhatIsHeard) {

@@ -296,7 +296,9 @@ TEST_F(Overlays, ChargingClimbsToFullThenRestartsAndABatteryEventRereads) {
     EXPECT_EQ(100, screen.bar->capacity());
 }
 
-TEST_F(Overlays, EmptyBatteryPowersOffOnceEvenWithTwoBars) {
+// The bar only asks; the shell runs the sequence and marks it (a bar that marked it
+// first made the shell drop the request, so an empty battery never powered off).
+TEST_F(Overlays, EmptyBatteryAsksTheShellOncePerBarToPowerOff) {
     IdleScreen screen;
     show(&screen);
     LockView lock(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
@@ -311,8 +313,8 @@ TEST_F(Overlays, EmptyBatteryPowersOffOnceEvenWithTwoBars) {
     world.setNode(kBatteryCapacity, "0");
     ASSERT_TRUE(pump(2500, [&] { return powerOffs > 0; }));
     pump(2200);
-    EXPECT_EQ(1, powerOffs);
-    EXPECT_EQ(1, gPlayer.mPowerOffStarted);
+    EXPECT_LE(powerOffs, 2) << "each bar asks once, not at every tick";
+    EXPECT_EQ(0, gPlayer.mPowerOffStarted) << "left for the shell to mark";
 }
 
 TEST_F(Overlays, TitleBarReportsOnlyTapsThatStayInTheirZone) {

@@ -18,6 +18,7 @@
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "screens/CoverView.h"
+#include "screens/MediaScannerView.h"
 #include "screens/Player.h"
 #include "screens/Statusbar.h"
 #include "tests/screens/test_playing_fixture.h"
@@ -311,6 +312,24 @@ TEST_F(NowPlaying, ScannerProgressIsShownOverTheCover) {
     gMessageQueue.postMessage(view, VM_NOTIFY, 15, 0);
     idle();
     EXPECT_EQ(0, view->mScanPCTText->mState);
+
+    // A folder scan: its screen comes up, and at the end goes down emptied for the next.
+    ASSERT_EQ(nullptr, gPlayer.mMediaScannerView);
+    gMessageQueue.postMessage(view, VM_NOTIFY, 29, 0);
+    idle();
+    MediaScannerView* scanner = gPlayer.mMediaScannerView;
+    ASSERT_NE(nullptr, scanner);
+    EXPECT_EQ(static_cast<View*>(scanner), gViewManager.mViewZAxis.getTopRoot());
+    gMessageQueue.postMessage(scanner, VM_NOTIFY, 26, 57);
+    idle();
+    EXPECT_EQ(57, scanner->progress());
+    gMessageQueue.postMessage(view, VM_NOTIFY, 28, 0);
+    idle();
+    EXPECT_NE(static_cast<View*>(scanner), gViewManager.mViewZAxis.getTopRoot());
+    EXPECT_EQ(0, scanner->progress());
+    EXPECT_EQ(0, scanner->percentText()->mState);
+    gPlayer.mMediaScannerView = nullptr;
+    delete scanner;
 }
 
 TEST_F(NowPlaying, PendingFilePlaysWithItsFolderOnceScanned) {
@@ -370,7 +389,8 @@ TEST_F(NowPlaying, EmbeddedCoverIsShownAndItsCacheWrittenAgain) {
 TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
     PlayingWorld& w = world;
     std::string flac = w.generate("Alpha.flac", {});
-    const char* paths[] = {"/mnt/firstsd/Del/one.flac", "/mnt/firstsd/Del/two.flac"};
+    const char* paths[] = {"/mnt/firstsd/Del/one.flac", "/mnt/firstsd/Del/two.flac",
+                           "/mnt/firstsd/Del/three.flac"};
     std::vector<int> ids;
     for (const char* p : paths) {
         std::string target = w.root.at(p);
@@ -378,8 +398,9 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
         ASSERT_EQ(0, runProgram({"cp", flac, target}));
         ids.push_back(w.addSong(p, p + strlen("/mnt/firstsd/Del/"), 3000));
     }
-    queue(ids, 0);
-    auto answer = [&](int x) {
+    queue({ids[0], ids[1]}, 0);
+    // moveOn: the next key goes while the question is up.
+    auto answer = [&](int x, bool moveOn) {
         press(0, 0);  // the reader exists before the finger's thread uses it
         release(0, 0);
         idle();
@@ -387,6 +408,7 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
         std::thread finger([&] {
             for (int i = 0; i < 60000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(1);
             tavro::sleep(50);
+            if (moveOn) gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_NEXT, 0);
             press(x, 460);
             release(x, 460);
             done = true;
@@ -397,17 +419,30 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
         EXPECT_TRUE(done.load());
         idle();
     };
-    answer(340);  // no
+    answer(340, false);  // no
     EXPECT_EQ(0, access(w.root.at(paths[0]).c_str(), F_OK));
     EXPECT_EQ(2, gPlayinglist->getCount());
-    answer(130);  // yes
+    answer(130, false);  // yes
     EXPECT_NE(0, access(w.root.at(paths[0]).c_str(), F_OK));
     ASSERT_EQ(1, gPlayinglist->getCount());
     EXPECT_EQ("two.flac", title());
     MusicArray rows;
     gMediaProvider.queryMusic("where path like '/mnt/firstsd/Del/%'", &rows);
+    ASSERT_EQ(2, rows.count());
+
+    // The queue moved on during the question: the song asked about goes, the one now
+    // current stays and keeps its place.
+    queue({ids[1], ids[2]}, 0);
+    answer(130, true);
+    EXPECT_NE(0, access(w.root.at(paths[1]).c_str(), F_OK));
+    EXPECT_EQ(0, access(w.root.at(paths[2]).c_str(), F_OK));
+    ASSERT_EQ(1, gPlayinglist->getCount());
+    EXPECT_EQ(0, gPlayinglist->getCurrent());
+    EXPECT_EQ("three.flac", title());
+    rows.clear();
+    gMediaProvider.queryMusic("where path like '/mnt/firstsd/Del/%'", &rows);
     ASSERT_EQ(1, rows.count());
-    EXPECT_STREQ(paths[1], rows.get(0)->path);
+    EXPECT_STREQ(paths[2], rows.get(0)->path);
 }
 
 TEST_F(NowPlaying, FolderPictureIsTheCoverOfItsSongs) {
