@@ -45,6 +45,7 @@ int SdlSink::open(const AudioFormat& format) {
     }
     mHead = 0;
     mFill = 0;
+    mTail = 0;
     mLastTake = 0;
     mPaused = false;
     mGain = 1.0f;
@@ -54,6 +55,18 @@ int SdlSink::open(const AudioFormat& format) {
 
 void SdlSink::close() {
     if (mDevice != 0) {
+        // What is still audible fades out first (a few milliseconds; bounded, since a
+        // device whose callback does not run would never finish it).
+        SDL_LockAudioDevice(mDevice);
+        mPaused = true;
+        SDL_UnlockAudioDevice(mDevice);
+        for (int waited = 0; waited < 150; waited += 2) {
+            SDL_LockAudioDevice(mDevice);
+            bool audible = mTail > 0 || (mGain > 0.0f && mFill > 0);
+            SDL_UnlockAudioDevice(mDevice);
+            if (!audible) break;
+            SDL_Delay(2);
+        }
         SDL_CloseAudioDevice(mDevice);
         mDevice = 0;
     }
@@ -112,7 +125,7 @@ int64_t SdlSink::pending() {
         inDevice = mLastTake - int64_t(elapsed * mFormat.sampleRate);
         if (inDevice < 0) inDevice = 0;
     }
-    int64_t p = mFill + inDevice;
+    int64_t p = mFill - mTail + inDevice;  // the fading tail was flushed already
     SDL_UnlockAudioDevice(mDevice);
     return p;
 }
@@ -135,10 +148,15 @@ void SdlSink::resume() {
 void SdlSink::flush() {
     if (mDevice == 0) return;
     SDL_LockAudioDevice(mDevice);
-    mHead = 0;
-    mFill = 0;
+    // The oldest few milliseconds stay to fade out what is heard now; the next audio,
+    // written behind them, fades in: no click at a seek.
+    int fade = mFormat.sampleRate / 200 + 1;
+    int keep = !mPaused && mGain > 0.0f ? (mFill < fade ? mFill : fade) : 0;
+    if (mTail > keep) keep = mTail < mFill ? mTail : mFill;
+    mFill = keep;
+    mTail = keep;
     mLastTake = 0;
-    mGain = 0.0f;  // the next audio fades in: no click after a seek
+    if (keep == 0) mGain = 0.0f;
     SDL_UnlockAudioDevice(mDevice);
 }
 
@@ -148,10 +166,14 @@ void SdlSink::callback(void* self, Uint8* stream, int len) {
 
 namespace {
 
+// tail: leading frames that fade out to 0 across their length (counted down).
 template <typename T>
-void ramp(T* samples, int frames, int channels, float& gain, float target, float step) {
+void ramp(T* samples, int frames, int channels, float& gain, float target, float step, int& tail) {
     for (int f = 0; f < frames; ++f) {
-        if (gain < target) {
+        if (tail > 0) {
+            gain -= gain / float(tail);
+            if (--tail == 0) gain = 0.0f;
+        } else if (gain < target) {
             gain = gain + step > target ? target : gain + step;
         } else if (gain > target) {
             gain = gain - step < target ? target : gain - step;
@@ -174,10 +196,11 @@ void SdlSink::fill(Uint8* stream, int len) {
     int frames = len / bpf;
     // Pausing keeps playing the ring for a 5 ms fade, then holds it.
     float step = 1.0f / (float(mFormat.sampleRate) * 0.005f);
-    if (mPaused && mGain <= 0.0f) return;
+    if (mPaused && mGain <= 0.0f && mTail == 0) return;
     int take = frames < mFill ? frames : mFill;
     if (mPaused) {
         int fade = int(mGain / step) + 1;
+        if (fade < mTail) fade = mTail;
         if (take > fade) take = fade;
     }
     int first = take < mRingFrames - mHead ? take : mRingFrames - mHead;
@@ -189,9 +212,11 @@ void SdlSink::fill(Uint8* stream, int len) {
     mLastFill = SDL_GetPerformanceCounter();
     float target = mPaused ? 0.0f : 1.0f;
     if (mFormat.bitsPerSample == 16)
-        ramp(reinterpret_cast<int16_t*>(stream), take, mFormat.channels, mGain, target, step);
+        ramp(reinterpret_cast<int16_t*>(stream), take, mFormat.channels, mGain, target, step,
+             mTail);
     else
-        ramp(reinterpret_cast<int32_t*>(stream), take, mFormat.channels, mGain, target, step);
+        ramp(reinterpret_cast<int32_t*>(stream), take, mFormat.channels, mGain, target, step,
+             mTail);
     if (mPaused) mGain = 0.0f;
 }
 

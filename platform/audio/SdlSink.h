@@ -1,6 +1,6 @@
 // sdl: SDL2 audio, for listening on a desktop (PulseAudio, PipeWire, ...). SDL converts
-// to whatever the sound server takes. Pause and resume ramp over a few milliseconds so
-// they do not click; the ring holds at most ~80 ms.
+// to whatever the sound server takes. Pause, resume, flush and close ramp over a few
+// milliseconds so they do not click; the ring holds at most ~80 ms.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -38,6 +38,7 @@ private:
     Uint64 mLastFill = 0;  // when
     bool mPaused = false;
     float mGain = 1.0f;  // ramped towards 0 while pausing, 1 while playing
+    int mTail = 0;       // frames at the ring's head from before a flush: they fade out
     unsigned char* mScratch = nullptr;
     int mScratchBytes = 0;
 };

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/WavSink.h"
 #include "playback/MediaPlayerService.h"
+#include "runtime/Thread.h"
 #include "tests/playback/test_engine_fixtures.h"
 #include "tests/support/TestEnv.h"
 
@@ -166,4 +168,58 @@ TEST(AlsaSinkDevice, DeviceGetsTheStreamsOwnSamples) {
         EXPECT_TRUE(same) << c.fixture;
     }
     unsetenv("TAVRO_ALSA_DEVICE");
+}
+
+// What a person hears through SDL (its disk driver records the device's stream): a
+// stop, a seek and a pause while a loud tone plays fade instead of cutting it off.
+TEST(DesktopSinks, SdlStopSeekAndPauseDoNotClick) {
+    std::string file = audioFixture(
+        "loud100.flac", {"-f", "lavfi", "-i", "aevalsrc=0.8*sin(2*PI*100*t):s=44100:d=3", "-ac",
+                         "2", "-c:a", "flac", "-sample_fmt", "s16"});
+    TempDir dir;
+    std::string raw = dir.path() + "/sdl.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    // The disk device takes its buffers at under half of real time: a loaded machine
+    // never lets the ring run dry, which would cut the tone too.
+    setenv("SDL_DISKAUDIODELAY", "50", 1);
+    setenv("TAVRO_AUDIO", "sdl", 1);
+    {
+        kestin::MediaPlayerService service;
+        service.setDataSource(file.c_str());
+        ASSERT_EQ(1, service.prepare());
+        ASSERT_EQ(1, service.start());
+        auto waitPast = [&](int ms) {
+            for (int i = 0; i < 4000 && service.getCurrentPosition() < ms; ++i) tavro::sleep(2);
+        };
+        waitPast(150);
+        EXPECT_EQ(0, service.seekTo(1234));
+        waitPast(1350);
+        EXPECT_EQ(1, service.pause());
+        tavro::sleep(60);
+        EXPECT_EQ(0, service.seekTo(1700));  // resumes
+        waitPast(1800);
+        EXPECT_EQ(1, service.stop());
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string bytes = readFile(raw);
+    ASSERT_GT(bytes.size(), size_t(44100 * 4 / 4));  // over a quarter of a second was heard
+    std::vector<int16_t> s(bytes.size() / 2);
+    memcpy(s.data(), bytes.data(), s.size() * 2);
+    // The tone moves at most 0.8 * 32768 * 2 pi * 100 / 44100 (about 373) per sample; a
+    // 5 ms fade of its full height adds about 120.
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 2; i < s.size(); i += 2) {
+        int jump = std::abs(int(s[i]) - int(s[i - 2]));
+        if (jump > worst) {
+            worst = jump;
+            at = i / 2;
+        }
+    }
+    EXPECT_LT(worst, 700) << "at frame " << at << " of " << s.size() / 2;
+    // The stop faded out before the device closed.
+    for (size_t i = s.size() - 8; i < s.size(); ++i) EXPECT_LT(std::abs(int(s[i])), 700) << i;
 }
