@@ -222,8 +222,14 @@ int doRm(const Words& w, Run& run) {
     for (std::string path : paths) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         std::string host;
-        if (path == "/" || !toHost(path, &host, run, "rm")) {
-            if (path == "/") LOG_ERROR("rm: refusing to remove the device root");
+        if (!toHost(path, &host, run, "rm")) {
+            code = 1;
+            continue;
+        }
+        // "/", "/." and the like all name the root itself.
+        if (host == deviceRoot()) {
+            LOG_ERROR("rm: refusing to remove the device root: %s", path.c_str());
+            run.err += "rm: refusing to remove '" + path + "'\n";
             code = 1;
             continue;
         }

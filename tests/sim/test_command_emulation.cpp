@@ -90,7 +90,9 @@ TEST_F(BoardCommands, FileCommandsActInsideTheRootOnly) {
     writeFile(outside.path() + "/keep", "k");
     std::string escape = "busybox rm -rf /../" + outside.path().substr(1);
     EXPECT_EQ(1, code(run(escape.c_str())));
-    EXPECT_EQ(1, code(run("busybox rm -rf /")));
+    for (const char* whole : {"busybox rm -rf /", "rm -rf /.", "rm -rf //./", "rm -rf /data/.."})
+        EXPECT_EQ(1, code(run(whole))) << whole;
+    EXPECT_EQ(0, access(root.at("/data").c_str(), F_OK));
     EXPECT_EQ(1, code(run("busybox rm -rf data")));
     EXPECT_EQ("k", readFile(outside.path() + "/keep"));
     EXPECT_EQ(0, access(root.at("/cards/sd1/Music/a.flac").c_str(), F_OK));
