@@ -57,7 +57,9 @@ void runRequest(AppRequest* r, bool onApplicationThread) {
             r->result = gHooks != nullptr ? gHooks->listViews(r->views, r->capacity) : -1;
             break;
         case APP_SETTLED: {
-            bool settled = gHooks == nullptr || gHooks->isSettled();
+            // A player whose loop has not run yet is still starting: its empty stack and
+            // queue say nothing about being settled.
+            bool settled = onApplicationThread && (gHooks == nullptr || gHooks->isSettled());
             r->result = settled && gMessageQueue.count() == 0 ? 1 : 0;
             break;
         }

@@ -20,7 +20,7 @@ struct AppRequest {
     std::unique_ptr<uint32_t[]> pixels;
     int width = 0;
     int height = 0;
-    // APP_SETTLED: 1 when settled.
+    // APP_SETTLED: 1 when settled (never before the application's loop served a request).
     int result = 0;
     bool done = false;
 };

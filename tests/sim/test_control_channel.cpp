@@ -276,6 +276,28 @@ TEST(ChannelQuit, AHungApplicationIsEndedAfterTheGrace) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ChannelStartUp, WaitIdleWaitsForTheApplicationsLoop) {
+    // A player still starting has an empty stack and queue, yet it has not settled. A
+    // fresh process, so that no loop of an earlier case served the channel.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gApp.settled = true;
+            setControlHooks(&gApp);
+            // Long enough for three checks of a loop that never serves (5 s each).
+            std::string early;
+            runControlCommand("wait-idle 15500", &early);
+            if (early != "error timeout\n") _exit(3);
+            gLoopRuns = true;
+            Thread loop;
+            loop.start(loopRoutine, nullptr);
+            std::string later;
+            runControlCommand("wait-idle 20000", &later);
+            _exit(later == "ok\n" ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Channel, TavroctlPrintsAnswersAndExitStatus) {
     const std::string ctl = std::string(TAVRO_BINARY_DIR) + "/tavroctl";
     std::string out;
