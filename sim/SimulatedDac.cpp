@@ -83,17 +83,24 @@ void SimulatedDac::refresh() {
 void SimulatedDac::process(void* samples, int frames, int channels, int bitsPerSample,
                            int sampleRate) {
     if (samples == nullptr || frames <= 0 || channels <= 0) return;
-    float to[2] = {mTarget[0].load(), mTarget[1].load()};
-    float from[2] = {mCurrent[0], mCurrent[1]};
-    bool changing = from[0] != to[0] || from[1] != to[1];
-    if (!changing && to[0] == 1.f && to[1] == 1.f) return;  // 0 dB: bit-perfect
-    int ramp = changing ? (sampleRate > 0 ? sampleRate / 100 : 441) : 0;
-    if (ramp > frames) {
-        // The ramp goes on in the next buffer from where this one ends.
-        for (int k = 0; k < 2; ++k)
-            to[k] = from[k] + (to[k] - from[k]) * float(frames) / float(ramp);
-        ramp = frames;
+    const float target[2] = {mTarget[0].load(), mTarget[1].load()};
+    if (target[0] != mGoal[0] || target[1] != mGoal[1]) {
+        // A new target restarts the ramp from where the gains are now.
+        mGoal[0] = target[0];
+        mGoal[1] = target[1];
+        mRampLeft = sampleRate > 100 ? sampleRate / 100 : 441;
     }
+    if (mRampLeft == 0 && mCurrent[0] == 1.f && mCurrent[1] == 1.f) return;  // 0 dB: bit-perfect
+    const float from[2] = {mCurrent[0], mCurrent[1]};
+    float to[2] = {mGoal[0], mGoal[1]};
+    int ramp = frames < mRampLeft ? frames : mRampLeft;
+    if (ramp < mRampLeft) {
+        // The ramp goes on in the next buffer from where this one ends; its last frame
+        // lands on the goal exactly, so 0 dB is bit-perfect again once it is over.
+        for (int k = 0; k < 2; ++k)
+            to[k] = from[k] + (mGoal[k] - from[k]) * float(ramp) / float(mRampLeft);
+    }
+    mRampLeft -= ramp;
     if (bitsPerSample == 16) {
         scale(static_cast<int16_t*>(samples), frames, channels, from, to, ramp, INT16_MIN,
               INT16_MAX, int32_t(-1));
@@ -119,8 +126,8 @@ void* SimulatedDac::pollRoutine(void* self) {
 int SimulatedDac::start() {
     if (mStarted) return 0;
     refresh();
-    mCurrent[0] = mTarget[0].load();
-    mCurrent[1] = mTarget[1].load();
+    mCurrent[0] = mGoal[0] = mTarget[0].load();
+    mCurrent[1] = mGoal[1] = mTarget[1].load();
     if (mThread.start(pollRoutine, this) != 0) {
         LOG_ERROR("simulated DAC: no poll thread");
         return -1;

@@ -35,7 +35,11 @@ private:
     static void* pollRoutine(void* self);
 
     std::atomic<float> mTarget[2] = {{1.f}, {1.f}};
-    float mCurrent[2] = {1.f, 1.f};  // decoder thread only
+    // Decoder thread only: the gains reached, the target the ramp heads for and the
+    // frames it still takes.
+    float mCurrent[2] = {1.f, 1.f};
+    float mGoal[2] = {1.f, 1.f};
+    int mRampLeft = 0;
     // Last values read from the nodes.
     int mVolume = 255255;
     int mCodecMute = 0;

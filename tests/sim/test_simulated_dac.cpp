@@ -141,6 +141,23 @@ TEST_F(Dac, ChangesRampInsteadOfJumping) {
     EXPECT_LT(a[99], b[0]);
     EXPECT_LT(b[99], 10000);
     EXPECT_GT(b[99], a[99]);
+
+    // However short the buffers, the ramp ends on the target within its 10 ms, and at
+    // 0 dB the samples are bit-perfect again.
+    settle(dac);
+    set(board::kCodecMute, "1");
+    settle(dac);
+    set(board::kCodecMute, "0");
+    dac.refresh();
+    const int hiRate = 96000, chunk = 64;
+    std::vector<int32_t> pcm24(2 * chunk);
+    for (int done = 0; done < hiRate / 100; done += chunk) {
+        pcm24.assign(2 * chunk, 0x40000000);
+        dac.process(pcm24.data(), chunk, 2, 24, hiRate);
+    }
+    pcm24.assign(2 * chunk, 0x7FFFFF00);
+    dac.process(pcm24.data(), chunk, 2, 24, hiRate);
+    for (int32_t v : pcm24) ASSERT_EQ(v, 0x7FFFFF00);
 }
 
 namespace {
