@@ -20,7 +20,10 @@ int seedQueueFromCard1() {
     char folder[PATH_MAX];
     if (mapDevicePath(card.cardFolder, folder, sizeof folder) != 0) return -1;
     struct stat st;
-    if (sysLstat(card.mountPoint, &st) == 0) {
+    // An unmounted card leaves an empty folder, as on the device; a link or files mean
+    // the mount point is in use.
+    if (sysLstat(card.mountPoint, &st) == 0 &&
+        (!S_ISDIR(st.st_mode) || sysRmdir(card.mountPoint) != 0)) {
         LOG_ERROR("%s is in use; not seeding the queue", card.mountPoint);
         return -1;
     }

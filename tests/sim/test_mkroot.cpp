@@ -120,6 +120,10 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
     EXPECT_EQ(test::readFile(r + "/cards/sd1/Playlists/Demo Mix.m3u"), before);
     EXPECT_FALSE(exists(r + "/dev/block/sda1")) << "the cards follow the options";
     EXPECT_TRUE(exists(r + "/cards/sd1/" + kDemoStamp));
+    // The player's unmount of card 1 leaves an empty folder; the queue is made over it.
+    ASSERT_EQ(mkdir((r + "/mnt/firstsd").c_str(), 0775), 0);
+    EXPECT_EQ(test::runProgram({mkroot, "--out", r, "--card1", "--queue"}), 0);
+    EXPECT_FALSE(exists(r + "/mnt/firstsd"));
     EXPECT_NE(test::runProgram({mkroot, "--out", r, "--demo", "--card1", usb.path()}), 0)
         << "the demo cannot fill a linked card";
     EXPECT_NE(test::runProgram({mkroot}), 0);
