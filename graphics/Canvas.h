@@ -123,6 +123,10 @@ public:
 
 private:
     int charWidth(uint32_t codePoint) const;
+    // What textOut moves x by for a character: a Thai mark or a combining accent sits on
+    // the character before it, so it adds nothing (U+0E33 half its glyph) whatever its
+    // table entry says.
+    int drawnWidth(uint32_t codePoint) const;
     // Composes a glyph's visible part (box at gx, gy clipped to clip).
     void composeGlyph(const uint8_t* coverage, int width, int height, int gx, int gy,
                       const Rect& clip);

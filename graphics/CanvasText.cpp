@@ -1,5 +1,6 @@
 // Text on a canvas: one line with textOut, laid-out text with drawText, measuring and
 // line breaking. Advances come from the width tables, glyphs from the glyph cache.
+#include <limits.h>
 #include <string.h>
 
 #include "graphics/Blit.h"
@@ -14,6 +15,12 @@ namespace {
 
 bool isHebrew(wchar_t c) {
     return c >= 0x0590 && c <= 0x05FF;
+}
+
+// Accents of decomposed text (names written by some systems spell é as e and U+0301):
+// drawn over the character before them, without advancing.
+bool isCombiningAccent(uint32_t c) {
+    return c >= 0x0300 && c <= 0x036F;
 }
 
 }  // namespace
@@ -57,6 +64,17 @@ int Canvas::charWidth(uint32_t codePoint) const {
     return (mFont ? mFont->advance(codePoint) : 0) + mSpacing;
 }
 
+int Canvas::drawnWidth(uint32_t codePoint) const {
+    int mark = thaiMarkKind(codePoint);
+    bool accent = isCombiningAccent(codePoint);
+    if ((mark == 0 && !accent) || mFont == nullptr) return charWidth(codePoint);
+    Size size;
+    bool found = false;
+    mFont->getGlyph(codePoint, &size, nullptr, &found);
+    if (!found) return mFont->advance(codePoint);
+    return mark == 2 ? size.width / 2 + mSpacing : 0;
+}
+
 void Canvas::composeGlyph(const uint8_t* coverage, int width, int height, int gx, int gy,
                           const Rect& clip) {
     Rect box(gx, gy, gx + width, gy + height);
@@ -98,6 +116,9 @@ int Canvas::textOutClipped(int x, int y, const wchar_t* text, int length, const 
     wchar_t line[kLineBuffer + 1];
     int n = reorderRightToLeft(text, length, line);
     int previousAdvance = 0;
+    // The last character that is not an accent, and the highest ink over it so far:
+    // accents above a capital are lifted clear of it, and stacked ones of each other.
+    int baseX = x, baseAdvance = 0, ceiling = INT_MAX;
     for (int i = 0; i < n; i++) {
         wchar_t ch = line[i];
         if (ch == 0 || ch == 10 || ch == 11) break;
@@ -108,14 +129,29 @@ int Canvas::textOutClipped(int x, int y, const wchar_t* text, int length, const 
         bool found = false;
         const uint8_t* coverage = mFont->getGlyph(uint32_t(ch), &size, &top, &found);
         int mark = thaiMarkKind(uint32_t(ch));
+        bool accent = isCombiningAccent(uint32_t(ch));
+        if (!accent) {
+            baseX = x;
+            baseAdvance = a;
+            ceiling = coverage != nullptr ? y + top : INT_MAX;
+        }
         if (!found) {
             x += a;
         } else {
             int gx = x + (a - size.width) / 2;
+            int gy = y + top;
             if (mark != 0) gx -= previousAdvance;
-            if (coverage != nullptr)
-                composeGlyph(coverage, size.width, size.height, gx, y + top, clip);
-            if (mark == 1) {
+            if (accent) {
+                gx = baseX + (baseAdvance - size.width) / 2;
+                // Above the middle of the line: an accent over the letter, not under it.
+                if (coverage != nullptr && gy + size.height <= y + mFont->getSize() / 2) {
+                    if (ceiling != INT_MAX && gy + size.height >= ceiling)
+                        gy = ceiling - 1 - size.height;
+                    ceiling = gy;
+                }
+            }
+            if (coverage != nullptr) composeGlyph(coverage, size.width, size.height, gx, gy, clip);
+            if (mark == 1 || accent) {
                 // sits on the previous character
             } else if (mark == 2) {
                 x += size.width / 2 + mSpacing;
@@ -140,7 +176,7 @@ Size Canvas::measureText(const wchar_t* text, int length) const {
     if (mFont == nullptr) return size;
     int width = 0;
     for (int i = 0; text && (length < 0 || i < length) && text[i] != 0; i++)
-        width += charWidth(uint32_t(text[i]));
+        width += drawnWidth(uint32_t(text[i]));
     int h = mFont->lineHeight();
     size.set(width, mFont->getSize() > h ? mFont->getSize() : h);
     return size;
@@ -160,7 +196,7 @@ int Canvas::breakLines(const wchar_t* text, int length, int maxWidth, TextLine l
                 current = {i + 1, 0, 0};
                 continue;
             }
-            int w = charWidth(uint32_t(ch));
+            int w = drawnWidth(uint32_t(ch));
             if (current.count > 0 && current.width + w > maxWidth) {
                 if (complete == kMaxLines - 1) break;
                 lines[complete++] = current;
@@ -229,7 +265,7 @@ int Canvas::drawText(const wchar_t* text, int length, const Rect& rect, uint32_t
             int running = 0;
             prefix = 0;
             while (prefix < line.count) {
-                int w = charWidth(uint32_t(text[line.start + prefix]));
+                int w = drawnWidth(uint32_t(text[line.start + prefix]));
                 if (running + w >= limit) break;
                 running += w;
                 prefix++;

@@ -99,6 +99,67 @@ TEST_F(Text, ThaiMarkSitsOnItsConsonant) {
     // The mark's ink lies over the consonant, not after it.
     EXPECT_LE(inkRight(), consonantEnd);
     EXPECT_TRUE(inkIn(Rect(10, 0, consonantEnd, 14)));  // above the consonant's body
+
+    // Measuring agrees with drawing, so Thai text that fits gets no ellipsis and a centred
+    // line is centred. "การตั้งค่า" and "กำลังเล่น" hold both kinds of mark.
+    for (const wchar_t* thai : {L"\u0E01\u0E32\u0E23\u0E15\u0E31\u0E49\u0E07\u0E04\u0E48\u0E32",
+                                L"\u0E01\u0E33\u0E25\u0E31\u0E07\u0E40\u0E25\u0E48\u0E19"}) {
+        for (int spacing : {0, 2}) {
+            canvas.setSpacing(spacing);
+            pixels.assign(pixels.size(), 0xFFFFFFFFu);
+            int drawn = canvas.textOut(20, 40, thai) - 20;
+            EXPECT_EQ(drawn, canvas.measureText(thai).width) << spacing;
+            std::vector<uint32_t> plain = pixels;
+            pixels.assign(pixels.size(), 0xFFFFFFFFu);
+            canvas.drawText(thai, -1, Rect(20, 40, 20 + drawn, 100),
+                            DT_SINGLELINE | DT_END_ELLIPSIS | DT_CENTER);
+            EXPECT_EQ(plain, pixels) << spacing;
+            TextLine lines[Canvas::kMaxLines];
+            Size block;
+            EXPECT_EQ(1, canvas.breakLines(thai, -1, drawn, lines, &block)) << spacing;
+        }
+    }
+    canvas.setSpacing(0);
+}
+
+TEST_F(Text, DecomposedAccentsSitOnTheirLetters) {
+    auto inkTop = [&]() {
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++)
+                if (pixels[size_t(y) * kW + x] != 0xFFFFFFFFu) return y;
+        return -1;
+    };
+    int e = font.advance('e');
+    canvas.textOut(10, 10, L"e");
+    int letterTop = inkTop();
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    // é as e and U+0301: the accent adds ink above the letter, inside its box, and no width.
+    EXPECT_EQ(10 + e, canvas.textOut(10, 10, L"e\u0301"));
+    EXPECT_LT(inkTop(), letterTop - 1);
+    EXPECT_LT(inkRight(), 10 + e);
+    EXPECT_FALSE(inkIn(Rect(0, 0, 10, kH)));
+
+    // Over a capital the accent is lifted clear of it: every pixel it adds is above the E.
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    canvas.textOut(10, 10, L"E");
+    int capitalTop = inkTop();
+    std::vector<uint32_t> capital = pixels;
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    canvas.textOut(10, 10, L"E\u0301");
+    int added = 0;
+    for (size_t i = 0; i < pixels.size(); i++) {
+        if (pixels[i] == capital[i]) continue;
+        added++;
+        EXPECT_LT(int(i / kW), capitalTop) << "accent pixel inside the capital";
+    }
+    EXPECT_GT(added, 0);
+
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    int plain = canvas.textOut(10, 10, L"ete") - 10;
+    const wchar_t* decomposed = L"e\u0301te\u0301";  // two accents: two letters carry them
+    EXPECT_EQ(plain, canvas.textOut(10, 60, decomposed) - 10);
+    EXPECT_EQ(plain, canvas.measureText(decomposed).width);
+    EXPECT_LT(inkRight(), 10 + plain);
 }
 
 TEST_F(Text, EllipsisStaysInsideTheRectangle) {
