@@ -186,7 +186,8 @@ std::string builtSystemImage() {
     return stat(image.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? image : "";
 }
 
-int buildDeviceRoot(const RootOptions& options) {
+int buildDeviceRoot(const RootOptions& options, bool* freshDemo) {
+    if (freshDemo != nullptr) *freshDemo = false;
     if (options.out.empty() || !hostDirs(options.out)) return -1;
     char real[PATH_MAX];
     if (realpath(options.out.c_str(), real) == nullptr) return -1;
@@ -208,11 +209,18 @@ int buildDeviceRoot(const RootOptions& options) {
     for (int slot = 0; slot < board::SLOT_COUNT; ++slot)
         if (!placeSlot(o, slot)) return -1;
     if (o.demo) {
+        const std::string card = o.out + board::slotInfo(board::SLOT_CARD1).cardFolder;
+        struct stat st;
+        if (lstat(card.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            LOG_WARN("card 1 shows a folder of the host: no demo music written into it");
+            return 0;
+        }
+        bool fresh = lstat((card + "/" + kDemoStamp).c_str(), &st) != 0;
         DemoCardOptions demo;
         demo.songSeconds = o.demoSeconds;
         demo.mountPoint = board::slotInfo(board::SLOT_CARD1).mountPoint;
-        if (writeDemoCard(o.out + board::slotInfo(board::SLOT_CARD1).cardFolder, demo) != 0)
-            return -1;
+        if (writeDemoCard(card, demo) != 0) return -1;
+        if (freshDemo != nullptr) *freshDemo = fresh;
     }
     return 0;
 }

@@ -20,10 +20,12 @@ struct RootOptions {
 };
 
 // Builds or refreshes the root. What the program stored (data/, the attribute values it
-// wrote, the cards' contents) is kept; the block markers follow the options. Changes the
-// process's device root while it runs and restores it. Answers 0, or -1 with a logged
-// error.
-int buildDeviceRoot(const RootOptions& options);
+// wrote, the cards' contents) is kept; the block markers follow the options. A card 1
+// linked to a host folder by an earlier build never receives the demo (the host's files
+// are not ours to add to). Changes the process's device root while it runs and restores
+// it. Answers 0, or -1 with a logged error; freshDemo (may be null) tells whether this
+// build wrote a new demo card.
+int buildDeviceRoot(const RootOptions& options, bool* freshDemo = nullptr);
 
 // The build's system image beside the running program (dirname(/proc/self/exe)/system/
 // tavro), or "" when there is none.

@@ -69,16 +69,16 @@ int main(int argc, char** argv) {
     }
     // Links inside the root are made relative to it; a relative root would not resolve.
     char cwd[4096];
-    if (o.out[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) o.out = std::string(cwd) + "/" + o.out;
-    // A new demo card comes with its queue; an existing one keeps the queue its player
-    // saved since.
-    struct stat st;
-    std::string stamp = o.out + "/cards/sd1/" + tavro::kDemoStamp;
-    if (o.demo && stat(stamp.c_str(), &st) != 0) queue = true;
-    if (tavro::buildDeviceRoot(o) != 0) {
+    if (o.out[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr)
+        o.out = std::string(cwd) + "/" + o.out;
+    bool freshDemo = false;
+    if (tavro::buildDeviceRoot(o, &freshDemo) != 0) {
         fprintf(stderr, "tavro-mkroot: could not build %s (see the log above)\n", o.out.c_str());
         return 1;
     }
+    // A new demo card comes with its queue; an existing one keeps the queue its player
+    // saved since.
+    if (freshDemo) queue = true;
     if (queue) {
         tavro::setDeviceRoot(o.out.c_str());
         int songs = tavro::seedQueueFromCard1();

@@ -160,6 +160,23 @@ TEST(RootBuilder, RebuildKeepsWhatThePlayerStoredAndFollowsTheCards) {
     link1.link[board::SLOT_CARD1] = music.path();
     EXPECT_EQ(buildDeviceRoot(link1), -1);
     EXPECT_EQ(test::readFile(r + "/cards/sd1/song.mp3"), "y");
+    // A card 1 linked by an earlier build shows the host's music: the demo stays out.
+    TempDir shown;
+    ASSERT_TRUE(test::writeFile(shown.path() + "/own.flac", "z"));
+    RootOptions linked;
+    linked.out = host.path() + "/other";
+    linked.link[board::SLOT_CARD1] = shown.path();
+    ASSERT_EQ(buildDeviceRoot(linked), 0);
+    RootOptions demo;
+    demo.out = linked.out;
+    demo.demo = true;
+    bool fresh = true;
+    ASSERT_EQ(buildDeviceRoot(demo, &fresh), 0);
+    EXPECT_FALSE(fresh);
+    for (const char* demoFile : {"/Music", "/wallpaper.png", "/.tavro-demo-work", "/.tavro-demo"})
+        EXPECT_FALSE(exists(shown.path() + demoFile)) << demoFile;
+    EXPECT_TRUE(exists(linked.out + "/dev/block/mmcblk1p1"));
+
     RootOptions badLink;
     badLink.out = r;
     badLink.link[board::SLOT_USB] = music.path() + "/missing";
