@@ -39,7 +39,8 @@ struct TextLine {
 
 // Copies at most 256 characters of text into out (257 elements) with right-to-left runs
 // reversed: a Hebrew letter followed by a space or a Hebrew letter starts a run that goes
-// on while spaces and Hebrew letters follow. Answers the count.
+// on while spaces and Hebrew letters follow (spaces after its last letter stay in place).
+// Answers the count.
 int reorderRightToLeft(const wchar_t* text, int length, wchar_t* out);
 
 class Canvas : public Object {

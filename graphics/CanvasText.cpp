@@ -37,6 +37,8 @@ int reorderRightToLeft(const wchar_t* text, int length, wchar_t* out) {
         if (isHebrew(out[i]) && i + 1 < n && (out[i + 1] == ' ' || isHebrew(out[i + 1]))) {
             int j = i + 1;
             while (j < n && (out[j] == ' ' || isHebrew(out[j]))) j++;
+            // Spaces after the last letter separate it from what follows; they stay put.
+            while (j - 1 > i && out[j - 1] == ' ') j--;
             for (int a = i, b = j - 1; a < b; a++, b--) {
                 wchar_t t = out[a];
                 out[a] = out[b];

@@ -88,6 +88,11 @@ TEST_F(Text, HebrewRunsAreReversed) {
     EXPECT_EQ(std::wstring(L"x\u05D0y"), std::wstring(out));
     reorderRightToLeft(L"ab \u05D0\u05D1.", -1, out);
     EXPECT_EQ(std::wstring(L"ab \u05D1\u05D0."), std::wstring(out));
+    // Spaces after a run keep separating it from the words that follow.
+    reorderRightToLeft(L"\u05D0\u05D1 \u05D2\u05D3  abc", -1, out);
+    EXPECT_EQ(std::wstring(L"\u05D3\u05D2 \u05D1\u05D0  abc"), std::wstring(out));
+    reorderRightToLeft(L"\u05D0 - x", -1, out);  // a letter and a space: nothing to turn
+    EXPECT_EQ(std::wstring(L"\u05D0 - x"), std::wstring(out));
     std::wstring longText(300, L'a');
     EXPECT_EQ(256, reorderRightToLeft(longText.c_str(), -1, out));
 }
