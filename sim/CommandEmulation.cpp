@@ -260,7 +260,14 @@ int doRm(const Words& w, Run& run) {
     return exitStatus(code);
 }
 
-bool copyFile(const std::string& from, const std::string& to) {
+bool copyFile(const std::string& from, const std::string& to, Run& run) {
+    struct stat a, b;
+    // Opening the target would empty the source first.
+    if (stat(from.c_str(), &a) == 0 && stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
+        run.err += "cp: '" + baseName(from) + "' and '" + baseName(to) + "' are the same file\n";
+        return false;
+    }
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
@@ -283,10 +290,25 @@ bool copyFile(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// Whether the host path inside lies in (or is) the folder.
+bool isWithin(const std::string& inside, const std::string& folder) {
+    char a[PATH_MAX], b[PATH_MAX];
+    std::string parent = inside.substr(0, inside.find_last_of('/'));
+    if (realpath(folder.c_str(), b) == nullptr || realpath(parent.c_str(), a) == nullptr)
+        return false;
+    std::string child = std::string(a) + "/" + baseName(inside);
+    size_t n = strlen(b);
+    return child.compare(0, n, b) == 0 && (child.size() == n || child[n] == '/');
+}
+
 bool copyTree(const std::string& from, const std::string& to, bool recursive, Run& run) {
-    if (!isDirectory(from)) return copyFile(from, to);
+    if (!isDirectory(from)) return copyFile(from, to, run);
     if (!recursive) {
         run.err += "cp: omitting directory '" + baseName(from) + "'\n";
+        return false;
+    }
+    if (isWithin(to, from)) {
+        run.err += "cp: can't copy a directory into itself\n";
         return false;
     }
     if (mkdir(to.c_str(), 0775) != 0 && errno != EEXIST) return false;

@@ -102,6 +102,12 @@ TEST_F(BoardCommands, FileCommandsActInsideTheRootOnly) {
     EXPECT_EQ("flac", readFile(root.at("/data/a/b/c/Music/a.flac")));
     EXPECT_EQ(0, run("cp /cards/sd1/Music/a.flac /data/copy.flac"));
     EXPECT_EQ("flac", readFile(root.at("/data/copy.flac")));
+    // Neither a file onto itself nor a folder into itself: the source would be lost.
+    EXPECT_EQ(1, code(run("cp /data/copy.flac /data/./copy.flac")));
+    EXPECT_EQ(1, code(run("cp /data/copy.flac /data")));
+    EXPECT_EQ("flac", readFile(root.at("/data/copy.flac")));
+    EXPECT_EQ(1, code(run("cp -r /data /data/a")));
+    EXPECT_NE(0, access(root.at("/data/a/data").c_str(), F_OK));
 
     const char* lun = "/sys/class/android_usb/f_mass_storage/lun/file";
     EXPECT_EQ(0, run("echo /dev/block/mmcblk1p1 > /sys/class/android_usb/f_mass_storage/lun/file"));
