@@ -96,14 +96,19 @@ void TouchReader::deliver(int x, int y, bool pressed) {
     if (!vm.mLastPressed && !pressed) return;
     vm.mLastPressed = pressed;
     if (!vm.mTouchInProgress && pressed)
-        vm.mTouchTarget = vm.mViewZAxis.chooseTouchTarget(x, y, &mOrigin);
-    View* target = vm.mTouchTarget;
-    // A target destroyed during the touch keeps its last origin; the loop hands its
-    // messages to the application.
-    if (target == nullptr)
+        vm.mTouchTarget = vm.mViewZAxis.chooseTouchTarget(x, y, &mOrigin, &mTargetHandle);
+    else if (vm.mTouchInProgress && mTargetHandle == 0 && vm.mTouchTarget != nullptr)
+        // A reader that takes over a touch in progress (the node reopened) follows its
+        // target from now on.
+        vm.mViewZAxis.originOf(vm.mTouchTarget, &mOrigin, &mTargetHandle);
+    // The target is followed by its handle: once it is destroyed the rest of the touch
+    // goes to the application, never to a new view that took the dead one's address.
+    View* target = vm.mViewZAxis.liveView(mTargetHandle, &mOrigin);
+    if (target == nullptr) {
+        mTargetHandle = 0;
         mOrigin.set(0, 0);
-    else
-        vm.mViewZAxis.originOf(target, &mOrigin);
+    }
+    vm.mTouchTarget = target;
     int32_t local = packPoint(x - mOrigin.x, y - mOrigin.y);
     Point screen(x, y);
     if (vm.mTouchInProgress) {

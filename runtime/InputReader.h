@@ -28,7 +28,8 @@ private:
     int mX = 0;
     int mY = 0;
     bool mPressed = false;
-    Point mOrigin;  // the captured target's left-top at the last report
+    Point mOrigin;              // the captured target's left-top at the last report
+    int32_t mTargetHandle = 0;  // the captured target's handle (0: the application)
 };
 
 // The key reader's record handling: one key tracked at a time.

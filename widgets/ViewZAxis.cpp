@@ -184,7 +184,7 @@ View* ViewZAxis::hitTest(int x, int y) {
     return nullptr;
 }
 
-View* ViewZAxis::chooseTouchTarget(int x, int y, Point* origin) {
+View* ViewZAxis::chooseTouchTarget(int x, int y, Point* origin, int32_t* handle) {
     MutexGuard guard(mMutex);
     View* target = mTail;
     if (target == nullptr || (target->mStyle & View::STYLE_MODAL) == 0) {
@@ -206,14 +206,26 @@ View* ViewZAxis::chooseTouchTarget(int x, int y, Point* origin) {
         else
             origin->set(0, 0);
     }
+    if (handle != nullptr) *handle = target != nullptr ? target->handle() : 0;
     return target;
 }
 
-bool ViewZAxis::originOf(View* view, Point* origin) {
+bool ViewZAxis::originOf(View* view, Point* origin, int32_t* handle) {
     MutexGuard guard(mMutex);
     if (view == nullptr || !containsLocked(view)) return false;
     if (origin != nullptr) origin->set(view->mRect.left, view->mRect.top);
+    if (handle != nullptr) *handle = view->handle();
     return true;
+}
+
+View* ViewZAxis::liveView(int32_t handle, Point* origin) {
+    if (handle == 0) return nullptr;
+    MutexGuard guard(mMutex);
+    // A view leaves the stack before its handle is dropped: found in both, it is alive.
+    View* view = View::fromHandle(handle);
+    if (view == nullptr || !containsLocked(view)) return nullptr;
+    if (origin != nullptr) origin->set(view->mRect.left, view->mRect.top);
+    return view;
 }
 
 void ViewZAxis::invalidate(View* view, const Rect* rect) {

@@ -39,11 +39,15 @@ public:
     // Touch reader thread: the target of a press at a screen point, chosen in one locked
     // walk: a modal top view takes it, else the hit test decides; a non-modal view loses
     // the status-bar band (y <= 55, 110 < x <= 369) to the application (null). origin
-    // receives the target's left-top (0, 0 for null).
-    View* chooseTouchTarget(int x, int y, Point* origin);
-    // Any thread: the left-top of a view still on the stack into origin; false (origin
-    // untouched) when it is gone.
-    bool originOf(View* view, Point* origin);
+    // receives the target's left-top (0, 0 for null), handle its handle (0 for null).
+    View* chooseTouchTarget(int x, int y, Point* origin, int32_t* handle = nullptr);
+    // Any thread: the left-top of a view still on the stack into origin (and its handle
+    // into handle); false (both untouched) when it is gone.
+    bool originOf(View* view, Point* origin, int32_t* handle = nullptr);
+    // Any thread: the view of a handle while it is still on the stack, with its left-top
+    // into origin; null (origin untouched) once it is gone. Handles are never reused, so
+    // a new view at a dead one's address is never taken for it.
+    View* liveView(int32_t handle, Point* origin);
     // Application thread: records the area, sets the repaint flag.
     void invalidate(View* view, const Rect* rect);
     bool isDirty() const { return mDirty; }

@@ -134,7 +134,8 @@ TEST_F(InputReaderTest, StatusBandGoesToTheApplicationUnlessAModalViewIsOnTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " modal " << c.modal);
         Rect popupRect(40, 20, 440, 300);
-        View popup(nullptr, nullptr, &popupRect, c.modal ? int(View::STYLE_MODAL) : 0, c.modal ? 1 : 0);
+        View popup(nullptr, nullptr, &popupRect, c.modal ? int(View::STYLE_MODAL) : 0,
+                   c.modal ? 1 : 0);
         std::vector<struct input_event> r;
         addReport(&r, c.x, c.y, true);
         addReport(&r, c.x, c.y, false);
@@ -197,6 +198,40 @@ TEST_F(InputReaderTest, DragKeepsThePressTargetAndWaitingMovesAreThinned) {
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(VM_TOUCHUP, got[0].message);
     EXPECT_EQ(&left, got[0].view);
+}
+
+TEST_F(InputReaderTest, ATargetDestroyedDuringItsTouchLosesTheRest) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    Rect popupRect(100, 200, 400, 600);
+    TouchReader reader(&gViewManager);
+    // A pop-up closes under the finger and another opens in its place (often at the same
+    // address): the moves and the release of the old touch reach neither.
+    View* old = new View(nullptr, &screen, &popupRect, 0, 1);
+    reader.deliver(150, 250, true);
+    delete old;
+    View fresh(nullptr, &screen, &popupRect, 0, 1);
+    reader.deliver(160, 260, true);
+    reader.deliver(170, 270, false);
+    std::vector<Message> got = takeAll();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(VM_TOUCHDOWN, got[0].message);
+    for (size_t i = 1; i < got.size(); ++i) {
+        EXPECT_EQ(nullptr, got[i].view) << i;
+        TouchEvent e;
+        ASSERT_TRUE(e.set(got[i]));
+        EXPECT_EQ(150 + 10 * int(i), e.mPoint.x) << i;  // screen pixels
+        EXPECT_EQ(250 + 10 * int(i), e.mPoint.y) << i;
+    }
+    EXPECT_EQ(VM_TOUCHUP, got[2].message);
+    // The next touch goes to the new view.
+    reader.deliver(150, 250, true);
+    reader.deliver(150, 250, false);
+    got = takeAll();
+    ASSERT_EQ(2u, got.size());
+    for (const Message& m : got) {
+        EXPECT_EQ(&fresh, m.view);
+        EXPECT_EQ(50 + 50 * 65536, m.param1);
+    }
 }
 
 TEST_F(InputReaderTest, NegativeLocalCoordinatesDecodeSigned) {
