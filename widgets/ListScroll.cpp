@@ -108,7 +108,10 @@ int ListView::onTouchUp(int x, int y, int32_t) {
         if (dx < kSwipeThreshold) {
             if (mParent != nullptr) postMessage(mParent, VM_COMMAND, kSwipeCommand, handle());
         } else if (i >= 0 && mParent != nullptr) {
+            // The screen may close and delete this list from its handler.
+            const int32_t self = handle();
             mParent->onNotify(this, NOTIFY_TAP, i);
+            if (View::fromHandle(self) != this) return 0;
         }
     }
     if (mBarDrag) {
@@ -129,9 +132,11 @@ int ListView::onTouchUp(int x, int y, int32_t) {
 int ListView::onTimer(int32_t timerId) {
     if (timerId != kLongPressTimer) return 0;
     killTimer(kLongPressTimer);
-    if (mPressed != nullptr && !mMoved && mParent != nullptr)
-        mParent->onNotify(this, NOTIFY_LONG_PRESS, mPressed->index);
+    ListNode* pressed = mPressed;
     mPressed = nullptr;
+    // Cleared first: the screen may delete this list from its handler.
+    if (pressed != nullptr && !mMoved && mParent != nullptr)
+        mParent->onNotify(this, NOTIFY_LONG_PRESS, pressed->index);
     return 0;
 }
 
@@ -226,6 +231,9 @@ void ListView::bounce() {
     } else {
         distance = -off;
     }
+    // The distance cap counts from where this animation starts; a start left from an
+    // earlier fling would stop a bounce far down a long list at once, past its end.
+    mFlingStart = mScrollY;
     mCartoon.start(distance, size);
 }
 

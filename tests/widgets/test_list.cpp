@@ -308,23 +308,78 @@ TEST_F(ListTest, DragDownAtTheTopDoesNotMove) {
 }
 
 TEST_F(ListTest, DragFollowsTheFingerAndBouncesBackFromTheEnd) {
-    build(10);  // 1,100 pixels of content in a 700-pixel list
-    for (int y = 600; y >= 400; y -= 10) {
-        press(100, y);
+    // A short list from its top, and a long one whose end is 200 pixels away (far more
+    // than a fling's distance cap from the top).
+    for (int count : {10, 100}) {
+        SCOPED_TRACE(count);
+        build(count);
+        const int start = count == 10 ? 0 : -(count * 110 - 700 - 200);
+        list->setScrollY(start);
         pump();
-    }
-    EXPECT_LT(list->getScrollY(), -150);
-    EXPECT_GT(list->getScrollY(), -210);
-    // Past the end the content resists, then bounces back so that its end sits on the
-    // bottom edge.
-    for (int y = 400; y >= 100; y -= 10) {
-        press(100, y);
+        for (int y = 600; y >= 400; y -= 10) {
+            press(100, y);
+            pump();
+        }
+        EXPECT_LT(list->getScrollY(), start - 150);
+        EXPECT_GT(list->getScrollY(), start - 210);
+        advance(100);  // a slow release: no fling
+        release(100, 400);
         pump();
+        // Past the end the content resists (a twentieth of each step), then bounces back
+        // so that its end sits on the bottom edge.
+        for (int y = 780; y >= 120; y -= 40) {
+            press(100, y);
+            pump();
+        }
+        EXPECT_LT(list->getScrollY() + list->getContentHeight(), 700);
+        advance(100);
+        release(100, 120);
+        pump();
+        EXPECT_EQ(700, list->getScrollY() + list->getContentHeight());
+        EXPECT_FALSE(list->isAnimating());
     }
-    release(100, 100);
-    pump();
-    EXPECT_EQ(700, list->getScrollY() + list->getContentHeight());
-    EXPECT_FALSE(list->isAnimating());
+}
+
+TEST_F(ListTest, AScreenMayDeleteItsListFromATapOrALongPress) {
+    // A menu that closes at once on its list's report.
+    struct ClosingScreen : RecordingScreen {
+        int onNotify(View* source, int32_t code, int32_t value) override {
+            RecordingScreen::onNotify(source, code, value);
+            delete mList;
+            mList = nullptr;
+            return 0;
+        }
+        ListView* mList = nullptr;
+    };
+    for (bool longPress : {false, true}) {
+        SCOPED_TRACE(longPress);
+        ClosingScreen menu;
+        Rect r(0, 100, 480, 800);
+        menu.mList = new ListView(L"menu", &menu, &r, ListView::STYLE_ROWS, 1);
+        menu.mList->onCreate();
+        for (int i = 0; i < 5; ++i) {
+            ListItem it = textItem(i, L"row");
+            menu.mList->insertItem(&it);
+        }
+        pump();
+        press(100, 100 + 110 + 10);
+        pump();
+        if (longPress) {
+            gMessageQueue.postMessage(menu.mList, VM_TIMER, ListView::kLongPressTimer, 0);
+            pump();
+        } else {
+            release(100, 100 + 110 + 10);
+            pump();
+        }
+        ASSERT_EQ(1u, menu.notices.size());
+        EXPECT_EQ(longPress ? ListView::NOTIFY_LONG_PRESS : ListView::NOTIFY_TAP,
+                  menu.notices[0].code);
+        EXPECT_EQ(1, menu.notices[0].value);
+        EXPECT_EQ(nullptr, menu.mList);
+        release(100, 100 + 110 + 10);  // the rest of the touch finds no list
+        pump();
+        EXPECT_EQ(1u, menu.notices.size());
+    }
 }
 
 TEST_F(ListTest, FlingUpAtTheEndStopsWithTheEndAtTheBottomEdge) {
