@@ -67,7 +67,8 @@ int StaticView::getScrollOffset() {
 
 int StaticView::setScrollStart(int x) {
     const int w = mRect.width();
-    if (x >= 0 || x + mTextSize.width >= w)
+    // A text narrower than the view has no end to align: its start shows.
+    if (x >= 0 || x + mTextSize.width >= w || mTextSize.width <= w)
         mScrollOffset = 0;
     else
         mScrollOffset = w - mTextSize.width;

@@ -150,8 +150,22 @@ int Trackbar::setValue(int value) {
 int Trackbar::setRange(int minimum, int maximum) {
     mMinimum = minimum;
     mMaximum = maximum;
+    // A value outside the new range would put the thumb off the track.
+    if (minimum <= maximum)
+        mValue = mValue < minimum ? minimum : mValue > maximum ? maximum : mValue;
     invalidate();
     return 0;
+}
+
+void Trackbar::setEnabled(int enabled) {
+    mEnabled = enabled;
+    // A drag cut off by disabling would otherwise never see its release and refuse the
+    // next touch.
+    if (!enabled && mDragging) {
+        mDragging = 0;
+        mGrabbed = 0;
+        invalidate();
+    }
 }
 
 void Trackbar::setImages(const TrackbarImages& images) {

@@ -37,7 +37,8 @@ public:
     virtual int setRange(int minimum, int maximum);
     // The textures are reloaded at the next draw.
     void setImages(const TrackbarImages& images);
-    void setEnabled(int enabled) { mEnabled = enabled; }
+    // Disabling ends a drag in progress.
+    void setEnabled(int enabled);
     void setJumpToTouch(int jump) { mJumpToTouch = jump; }
 
     // Geometry, in view-local pixels.

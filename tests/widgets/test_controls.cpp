@@ -165,6 +165,37 @@ TEST_F(ControlTest, TrackbarWithoutJumpNeedsTheFingerNearTheThumb) {
     pump();
 }
 
+TEST_F(ControlTest, TrackbarKeepsItsValueInRangeAndADisabledDragEnds) {
+    Rect r(0, 400, 200, 440);
+    Trackbar t(1, nullptr, &screen, &r, 0, 1);
+    t.setRange(0, 100);
+    t.setValue(80);
+    t.setRange(0, 40);  // a shorter song: the thumb stays on the track
+    EXPECT_EQ(40, t.getValue());
+    EXPECT_EQ(t.trackLength(), t.valueOffset(t.getValue()));
+    t.setRange(50, 60);
+    EXPECT_EQ(50, t.getValue());
+    // Disabled in the middle of a drag: the release is ignored, and once enabled again
+    // the next press is a new drag, not "already dragging".
+    t.setRange(0, 100);
+    press(100, 420);
+    pump();
+    ASSERT_TRUE(t.isDragging());
+    t.setEnabled(0);
+    EXPECT_FALSE(t.isDragging());
+    release(100, 420);
+    pump();
+    t.setEnabled(1);
+    screen.notices.clear();
+    press(150, 420);
+    pump();
+    ASSERT_EQ(1u, screen.notices.size());
+    EXPECT_EQ(Trackbar::NOTIFY_VALUE, screen.notices[0].code);
+    EXPECT_EQ(75, screen.notices[0].value);
+    release(150, 420);
+    pump();
+}
+
 TEST_F(ControlTest, TrackbarDrawsItsTexturesStraightOntoTheScreen) {
     Rect r(40, 600, 440, 640);
     struct Bar : Trackbar {
@@ -224,9 +255,15 @@ TEST_F(ControlTest, ScrollingLabelMovesWithinItsLimitsAndShowsAtOnce) {
     release(100, 710);
     pump();
     EXPECT_EQ(nullptr, label.getCapture());
-    EXPECT_EQ(0, label.setScrollStart(5));
-    EXPECT_EQ(0, label.setScrollStart(-1));
-    EXPECT_EQ(-100, label.setScrollStart(-101));
+    // Where a text starts: (measured width, x, offset); an offset is never positive.
+    struct Case {
+        int width, x, offset;
+    } cases[] = {{300, 5, 0}, {300, -1, 0}, {300, -101, -100}, {150, -1, 0}, {150, -500, 0}};
+    for (const Case& c : cases) {
+        label.setMeasuredWidth(c.width);
+        EXPECT_EQ(c.offset, label.setScrollStart(c.x)) << c.width << " " << c.x;
+        EXPECT_EQ(c.offset, label.getScrollOffset());
+    }
 }
 
 TEST_F(ControlTest, ImageViewKeepsItsRectangleAndReportsRelease) {
