@@ -253,8 +253,10 @@ int Canvas::drawText(const wchar_t* text, int length, const Rect& rect, uint32_t
     Rect drawClip = clip;
     if (!drawClip.intersect(rect)) return 0;
     if (mBkMode == BK_OPAQUE) {
-        Brush background(mBkColor);
-        fillRect(Rect(rect.left, top, rect.left + blockWidth, top + blockHeight), background);
+        // Within the rectangle: a line wider or taller than it must not paint its
+        // neighbours.
+        Rect fill(rect.left, top, rect.left + blockWidth, top + blockHeight);
+        if (fill.intersect(rect)) fillRect(fill, Brush(mBkColor));
     }
     for (int k = 0; k < lineCount; k++) {
         const TextLine& line = lines[k];

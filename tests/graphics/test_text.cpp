@@ -234,6 +234,27 @@ TEST_F(Text, OpaqueModeFillsTheBlock) {
     EXPECT_EQ(0xFF00FF00u, pixels[size_t(top) * kW + 20 + m.width - 1]);
     EXPECT_EQ(0xFFFFFFFFu, pixels[size_t(top) * kW + 20 + m.width + 1]);
     EXPECT_EQ(0xFFFFFFFFu, pixels[size_t(top - 1) * kW + 20]);
+
+    // Text too wide or too tall for its rectangle paints nothing outside it, background
+    // included.
+    const Rect box(40, 150, 120, 160);  // narrower than the text, lower than a line
+    for (uint32_t flags : {uint32_t(DT_SINGLELINE), uint32_t(DT_SINGLELINE | DT_END_ELLIPSIS),
+                           uint32_t(DT_SINGLELINE | DT_RIGHT | DT_BOTTOM), uint32_t(0),
+                           uint32_t(DT_CENTER | DT_VCENTER)}) {
+        for (int mode : {BK_OPAQUE, BK_TRANSPARENT}) {
+            pixels.assign(pixels.size(), 0xFFFFFFFFu);
+            canvas.setBkMode(mode);
+            canvas.drawText(L"A title much wider than its box", -1, box, flags);
+            std::vector<uint32_t> outside = pixels;
+            for (int y = box.top; y < box.bottom; y++)
+                for (int x = box.left; x < box.right; x++)
+                    outside[size_t(y) * kW + x] = 0xFFFFFFFFu;
+            EXPECT_EQ(std::vector<uint32_t>(pixels.size(), 0xFFFFFFFFu), outside)
+                << flags << " " << mode;
+            // Laid out in lines, not even one fits; a single line shows its part.
+            EXPECT_EQ((flags & DT_SINGLELINE) != 0, inkIn(box)) << flags << " " << mode;
+        }
+    }
 }
 
 TEST_F(Text, GlyphCacheOfRealGlyphs) {
