@@ -147,6 +147,11 @@ void SdlDisplay::handleEvent(const void* sdlEvent) {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 MutexGuard guard(mMutex);
                 mFresh = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mMouseDown) {
+                // The release may go to another window: the finger must not stay down (a
+                // held touch turns into a long press). SDL releases held keys itself.
+                mMouseDown = false;
+                gInputInjector.touchUp();
             }
             break;
         case SDL_QUIT:

@@ -115,6 +115,20 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
         if (ev.type == EV_KEY) keys.push_back(ev.code * 10 + ev.value);
     EXPECT_EQ(keys, (std::vector<int>{1621, 1620, 1611, 1610}));
 
+    // A window that loses the focus during a press lifts the finger: the release may
+    // never come back to it.
+    push(SDL_MOUSEBUTTONDOWN, 100, 100);
+    SDL_Event focus;
+    SDL_zero(focus);
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    for (const input_event& ev : collect(root.path() + board::kTouchDevice, 8)) reader.handle(ev);
+    std::vector<int> codes;
+    while (gMessageQueue.peekMessage(&m))
+        if (m.message >= VM_TOUCHDOWN && m.message <= VM_TOUCHMOVE) codes.push_back(m.message);
+    EXPECT_EQ(codes, (std::vector<int>{VM_TOUCHDOWN, VM_TOUCHUP}));
+
     struct {
         SDL_Keycode key;
         int button;
