@@ -1,5 +1,6 @@
 // Touch behaviour of the list: press, tap, long press, drag with edge resistance, fling
 // with an eased animation, bounce back, the fast-scroll bar and the leftward swipe.
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -32,10 +33,11 @@ int ListView::feedDetector(int code, int x, int y, int* speed, int* delta) {
 }
 
 int ListView::barDelta(int y) {
-    int travel = int(mItems.size()) * 110 - 770;
-    int d = (mBarLastY - y) * travel / (kBarHeight - kBarThumb);
+    // 64-bit: a long library times a long step passes 2^31.
+    const int64_t travel = int64_t(mItems.size()) * 110 - 770;
+    const int64_t d = int64_t(mBarLastY - y) * travel / (kBarHeight - kBarThumb);
     mBarLastY = y;
-    return d;
+    return int(std::max<int64_t>(std::min<int64_t>(d, INT32_MAX), INT32_MIN));
 }
 
 int ListView::onTouchDown(int x, int y, int32_t) {
@@ -274,9 +276,9 @@ void ListView::drawScrollBar() {
     const int count = int(mItems.size());
     mBarCount = count;
     if (count < kBarMinItems) return;
-    const int travel = count * 110 - 770;
-    int top = travel > 0 ? (kBarHeight - kBarThumb) * (-mScrollY) / travel : 0;
-    top = std::min(top, kBarHeight - 34);
+    const int64_t travel = int64_t(count) * 110 - 770;
+    int64_t thumb = travel > 0 ? int64_t(kBarHeight - kBarThumb) * -int64_t(mScrollY) / travel : 0;
+    int top = int(std::min<int64_t>(thumb, kBarHeight - 34));
     // The travel is that of a full-height list; a shorter list keeps the thumb inside.
     top = std::min(top, mRect.height() - kBarThumb);
     top = std::max(top, 0);

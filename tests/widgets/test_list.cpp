@@ -295,6 +295,26 @@ TEST_F(ListTest, FastScrollBarFromFifteenItems) {
     }
 }
 
+TEST_F(ListTest, FastScrollBarHoldsOnAThirtyThousandRowList) {
+    // 3.3 million pixels of content: the bar's sums pass 32 bits.
+    build(30000, Rect(0, 0, 480, 800));
+    list->setScrollY(-(30000 * 110 - 800));
+    pump();
+    EXPECT_GE(list->barThumbTop(), 690);  // the end of the content: the thumb at the bottom
+    EXPECT_EQ(0xFF636363u, pixel(ListView::kBarX + 2, 710));
+    list->setScrollY(0);
+    pump();
+    // One long step of the thumb down the whole bar scrolls the content up.
+    press(470, 5);
+    pump();
+    press(470, 795);
+    pump();
+    release(470, 795);
+    pump();
+    EXPECT_LT(list->getScrollY(), -100000);
+    EXPECT_GT(list->barThumbTop(), 0);
+}
+
 TEST_F(ListTest, DragDownAtTheTopDoesNotMove) {
     build(30);
     for (int y = 200; y <= 400; y += 10) {
