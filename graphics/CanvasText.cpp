@@ -67,6 +67,7 @@ int Canvas::charWidth(uint32_t codePoint) const {
 }
 
 int Canvas::drawnWidth(uint32_t codePoint) const {
+    if (codePoint == 13) return 0;  // textOut skips carriage returns
     int mark = thaiMarkKind(codePoint);
     bool accent = isCombiningAccent(codePoint);
     if ((mark == 0 && !accent) || mFont == nullptr) return charWidth(codePoint);

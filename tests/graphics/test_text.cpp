@@ -75,6 +75,8 @@ TEST_F(Text, SizesAndAdvances) {
     canvas.setSpacing(2);
     EXPECT_EQ(10 + abc + 6, canvas.textOut(10, 10, L"abc"));
     EXPECT_EQ(abc + 6, canvas.measureText(L"abc").width);
+    EXPECT_EQ(abc + 6, canvas.measureText(L"abc\r").width);  // drawn as nothing
+    EXPECT_EQ(10 + abc + 6, canvas.textOut(10, 10, L"abc\r"));
     canvas.setSpacing(0);
     EXPECT_EQ(10 + 4 * font.defaultAdvance(), canvas.textOut(10, 10, L"\t"));
 }
