@@ -163,6 +163,10 @@ private:
     std::atomic<int> mScanGeneration{0};
     uint32_t mScanStartTime = 0;
     std::atomic<unsigned char> mStopFlag{1};
+    // Every stop asked for, counted: each card's scan clears the stop flag as it starts,
+    // and a stop asked after the volume scan began must survive that.
+    std::atomic<unsigned> mStopRequests{0};
+    std::atomic<unsigned> mStopsAtScanStart{0};
     Thread mVolumeScanThread;
     Thread mFileScanThread;
     Thread mFileCheckThread;

@@ -61,6 +61,7 @@ void mediaprovider::releaseWakeLock() {
 }
 
 void mediaprovider::stopMediaScanner() {
+    ++mStopRequests;
     mStopFlag = 1;
     LOG_INFO("stopMediaScanner");
 }
@@ -112,6 +113,7 @@ int mediaprovider::startFileScan(const char* folder) {
 
 void mediaprovider::VolumeScannerRunnig(const char* path) {
     mStopFlag = 1;
+    mStopsAtScanStart = mStopRequests.load();
     LOG_INFO("sendMsgStart:show MediaScannerView");
     mScanStartTime = Time::getMillisecond();
     takeWakeLock();
@@ -206,6 +208,7 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     SdcardAudioData card(root);
     LOG_INFO("path=%s##############", root);
     mStopFlag = 0;
+    if (mStopRequests.load() != mStopsAtScanStart.load()) mStopFlag = 1;
     checkfile(root);
     {
         MutexGuard guard(mLock);

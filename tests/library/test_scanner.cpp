@@ -339,6 +339,29 @@ TEST_F(Scanner, BothCardsScanStopsBeforeTheSecondCardAndLeavesUsbAlone) {
     EXPECT_EQ(1, db.getStopFlag());
 }
 
+TEST_F(Scanner, AStopAskedWhileTheLibraryIsEmptiedEndsTheScan) {
+    place("pcm.wav", "/mnt/firstsd/first.wav");
+    place("pcm.wav", "/mnt/external_sd/second.wav");
+    // The scan announces itself, then waits here to empty the library under the lock;
+    // the stop lands before the first card's scan clears the stop flag.
+    {
+        MutexGuard hold(db.lock());
+        ASSERT_EQ(0, db.startVolumeScan("null"));
+        ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_START));
+        db.stopMediaScanner();
+    }
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    EXPECT_EQ(0, db.isInLibrary("/mnt/firstsd/first.wav"));
+    EXPECT_EQ(0, db.isInLibrary("/mnt/external_sd/second.wav"));
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), notes.seen[notes.seen.size() - 2]);
+
+    // The next scan is not stopped by that old request.
+    notes.seen.clear();
+    ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    EXPECT_EQ(1, db.isInLibrary("/mnt/firstsd/first.wav"));
+}
+
 TEST_F(Scanner, FolderScanTakesOnlyTheFolderItself) {
     place("flac16.flac", "/mnt/firstsd/D/here.flac");
     place("plain.mp3", "/mnt/firstsd/D/also.mp3");
