@@ -67,6 +67,7 @@ int AlsaSink::open(const AudioFormat& format) {
     mCanPause = snd_pcm_hw_params_can_pause(hw) != 0;
     mFormat = format;
     mPaused = false;
+    mFailed = false;
     snd_pcm_prepare(mPcm);
     return 0;
 }
@@ -82,7 +83,11 @@ int AlsaSink::writable() {
     if (mPcm == nullptr || mPaused) return 0;
     snd_pcm_sframes_t avail = snd_pcm_avail_update(mPcm);
     if (avail < 0) {
-        if (snd_pcm_recover(mPcm, int(avail), 1) < 0) return 0;
+        if ((avail = snd_pcm_recover(mPcm, int(avail), 1)) < 0) {
+            if (!mFailed) LOG_ERROR("alsa: %s", snd_strerror(int(avail)));
+            mFailed = true;
+            return 0;
+        }
         avail = snd_pcm_avail_update(mPcm);
     }
     return avail > 0 ? int(avail) : 0;
@@ -113,7 +118,10 @@ int AlsaSink::write(const void* data, int frames) {
     }
     snd_pcm_sframes_t n = snd_pcm_writei(mPcm, mScratch, snd_pcm_uframes_t(frames));
     if (n < 0) {
-        if (n != -EAGAIN) snd_pcm_recover(mPcm, int(n), 1);
+        if (n != -EAGAIN && snd_pcm_recover(mPcm, int(n), 1) < 0) {
+            if (!mFailed) LOG_ERROR("alsa: %s", snd_strerror(int(n)));
+            mFailed = true;
+        }
         return 0;
     }
     return int(n);

@@ -22,6 +22,7 @@ public:
     void resume() override;
     void flush() override;
     const char* name() const override { return "alsa"; }
+    bool failed() const override { return mFailed; }
 
 private:
     snd_pcm_t* mPcm = nullptr;
@@ -31,6 +32,7 @@ private:
     int mDeviceBytes = 0;  // bytes per device sample
     bool mCanPause = false;
     bool mPaused = false;
+    bool mFailed = false;  // an error snd_pcm_recover could not mend
     unsigned char* mScratch = nullptr;
     int mScratchBytes = 0;
 };

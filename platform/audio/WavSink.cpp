@@ -136,6 +136,7 @@ int WavSink::open(const AudioFormat& format) {
         return -1;
     }
     mWritten = 0;
+    mFailed = false;
     if (mSpeed > 0) mClock.start(format.sampleRate, mSpeed);
     return 0;
 }
@@ -157,7 +158,7 @@ int WavSink::writable() {
 }
 
 int WavSink::write(const void* data, int frames) {
-    if (mFile == nullptr || frames <= 0) return 0;
+    if (mFile == nullptr || frames <= 0 || mFailed) return 0;
     int room = writable();
     if (frames > room) frames = room;
     int bytes = frames * mFormat.bytesPerFrame();
@@ -179,8 +180,13 @@ int WavSink::write(const void* data, int frames) {
         }
         out = mScratch;
     }
-    if (fwrite(out, 1, size_t(bytes), mFile) != size_t(bytes)) {
+    size_t put = fwrite(out, 1, size_t(bytes), mFile);
+    if (put != size_t(bytes)) {
         LOG_ERROR("write to wav sink file %s failed", mFilePath.c_str());
+        // The header then counts the whole frames that reached the file.
+        int fileFrameBytes = fileSampleBytes() * mFormat.channels;
+        mDataBytes += int64_t(put) - int64_t(put % size_t(fileFrameBytes));
+        mFailed = true;
         return 0;
     }
     mDataBytes += bytes;

@@ -31,6 +31,7 @@ public:
     void resume() override;
     void flush() override;
     const char* name() const override { return mApplyFilter ? "wav+dac" : "wav"; }
+    bool failed() const override { return mFailed; }
 
     // The file that receives samples of the given part (1 = FILE itself).
     static std::string partPath(const std::string& path, int part);
@@ -50,6 +51,7 @@ private:
     AudioFormat mFormat;
     int64_t mDataBytes = 0;
     int64_t mWritten = 0;
+    bool mFailed = false;  // a write failed: the file keeps what was written before
     PaceClock mClock;
     unsigned char* mScratch = nullptr;
     int mScratchBytes = 0;

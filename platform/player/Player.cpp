@@ -239,6 +239,16 @@ bool Player::step() {
         only.sinkStart = 0;
         only.basePos = only.decoder->position();
     }
+    if (mSink->failed()) {
+        // The rest plays on the null sink: the stream still ends and is reported.
+        // What the broken sink still held counts as heard.
+        LOG_ERROR("audio sink %s failed; using null", mSink->name());
+        std::unique_ptr<tavro::AudioSink> null(tavro::createAudioSink("null"));
+        if (null->open(mSinkFormat) != 0) return false;
+        mSink->close();
+        mSink = std::move(null);
+        mSinkPaused = false;
+    }
     int64_t h = heard();
     checkHeard(h);
     publish(h);

@@ -1,8 +1,10 @@
 // The sinks: a WAV file shared by the players of a run, the filter hook that the
 // simulated DAC uses, and the desktop and ALSA sinks where this machine has none.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -222,4 +224,36 @@ TEST(DesktopSinks, SdlStopSeekAndPauseDoNotClick) {
     EXPECT_LT(worst, 700) << "at frame " << at << " of " << s.size() / 2;
     // The stop faded out before the device closed.
     for (size_t i = s.size() - 8; i < s.size(); ++i) EXPECT_LT(std::abs(int(s[i])), 700) << i;
+}
+
+// A full disk under the WAV sink: the error is logged once, the song still plays to its
+// end on the null sink, and the file keeps a valid header over what reached it.
+TEST(WavSinkFile, AFailedWriteEndsTheSongInsteadOfStalling) {
+    std::string a = tone("sink-a.flac", 44100);  // 0.5 s: 88,200 bytes of samples
+    std::vector<int32_t> ref = ffmpegDecode(a, "s16le", nullptr);
+    std::string out = sinkFile("full");
+    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
+    setenv("TAVRO_AUDIO_PACE", "10", 1);
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct rlimit small = old;
+    small.rlim_cur = 40000;  // the file may not grow past this
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    LogCapture log("tavro");
+    int event = playOnce(a);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    unsetenv("TAVRO_AUDIO_PACE");
+    EXPECT_EQ(2, event);
+    int failures = 0;
+    for (const auto& line : log.lines())
+        if (line.second.find("write to wav sink file") != std::string::npos) ++failures;
+    EXPECT_EQ(1, failures);
+    EXPECT_TRUE(log.contains("audio sink wav failed; using null"));
+    WavData w = readWav(out);
+    ASSERT_TRUE(w.ok);
+    EXPECT_GT(w.samples.size(), size_t(0));
+    EXPECT_LE(w.samples.size() * 2 + 68, size_t(40000));
+    EXPECT_TRUE(std::equal(w.samples.begin(), w.samples.end(), ref.begin()));
 }
