@@ -1,5 +1,6 @@
 // Raw input_event records (what the panel and the buttons deliver) through the touch and
-// key readers' record handling, with a screen and a modal pop-up on the stack.
+// key readers' record handling, with a screen, a modal pop-up and a panel that comes and
+// goes on the stack.
 #include <linux/input.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
     static Rect popupRect(40, 20, 440, 300);
     static View popup(nullptr, nullptr, &popupRect, View::STYLE_MODAL, 0);
+    // A panel that comes and goes, so touches outlive their target.
+    static Rect panelRect(0, 400, 480, 800);
+    static View* panel = nullptr;
     TouchReader touch(&gViewManager);
     KeyReader keys(&gViewManager);
     RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
@@ -24,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memcpy(&e, data + off, n);
         // The record's seconds pick the reader and whether the pop-up shows.
         popup.mState = (e.time.tv_sec & 2) ? 1 : 0;
+        if ((e.time.tv_sec & 4) != 0) {
+            if (panel != nullptr) {
+                delete panel;
+                panel = nullptr;
+            } else {
+                panel = new View(nullptr, &screen, &panelRect, 0, 1);
+            }
+        }
         if (e.time.tv_sec & 1)
             keys.handle(e);
         else
