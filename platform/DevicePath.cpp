@@ -16,9 +16,30 @@ namespace {
 char gRoot[PATH_MAX];
 std::once_flag gRootFromEnv;
 
+void storeRoot(const char* hostDir) {
+    if (hostDir == nullptr) hostDir = "";
+    // A relative root would make every link placed in it resolve against the wrong folder.
+    char absolute[PATH_MAX];
+    if (hostDir[0] != '\0' && hostDir[0] != '/' && getcwd(absolute, sizeof absolute) != nullptr) {
+        size_t used = strlen(absolute);
+        if (used + 1 + strlen(hostDir) < sizeof absolute) {
+            absolute[used] = '/';
+            memcpy(absolute + used + 1, hostDir, strlen(hostDir) + 1);
+            hostDir = absolute;
+        }
+    }
+    size_t n = strlen(hostDir);
+    while (n > 1 && hostDir[n - 1] == '/') --n;
+    if (n == 1 && hostDir[0] == '/') n = 0;
+    if (n >= sizeof gRoot) n = sizeof gRoot - 1;
+    memcpy(gRoot, hostDir, n);
+    gRoot[n] = '\0';
+}
+
+// Runs inside the once flag: it must not go through setDeviceRoot, which waits for it.
 void readRootFromEnv() {
     const char* env = getenv("TAVRO_ROOT");
-    if (env != nullptr && gRoot[0] == '\0') setDeviceRoot(env);
+    if (env != nullptr && gRoot[0] == '\0') storeRoot(env);
 }
 
 // Lexically normalises an absolute device path into out: "." and empty components
@@ -73,24 +94,9 @@ struct Mapped {
 }  // namespace
 
 void setDeviceRoot(const char* hostDir) {
+    // An explicit root wins over TAVRO_ROOT, which is then never read.
     std::call_once(gRootFromEnv, [] {});
-    if (hostDir == nullptr) hostDir = "";
-    // A relative root would make every link placed in it resolve against the wrong folder.
-    char absolute[PATH_MAX];
-    if (hostDir[0] != '\0' && hostDir[0] != '/' && getcwd(absolute, sizeof absolute) != nullptr) {
-        size_t used = strlen(absolute);
-        if (used + 1 + strlen(hostDir) < sizeof absolute) {
-            absolute[used] = '/';
-            memcpy(absolute + used + 1, hostDir, strlen(hostDir) + 1);
-            hostDir = absolute;
-        }
-    }
-    size_t n = strlen(hostDir);
-    while (n > 1 && hostDir[n - 1] == '/') --n;
-    if (n == 1 && hostDir[0] == '/') n = 0;
-    if (n >= sizeof gRoot) n = sizeof gRoot - 1;
-    memcpy(gRoot, hostDir, n);
-    gRoot[n] = '\0';
+    storeRoot(hostDir);
 }
 
 const char* deviceRoot() {

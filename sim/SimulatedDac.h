@@ -19,7 +19,8 @@ public:
     // Application thread, once: reads the nodes, installs the filter and starts the
     // poll thread. Answers 0, or -1 when the thread could not start.
     int start();
-    // Any thread. Reads the nodes now; a missing or unreadable node keeps its last value.
+    // The poll thread (any one thread before start). Reads the nodes now; a missing or
+    // unreadable node keeps its last value.
     void refresh();
     // Decoder thread. Scales the samples by the channel gains, ramping over 10 ms after
     // a change; at 0 dB the samples pass untouched.

@@ -183,6 +183,20 @@ TEST(RootBuilder, RebuildKeepsWhatThePlayerStoredAndFollowsTheCards) {
     EXPECT_EQ(buildDeviceRoot(badLink), -1);
 }
 
+TEST(DeviceRoot, ComesFromTheEnvironmentOnFirstUse) {
+    // A fresh process, whose first look at the root reads TAVRO_ROOT.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    setenv("TAVRO_ROOT", (dir.path() + "//").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a hang fails the case instead of the whole run
+            _exit(std::string(deviceRoot()) == dir.path() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("TAVRO_ROOT");
+}
+
 TEST_F(BoardEvents, CardsArriveAndLeaveAsOnTheBoard) {
     const std::string r = root.path();
     ASSERT_EQ(gVirtualBoard.insertCard(board::SLOT_CARD2), 0);
