@@ -105,7 +105,7 @@ int BalanceView::onNotify(View* source, int32_t code, int32_t) {
 int BalanceView::onDraw() {
     Bitmap* bitmap = beginDraw(0xFF000000u);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawWallpaper(&mCanvas);
+    gPlayer.drawChosenWallpaper(&mCanvas);
     Canvas& c = mCanvas;
     const Rect& s = kSliderRect;
     const int flags = DT_SINGLELINE;

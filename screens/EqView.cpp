@@ -267,7 +267,7 @@ int EqView::onNotify(View* source, int32_t code, int32_t) {
 int EqView::onDraw() {
     Bitmap* bitmap = beginDraw(0xFF000000u);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawWallpaper(&mCanvas);
+    gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

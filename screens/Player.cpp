@@ -163,7 +163,7 @@ int Player::defaultMessageProcess(Message* message) {
 }
 
 bool Player::canPullDown() {
-    View* top = stack().getTop();
+    View* top = stack().getTopRoot();
     if (top != nullptr && top == asView(mDropDownView)) return false;
     if (mMessageViewShow || mLocked) return false;
     if (top != nullptr && top == asView(mUSBView) && mDeviceManager.getUsbMode() == 1) return false;
@@ -437,7 +437,7 @@ void Player::dismissView(View* view) {
     if (view == nullptr) return;
     LOG_INFO("dismissView\n");
     stack().pushViewToBottom(view);
-    View* top = stack().getTop();
+    View* top = stack().getTopRoot();
     if (top != nullptr) {
         top->invalidate();
         stack().setActive(top);
@@ -460,8 +460,9 @@ int Player::messageView(int textId, uint32_t style) {
     destroyMessageView(box);
     mMessageView = outer;
     mMessageViewShow = outer != nullptr ? 1 : 0;
-    mSDInsertShow = 0;
-    View* top = stack().getTop();
+    // A card dialog that came up during the question is still waiting for its answer.
+    if (stack().getTopRoot() != asView(mSDInsertView)) mSDInsertShow = 0;
+    View* top = stack().getTopRoot();
     if (top != nullptr) {
         top->invalidate();
         stack().setActive(top);
@@ -475,6 +476,18 @@ void Player::drawWallpaper(Canvas* canvas) {
         canvas->drawPixels(gWallpaper.pixels, 0, 0, gWallpaper.width, gWallpaper.height);
     else
         canvas->drawImage(kBuiltInWallpaper, 0, 0, 0);
+}
+
+void Player::drawChosenWallpaper(Canvas* canvas) {
+    if (canvas == nullptr) return;
+    int id = mWallpaperId;
+    if (id == 0) {
+        drawWallpaper(canvas);
+        return;
+    }
+    // Only the built-in pictures can be chosen; a damaged setting shows the default.
+    if (id != kBuiltInWallpaper && id != 2485 && id != 2486) id = kBuiltInWallpaper;
+    canvas->drawImage(id, 0, 0, 1);
 }
 
 bool Player::hasCardWallpaper() const {

@@ -124,6 +124,9 @@ public:
     // Application thread, while the canvas draws. Any screen's background: the card's
     // wallpaper when one was decoded at start-up, else the built-in picture.
     void drawWallpaper(Canvas* canvas);
+    // Application thread, while the canvas draws. The background the user chose: a
+    // built-in picture by its id, or with id 0 the card's picture (drawWallpaper).
+    void drawChosenWallpaper(Canvas* canvas);
     // Application thread; block on the key-value store. Keep the value and store it.
     void setWallpaperId(int id);
     void setLanguageId(int id);
@@ -183,6 +186,8 @@ private:
     void mountUsbStorage();
     void usbCableChanged(int32_t id, int32_t parameter);
     bool isPlaying();
+    // A running message box back on top and active (see PlayerScreens.cpp).
+    void keepMessageBoxOnTop();
     // invalidate, optionally onActivate, then make it the active view.
     void focus(View* view, bool activate);
     // onInactivate, then to the bottom of the stack.

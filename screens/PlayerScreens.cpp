@@ -93,11 +93,21 @@ void Player::showPlaylistViewHome(const char*, uint8_t) {}
 void Player::dismissPlaylistViewHome() {}
 void Player::showSettingsFrameView() {}
 
+// A box's loop takes only the touches meant for the box: a screen that a device event or
+// a key opens over it would leave the question unanswerable and the player stuck. The box
+// stays on top; the new screen is there once the question is answered.
+void Player::keepMessageBoxOnTop() {
+    if (!mMessageViewShow || mMessageView == nullptr) return;
+    stack().bringViewToTop(mMessageView);
+    focus(mMessageView, false);
+}
+
 void Player::showUSBView() {
     bool created = false;
     USBView* v = bringUp(mUSBView, L"USB", nullptr, kStyleScreen, &created);
     if (created) v->onActivate();
     focus(v, true);
+    keepMessageBoxOnTop();
 }
 
 void Player::dismissUSBView() {
@@ -125,6 +135,7 @@ void Player::showLockView() {
     // Named like the now-playing screen it stands in front of.
     focus(bringUp(mLockView, L"Playing", nullptr, kStyleScreen), true);
     mLocked = 1;
+    keepMessageBoxOnTop();
 }
 
 void Player::dismissLockView(int) {
@@ -138,6 +149,7 @@ void Player::showSDInsertView(int card) {
     v->setCard(card);
     mSDInsertShow = 1;
     focus(v, true);
+    keepMessageBoxOnTop();
 }
 
 void Player::dismissSDInsertView() {

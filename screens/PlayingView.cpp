@@ -189,7 +189,7 @@ int PlayingView::onActivate() {
 int PlayingView::onDraw() {
     Bitmap* bitmap = beginDraw(0xFF000000u);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawWallpaper(&mCanvas);
+    gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);
     return 0;
 }
@@ -527,7 +527,12 @@ void PlayingView::onProgressNotify(int32_t code, int32_t value) {
     mDragging = 0;
     mMoved = 0;
     Playlist* l = list();
-    if (l == nullptr || !isPlaying()) return;
+    if (l == nullptr) return;
+    // Without a seek the thumb goes back to where the song is, not where it was let go.
+    if (!isPlaying()) {
+        refreshTimeDisplay();
+        return;
+    }
     MediaInfo* entry = l->getPlayingItem();
     const int target = mProgressBar->getValue() * 1000;
     if (entry != nullptr && entry->iscue == 1) {

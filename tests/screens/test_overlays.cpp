@@ -75,6 +75,13 @@ public:
         ++touches;
         return 0;
     }
+    // Work the test wants done on the loop (inside a nested one, too).
+    int onMessage(int32_t message, int32_t, int32_t) override {
+        if (message == kRunMessage && run) run();
+        return 0;
+    }
+    static const int32_t kRunMessage = 0x7100;
+    std::function<void()> run;
     std::unique_ptr<Statusbar> bar;
     int draws = 0;
     int touches = 0;
@@ -368,6 +375,60 @@ TEST_F(Overlays, MessageBoxAnswersWithItsButtonsAndATapClosesOneWithout) {
         drain();
     }
     idle();
+}
+
+// A box's loop takes only its own touches: a card dialog, the lock screen or the USB
+// screen opened while it waits must leave it on top, answerable, and come up after it.
+TEST_F(Overlays, ScreensOpenedDuringAQuestionWaitForItsAnswer) {
+    IdleScreen screen;
+    show(&screen);
+    struct {
+        const char* what;
+        std::function<void()> open;
+        std::function<View*()> opened;
+    } cases[] = {
+        {"card", [] { gPlayer.showSDInsertView(2); },
+         [] { return Player::asView(gPlayer.mSDInsertView); }},
+        {"lock", [] { gPlayer.showLockView(); }, [] { return Player::asView(gPlayer.mLockView); }},
+        {"usb", [] { gPlayer.showUSBView(); }, [] { return Player::asView(gPlayer.mUSBView); }},
+    };
+    for (auto& c : cases) {
+        std::atomic<bool> up{false};
+        screen.run = [&] {
+            c.open();
+            up = true;
+        };
+        gMessageQueue.postMessage(&screen, IdleScreen::kRunMessage, 0, 0);
+        std::atomic<bool> done{false};
+        std::thread finger([&] {
+            for (int i = 0; i < 20000 && !up; ++i) tavro::sleep(1);
+            tavro::sleep(50);
+            reader.deliver(340, 460, true);  // "no"
+            reader.deliver(340, 460, false);
+            for (int i = 0; i < 1000 && !done; ++i) tavro::sleep(10);
+            if (!done) gMessageQueue.postMessage(nullptr, VM_QUIT, -99, 0);
+        });
+        int result = gPlayer.messageView(109, 1);
+        done = true;
+        finger.join();
+        EXPECT_EQ(3, result) << c.what;
+        EXPECT_EQ(c.opened(), gViewManager.mViewZAxis.getTopRoot()) << c.what;
+        EXPECT_EQ(c.opened(), gViewManager.mViewZAxis.getActive()) << c.what;
+        if (c.opened() == Player::asView(gPlayer.mSDInsertView))
+            EXPECT_EQ(1, gPlayer.mSDInsertShow) << "the card dialog still waits";
+        idle();
+    }
+    EXPECT_EQ(1, gPlayer.mLocked);
+    for (View* v : {Player::asView(gPlayer.mUSBView), Player::asView(gPlayer.mLockView),
+                    Player::asView(gPlayer.mSDInsertView)})
+        delete v;
+    gPlayer.mUSBView = nullptr;
+    gPlayer.mLockView = nullptr;
+    gPlayer.mSDInsertView = nullptr;
+    gPlayer.mSDInsertShow = 0;
+    gPlayer.mLocked = 0;
+    screen.run = nullptr;
+    drain();
 }
 
 TEST_F(Overlays, CardBoxYesScansThatCardNoDoesNot) {

@@ -145,6 +145,28 @@ TEST_F(NowPlaying, ShowsTheCurrentSongAndItsTimesOrTheEmptyState) {
     EXPECT_EQ(2499, view->mCoverView->getImage());
 }
 
+// The background is the wallpaper the user chose, whatever the card holds.
+TEST_F(NowPlaying, BackgroundIsTheChosenWallpaper) {
+    const int kept = gPlayer.mWallpaperId;
+    auto frameWith = [&](int id) {
+        gPlayer.mWallpaperId = id;
+        view->invalidate();
+        idle();
+        const uint32_t* f = display->frame();
+        return std::vector<uint32_t>(f, f + 480 * 800);
+    };
+    const std::vector<uint32_t> standard = frameWith(2503);
+    struct {
+        int id;
+        bool asStandard;
+    } cases[] = {{2485, false}, {2486, false}, {0, true}, {7, true}, {-3, true}};
+    for (auto& c : cases) EXPECT_EQ(c.asStandard, frameWith(c.id) == standard) << c.id;
+    EXPECT_NE(frameWith(2485), frameWith(2486));
+    gPlayer.mWallpaperId = kept;
+    view->invalidate();
+    idle();
+}
+
 TEST_F(NowPlaying, TapsPlayPauseAndSkip) {
     setenv("TAVRO_AUDIO_PACE", "1", 1);
     queue({songs().alpha, songs().beta, songs().gamma});
@@ -232,6 +254,13 @@ TEST_F(NowPlaying, DraggingACueTrackPastItsEndDoesNotSeek) {
     EXPECT_EQ(0, view->mShowPlayTimeText->mState);
     EXPECT_GE(position(), 7000);
     EXPECT_LT(position(), 8500);
+    // Paused, a drag seeks nothing and the thumb goes back to the place.
+    tapButton(view->mPlayButton.get());
+    ASSERT_TRUE(runUntil([&] { return !playing(); }));
+    const int at = position(), shown = view->mProgressBar->getValue();
+    drag(200, 655, 400, 655, 6);
+    EXPECT_EQ(shown, view->mProgressBar->getValue());
+    EXPECT_EQ(at, position());
 }
 
 TEST_F(NowPlaying, DeviceChangesPauseOrStopPlayback) {
