@@ -54,7 +54,11 @@ char gSocketPath[PATH_MAX];
 void runRequest(AppRequest* r, bool onApplicationThread) {
     switch (r->kind) {
         case APP_VIEWS:
-            r->result = gHooks != nullptr ? gHooks->listViews(r->views, r->capacity) : -1;
+            // Views are built and renamed by the application thread: never walked from
+            // another one.
+            r->result = onApplicationThread && gHooks != nullptr
+                            ? gHooks->listViews(r->views, r->capacity)
+                            : -1;
             break;
         case APP_SETTLED: {
             // A player whose loop has not run yet is still starting: its empty stack and

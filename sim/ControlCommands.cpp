@@ -73,7 +73,7 @@ int views(std::string* answer) {
     request.views = records.get();
     request.capacity = kMaxViews;
     if (askApplication(&request, kAskTimeoutMs) != 0) return fail(answer, "application busy");
-    if (request.result < 0) return fail(answer, "the application serves no view stack");
+    if (request.result < 0) return fail(answer, "the application serves no view stack yet");
     int count = request.result < kMaxViews ? request.result : kMaxViews;
     for (int i = 0; i < count; ++i) {
         ViewRecord& v = records[i];

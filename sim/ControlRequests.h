@@ -13,7 +13,8 @@ enum AppRequestKind { APP_VIEWS, APP_SETTLED, APP_CAPTURE, APP_QUIT };
 
 struct AppRequest {
     int kind = APP_SETTLED;
-    // APP_VIEWS: room for capacity records; result = the count, -1 without hooks.
+    // APP_VIEWS: room for capacity records; result = the count, -1 without hooks or
+    // before the application's loop served a request.
     ViewRecord* views = nullptr;
     int capacity = 0;
     // APP_CAPTURE: the frame a person sees now; result 0, or -1 before the first frame.

@@ -276,18 +276,30 @@ TEST(ChannelQuit, AHungApplicationIsEndedAfterTheGrace) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ChannelStartUp, WaitIdleWaitsForTheApplicationsLoop) {
-    // A player still starting has an empty stack and queue, yet it has not settled. A
-    // fresh process, so that no loop of an earlier case served the channel.
+std::string gEarlyViews;
+
+void* askViews(void*) {
+    runControlCommand("views", &gEarlyViews);
+    return nullptr;
+}
+
+TEST(ChannelStartUp, WaitIdleAndViewsWaitForTheApplicationsLoop) {
+    // A player still starting has an empty stack and queue, yet it has not settled, and
+    // its views are not to be walked from the channel's thread. A fresh process, so that
+    // no loop of an earlier case served the channel.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             gApp.settled = true;
             setControlHooks(&gApp);
+            Thread views;
+            views.start(askViews, nullptr);
             // Long enough for three checks of a loop that never serves (5 s each).
             std::string early;
             runControlCommand("wait-idle 15500", &early);
             if (early != "error timeout\n") _exit(3);
+            views.join();
+            if (gEarlyViews != "error the application serves no view stack yet\n") _exit(5);
             gLoopRuns = true;
             Thread loop;
             loop.start(loopRoutine, nullptr);
