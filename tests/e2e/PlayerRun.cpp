@@ -173,12 +173,14 @@ bool PlayerRun::running() {
 }
 
 int PlayerRun::waitEnd(int ms) {
-    if (mEnded) return -1;
+    // Once reaped, the status stays the answer (running() must not say "still running").
+    if (mEnded) return mExitStatus;
     for (int waited = 0;; waited += 20) {
         int status = 0;
         if (waitpid(mPid, &status, WNOHANG) == mPid) {
             mEnded = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            mExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return mExitStatus;
         }
         if (waited >= ms) return -1;
         tavro::sleep(20);

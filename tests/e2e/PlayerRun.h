@@ -73,6 +73,7 @@ private:
     std::string mLog;
     pid_t mPid = -1;
     bool mEnded = false;
+    int mExitStatus = -1;
 };
 
 // The first integer column of the first row of a query on a database file (host path);

@@ -187,6 +187,7 @@ TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {
     // The battery runs empty: the status bar's request powers the player off, once.
     ASSERT_EQ(player->ctl({"battery", "0", "discharging"}), 0);
     EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
+    EXPECT_FALSE(player->running());
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
     EXPECT_EQ(readNode(root, "/sys/class/codec/codec_power"), "0");
 }
