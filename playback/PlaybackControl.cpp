@@ -113,6 +113,13 @@ int Playlist::nextIndexAfter(int index) {
     return index + 1 >= count ? 0 : index + 1;
 }
 
+void Playlist::clearResume(MediaInfo* entry) {
+    library()->updateAddTime(0, entry->_id);
+    // The loading thread reads the boot song's position when it hands the queue over.
+    MutexGuard guard(mLock);
+    entry->add_time = 0;
+}
+
 void Playlist::restoreVolume() {
     if (mServices.device == nullptr) return;
     if (lineOutActive())
@@ -150,9 +157,13 @@ int Playlist::play(const wchar_t* /*path*/) {
         LOG_INFO("cue playing");
         // A track that follows on in the file: the head already stands in the gap
         // before it (the last track's stored length ends short of it), so seeking would
-        // skip that gap. Play through instead.
+        // skip that gap. Play through instead; also when a late timer tick finds the
+        // head already inside the track that follows, where a seek back would repeat.
         int position = mService->getCurrentPosition();
-        bool through = position >= entry->cuestart - kCueGap && position <= entry->cuestart;
+        bool following = mCurrentCueStart >= 0 && mCurrentCueStart < entry->cuestart;
+        bool through = position >= entry->cuestart - kCueGap &&
+                       (position <= entry->cuestart ||
+                        (following && position < entry->cuestart + entry->duration));
         if (!through) mService->seekTo(entry->cuestart);
         copyPath(mCurrentPath, path);
         mCurrentIsCue = entry->iscue;
@@ -226,13 +237,11 @@ int Playlist::play(const wchar_t* /*path*/) {
             if (entry->add_time > kResumeMinimum) {
                 mService->seekTo(entry->add_time);
                 // Used once, like a song's: a later start must not jump back here.
-                library()->updateAddTime(0, entry->_id);
-                entry->add_time = 0;
+                clearResume(entry);
             }
         } else if (entry->add_time > kResumeMinimum) {
             mService->seekTo(entry->add_time);
-            library()->updateAddTime(0, entry->_id);
-            entry->add_time = 0;
+            clearResume(entry);
         }
         if (mService->start() == 1)
             LOG_INFO("start() success!");

@@ -208,8 +208,11 @@ TimeDisplay Playlist::getTimeDisplay() {
     if (duration < 0) duration = 0;
     int elapsed = 0;
     if (entry != nullptr && entry->iscue == 1) {
-        elapsed =
-            entry->add_time > 0 ? entry->add_time - entry->cuestart : position - entry->cuestart;
+        // A resume position within the track's first second is never used up by a start,
+        // so it only stands while the track is not under way.
+        bool underWay = isPlayingNow() || mPaused;
+        elapsed = entry->add_time > 0 && !underWay ? entry->add_time - entry->cuestart
+                                                   : position - entry->cuestart;
     } else if (entry == nullptr || entry->add_time <= 0 || isPlayingNow() || mPaused) {
         elapsed = position;
     } else if (entry->add_time > 1 && entry->add_time <= duration) {

@@ -105,6 +105,11 @@ Playlist::Playlist(const PlaybackServices& services) : mServices(services) {
     if (store != nullptr && store->getInt("system_gapless", &value) == 1) mGapless = value;
     value = 0;
     if (store != nullptr && store->getInt("system_play_mode", &value) == 1) mPlayMode = value;
+    if (mPlayMode < PLAY_IN_ORDER || mPlayMode > PLAY_REPEAT_ONE) {
+        // No mode would follow the end of a song: playback would just stop there.
+        LOG_ERROR("stored play mode %d unknown, in order used", mPlayMode);
+        mPlayMode = PLAY_IN_ORDER;
+    }
     if (mServices.device != nullptr) mServices.device->_setVolume();
     loadEqFromNote();
 }
@@ -232,6 +237,8 @@ void Playlist::addItems(const MusicArray& list) {
 }
 
 void Playlist::addItemsById(const IntArray& ids) {
+    // A card removed before this fill must not stop it; one removed during it does.
+    gCardRemoved = 0;
     mLoaded = 0;
     for (int i = 0; i < ids.count(); ++i) {
         if (gCardRemoved || mLoaded) break;
@@ -257,6 +264,15 @@ int Playlist::removeItem(int index) {
 
 void Playlist::clearItems() {
     MutexGuard guard(mLock);
+    if (mLoaderActive) {
+        // The queue being restored would land behind the caller's new one and move the
+        // current song away from what plays.
+        LOG_INFO("queue replaced while loading, restore abandoned");
+        mStopLoading = 1;
+        mLoaderActive = false;
+        mLoaded = 1;
+        mUseBootInfo = 0;
+    }
     mEntries.clear();  // the capacity stays
 }
 
@@ -421,7 +437,14 @@ void Playlist::BootMusicInit() {
     library()->queryMusic((std::string("where") + condition).c_str(), &rows);
     const MediaInfo* found = rows.get(0);
     if (found == nullptr || !fileExists(found->path)) return;
-    mBootInfo = *found;
+    setBootMusicInfo(*found);
+}
+
+void Playlist::setBootMusicInfo(const MediaInfo& info) {
+    {
+        MutexGuard guard(mLock);
+        mBootInfo = info;
+    }
     MediaInfo::setText(mBootInfo.genre, "");
     MediaInfo::setText(mBootInfo.genre_key, "");
     mUseBootInfo = 1;
@@ -432,8 +455,14 @@ int Playlist::startLoading() {
     mLoaded = 0;
     mStopLoading = 0;
     mLoadingStarted = true;
+    {
+        MutexGuard guard(mLock);
+        mLoaderActive = true;
+    }
     if (mLoadingThread.start(&Playlist::loadingEntry, this) != 0) {
         LOG_ERROR("can't start the loading thread");
+        MutexGuard guard(mLock);
+        mLoaderActive = false;
         mLoadingStarted = false;
         mLoaded = 1;
         return -1;
@@ -485,27 +514,49 @@ void Playlist::cursorInit() {
             if (fileExists(e.info.path)) present.push_back(std::move(e));
         loaded.swap(present);
     }
+    int savedId = 0;
+    std::string savedMd5;
+    bool haveSaved = false;
     {
-        MutexGuard guard(mLock);
-        if (mEntries.empty()) {
-            size_t capacity = 100;
-            while (capacity < loaded.size()) capacity *= 2;
-            loaded.reserve(capacity);
-            mEntries.swap(loaded);
-        } else {
-            for (Entry& e : loaded) mEntries.push_back(std::move(e));
+        Cursor cursor;
+        settings()->queryCursor(kSettingPlayPosition, &cursor);
+        const CursorItem* row = cursor.get(0);
+        if (row != nullptr && row->get("name") != nullptr) {
+            savedMd5 = row->get("name");
+            savedId = row->getInt("value");
+            haveSaved = true;
         }
     }
-    Cursor cursor;
-    settings()->queryCursor(kSettingPlayPosition, &cursor);
-    const CursorItem* row = cursor.get(0);
-    if (row != nullptr && !mStopLoading) {
-        const char* md5 = row->get("name");
-        int id = row->getInt("value");
-        MutexGuard guard(mLock);
+    MutexGuard guard(mLock);
+    if (mStopLoading) {
+        // Abandoned: the queue the main thread holds stands. (clearItems has taken the
+        // flags over already; a bare stop still ends the loading state.)
+        if (mLoaderActive) {
+            mLoaderActive = false;
+            mLoaded = 1;
+            mUseBootInfo = 0;
+        }
+        return;
+    }
+    if (mUseBootInfo) {
+        // The boot song may have started meanwhile and used its resume position; the
+        // row read above still has it, and a later start would jump there again.
+        for (Entry& e : loaded)
+            if (e.info._id == mBootInfo._id && compareText(e.info.md5, mBootInfo.md5) == 0)
+                e.info.add_time = mBootInfo.add_time;
+    }
+    if (mEntries.empty()) {
+        size_t capacity = 100;
+        while (capacity < loaded.size()) capacity *= 2;
+        loaded.reserve(capacity);
+        mEntries.swap(loaded);
+    } else {
+        for (Entry& e : loaded) mEntries.push_back(std::move(e));
+    }
+    if (haveSaved) {
         for (size_t i = 0; i < mEntries.size(); ++i) {
             const MediaInfo& e = mEntries[i].info;
-            if (e._id == id && md5 != nullptr && compareText(e.md5, md5) == 0) {
+            if (e._id == savedId && compareText(e.md5, savedMd5.c_str()) == 0) {
                 mCurrent = int(i);
                 break;
             }
@@ -513,6 +564,7 @@ void Playlist::cursorInit() {
     }
     mLoaded = 1;
     mUseBootInfo = 0;
+    mLoaderActive = false;
 }
 
 // --- equaliser ---

@@ -113,6 +113,9 @@ public:
     // --- queue ---
     // Restores the song of the last run as mBootInfo. Blocks on SQLite.
     void BootMusicInit();
+    // Holds a song apart from the entries as the current one (mBootInfo, with its own
+    // copies of the texts, no genre) until clearBootInfo or the end of loading.
+    void setBootMusicInfo(const MediaInfo& info);
     // Starts the loading thread (cursorInit). Answers 0, or -1 when it could not start.
     int startLoading();
     // Waits for the loading thread (tests, shutdown). Answers at once when none runs.
@@ -129,9 +132,12 @@ public:
     void addItems(const MusicArray& list);
     void addItems(const MediaInfo* items, int count);
     // Reads each id (not -1) from the music table and appends it when not queued.
+    // Clears the card-removed flag on entry, like addItems.
     void addItemsById(const IntArray& ids);
     // Answers 1 when removed, 0 when refused. mCurrent is left to the caller.
     int removeItem(int index);
+    // Empties the queue. While the saved queue is still loading, the restore is
+    // abandoned: the caller's queue replaces it.
     void clearItems();
     int indexOf(const MediaInfo& info);
     // The entry, or null when index is outside the queue. Valid until the queue changes.
@@ -261,6 +267,7 @@ private:
     int findEntry(const MediaInfo& info);
     void append(const MediaInfo& info);
     void resetGaplessState();
+    void clearResume(MediaInfo* entry);
     void commonNext();
     int nextIndexAfter(int index);
     int isPlayingNow();
@@ -286,6 +293,7 @@ private:
     bool mUnmuteRunning = false;
     bool mUnmutePending = false;
     bool mLoadingStarted = false;
+    bool mLoaderActive = false;  // under mLock: the restore may still hand its queue over
     // The end of the current stream has been reported while a successor was handed
     // over: only then does the next start continue gaplessly.
     bool mHandedOver = false;

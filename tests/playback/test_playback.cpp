@@ -229,6 +229,29 @@ TEST_F(Control, SavedPositionResumesInANewObject) {
     list->stopPlayback();
 }
 
+TEST_F(Control, TheBootSongsResumePositionIsUsedOnlyOnce) {
+    SongSpec s;
+    s.addTime = 5000;
+    int id = song(put(longFile(), "boot.flac"), s);
+    queue({id});
+    list->savePlayintList();
+    list = w.newPlaylist();
+    list->BootMusicInit();
+    ASSERT_EQ(1, list->mUseBootInfo);
+    sink(4);
+    list->startPlay();  // before the queue has come in
+    EXPECT_GE(list->service()->getCurrentPosition(), 5000);
+    // The loader read the row before that start used the position.
+    w.library.updateAddTime(5000, id);
+    list->cursorInit();
+    ASSERT_EQ(0, list->mUseBootInfo);
+    EXPECT_EQ(0, list->getPlayingItem()->add_time);
+    list->stopPlayback();
+    list->startPlay();
+    EXPECT_LT(list->service()->getCurrentPosition(), 1500);
+    list->stopPlayback();
+}
+
 TEST_F(Control, NextWhileASuccessorIsArmedStartsTheNextSongAtOnce) {
     std::string host = longFile();
     queue({song(put(host, "n0.flac")), song(put(host, "n1.flac")), song(put(host, "n2.flac"))});

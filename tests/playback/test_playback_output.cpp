@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -108,6 +109,67 @@ TEST_F(Cue, ConsecutiveTracksPlayThroughWithoutASkippedOrRepeatedSample) {
     WavData wav = readWav(out);
     EXPECT_EQ(ref.size(), wav.samples.size());
     EXPECT_TRUE(ref == wav.samples);
+}
+
+// Tracks of the cue file laid out by each test, and a wait that leaves out the screen's
+// cue check, as when its timer is held up.
+class CueLayout : public Cue {
+protected:
+    std::vector<int> layout(const std::vector<SongSpec>& specs) {
+        std::string device = put(cueFile(), "layout.flac");
+        std::vector<int> ids;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            SongSpec s = specs[i];
+            s.title = "Layout " + std::to_string(i);
+            s.track = int(i) + 1;
+            s.iscue = 1;
+            ids.push_back(song(device, s));
+        }
+        return ids;
+    }
+    bool waitUnchecked(int ms) {
+        for (int i = 0; i < 3000; ++i) {
+            if (list->service()->getCurrentPosition() >= ms) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+    static SongSpec track(int start, int length, int addTime = 0) {
+        SongSpec s;
+        s.cuestart = start;
+        s.duration = length;
+        s.addTime = addTime;
+        return s;
+    }
+};
+
+TEST_F(CueLayout, ALateEndCheckPlaysOnInsideTheFollowingTrack) {
+    queue(layout({track(0, 500), track(1500, 4000)}));
+    sink(1);
+    list->setCurrent(0);
+    list->startPlay();
+    ASSERT_TRUE(waitUnchecked(1800));  // inside the second track already
+    int before = list->service()->getCurrentPosition();
+    ASSERT_EQ(1, list->checkCueEnd());
+    EXPECT_EQ(1, list->getCurrent());
+    EXPECT_EQ(1, countLines(log, "cue playing"));
+    EXPECT_GE(list->service()->getCurrentPosition(), before);  // no seek back to 1500
+    EXPECT_EQ(1500, list->mCurrentCueStart);
+    list->stopPlayback();
+}
+
+TEST_F(CueLayout, AResumePositionInTheFirstSecondDoesNotHoldTheShownTime) {
+    queue(layout({track(0, 5000, 700)}));
+    sink(1);
+    EXPECT_EQ(700, list->getTimeDisplay().elapsed);  // shown before the start
+    list->startPlay();
+    ASSERT_TRUE(waitUnchecked(2200));
+    EXPECT_GE(list->getTimeDisplay().elapsed, 2200);
+    EXPECT_EQ(2, list->playPauseOrStart());
+    EXPECT_GE(list->getTimeDisplay().elapsed, 2200);
+    EXPECT_EQ(3, list->playPauseOrStart());  // resumes where the bar stands
+    EXPECT_GE(list->service()->getCurrentPosition(), 2500);
+    list->stopPlayback();
 }
 
 TEST_F(Cue, AnotherTrackFarAwaySeeksAndAnotherFileReopens) {

@@ -122,12 +122,13 @@ TEST_F(Queue, CardRemovalStopsFillingAndTheFlagIsClearedOnEntry) {
     more.add(ids[3]);
     list->addItemsById(more);
     EXPECT_EQ(4, list->getCount());
-    gCardRemoved = 1;
+    gCardRemoved = 1;  // left from an earlier removal: the fill by ids goes on too
     IntArray rest;
     rest.add(ids[4]);
     list->addItemsById(rest);
-    EXPECT_EQ(4, list->getCount());
-    gCardRemoved = 0;
+    EXPECT_EQ(5, list->getCount());
+    EXPECT_EQ(0, gCardRemoved.load());
+    EXPECT_EQ(1, list->isLoaded());
 }
 
 TEST_F(Queue, PlayModeAndGaplessPersistInTheStore) {
@@ -147,6 +148,11 @@ TEST_F(Queue, PlayModeAndGaplessPersistInTheStore) {
     again->mNeedGapless = 1;
     again->setGapless(0);
     EXPECT_EQ(0, again->mNeedGapless);
+    // A stored mode that is none of the four falls back to in order.
+    for (int bad : {4, -1, 1000}) {
+        w.note.setInt("system_play_mode", bad);
+        EXPECT_EQ(PLAY_IN_ORDER, w.newPlaylist()->getPlayMode()) << bad;
+    }
 }
 
 struct SortCase {
@@ -304,6 +310,35 @@ TEST_F(Queue, RestoringSkipsMissingFilesAndBadStoredSongs) {
     Playlist* third = w.newPlaylist();
     third->BootMusicInit();
     EXPECT_EQ(0, third->mUseBootInfo);
+}
+
+TEST_F(Queue, AQueueReplacedWhileTheSavedOneLoadsIsKept) {
+    queue({0, 1, 2, 3});
+    list->setCurrent(3);
+    list->savePlayintList();
+    Playlist* next = w.newPlaylist();
+    next->BootMusicInit();
+    ASSERT_EQ(1, next->mUseBootInfo);
+    MusicArray mine;
+    mine.add(song(7));
+    mine.add(song(8));
+    {
+        // The loader cannot read the table until the new queue is in place.
+        MutexGuard hold(w.library.lock());
+        next->startLoading();
+        next->clearItems();
+        next->addItems(mine);
+        next->playMediaInfo(*mine.get(1));
+        EXPECT_EQ(0, next->mUseBootInfo);
+        EXPECT_EQ(1, next->isLoaded());  // the new queue is the whole queue
+    }
+    next->waitLoaded();
+    EXPECT_EQ((std::vector<int>{ids[7], ids[8]}), queueIds(next));
+    EXPECT_EQ(1, next->getCurrent());  // not moved to the saved song
+    EXPECT_EQ(1, next->isLoaded());
+    next->savePlayintList();
+    EXPECT_EQ(2, inplayOf(w, ids[8]));
+    EXPECT_EQ(0, inplayOf(w, ids[3]));
 }
 
 TEST_F(Queue, AnEmptyQueueSavesNoSongAndSavingWhileLoadingKeepsTheStoredQueue) {
