@@ -2,6 +2,7 @@
 // 24/96 and MP3 on one core, and the CPU time that one second of real-time playback
 // through the null sink costs, with the equaliser on and off.
 #include <benchmark/benchmark.h>
+#include <math.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,33 @@ BENCHMARK(BM_DecodeFlac2496)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFlac2496Eq)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMp3Eq)->Unit(benchmark::kMillisecond);
+
+// The equaliser on 24/96 digital silence that follows music (a quiet intro, the end of
+// a track): its filter memories decay towards nothing while it runs.
+void BM_EqualiserSilenceAfterMusic(benchmark::State& state) {
+    omxal::Equalizer eq;
+    eq.configure(96000, 2);
+    for (int b = 0; b < 10; ++b) eq.setBand(b, kClassic[b]);
+    eq.setEnabled(true);
+    std::vector<int32_t> buf(4096 * 2);
+    for (int i = 0; i < 4096; ++i)
+        buf[2 * i] = buf[2 * i + 1] = int32_t(1e9 * sin(2 * M_PI * 40 * i / 96000.0)) & ~255;
+    eq.process(buf.data(), 4096, 24);
+    // Thirty seconds of silence before the measured part.
+    for (int n = 0; n < 30 * 96000 / 4096; ++n) {
+        std::fill(buf.begin(), buf.end(), 0);
+        eq.process(buf.data(), 4096, 24);
+    }
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::fill(buf.begin(), buf.end(), 0);
+        eq.process(buf.data(), 4096, 24);
+        frames += 4096;
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(frames) / 96000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EqualiserSilenceAfterMusic);
 
 double processCpuSeconds() {
     struct timespec ts;

@@ -232,6 +232,12 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
                 }
             }
         }
+        // Memories that silence has decayed to nothing go to zero: left alone they sink
+        // into subnormal numbers, which the processor works through many times slower.
+        for (int k = 0; k < count; ++k)
+            for (int c0 = 0; c0 < ch; ++c0)
+                for (int j = 0; j < 2; ++j)
+                    if (fabs(st[k][c0][j]) < 1e-20) st[k][c0][j] = 0;
         for (int k = 0; k < count; ++k) memcpy(mState[active[k]], st[k], sizeof st[k]);
     }
     for (int b = 0; b < kBands; ++b) mCurrent[b] = mTarget[b];
