@@ -186,9 +186,23 @@ View* ViewZAxis::hitTest(int x, int y) {
 
 View* ViewZAxis::chooseTouchTarget(int x, int y, Point* origin, int32_t* handle) {
     MutexGuard guard(mMutex);
-    View* target = mTail;
-    if (target == nullptr || (target->mStyle & View::STYLE_MODAL) == 0) {
-        target = nullptr;
+    // A modal pop-up is on top when the top shown view is the pop-up or one of its
+    // controls (bringViewToTop lifts them above it): then the touch stays with it, on
+    // the control under the finger or else on the pop-up itself.
+    View* top = mTail;
+    while (top != nullptr && top->mState != 1) top = top->mStackPrev;
+    View* modal = top;
+    while (modal != nullptr && (modal->mStyle & View::STYLE_MODAL) == 0) modal = modal->mParent;
+    if (modal != nullptr && modal->mState != 1) modal = nullptr;
+    View* target = modal;
+    if (modal != nullptr) {
+        for (View* v = mTail; v != nullptr && v != modal; v = v->mStackPrev) {
+            if (v->mState == 1 && v->mRect.contains(x, y) && isDescendant(v, modal)) {
+                target = v;
+                break;
+            }
+        }
+    } else {
         for (View* v = mTail; v != nullptr; v = v->mStackPrev) {
             if (v->mState == 1 && v->mRect.contains(x, y)) {
                 target = v;

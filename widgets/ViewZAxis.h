@@ -37,8 +37,10 @@ public:
     // Any thread: the first shown view from the top that contains the point.
     View* hitTest(int x, int y);
     // Touch reader thread: the target of a press at a screen point, chosen in one locked
-    // walk: a modal top view takes it, else the hit test decides; a non-modal view loses
-    // the status-bar band (y <= 55, 110 < x <= 369) to the application (null). origin
+    // walk: while a shown modal pop-up (or one of its controls) is the top shown view, the
+    // touch goes to the pop-up's control under the point, else to the pop-up; otherwise
+    // the hit test decides, and a non-modal view loses the status-bar band (y <= 55,
+    // 110 < x <= 369) to the application (null). origin
     // receives the target's left-top (0, 0 for null), handle its handle (0 for null).
     View* chooseTouchTarget(int x, int y, Point* origin, int32_t* handle = nullptr);
     // Any thread: the left-top of a view still on the stack into origin (and its handle

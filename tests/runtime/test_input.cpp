@@ -200,6 +200,38 @@ TEST_F(InputReaderTest, DragKeepsThePressTargetAndWaitingMovesAreThinned) {
     EXPECT_EQ(&left, got[0].view);
 }
 
+TEST_F(InputReaderTest, AModalPopUpWithControlsKeepsEveryTouch) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    Rect below(0, 600, 480, 700);
+    View play(nullptr, &screen, &below, 0, 1);  // a control of the screen under the dialog
+    Rect dialogRect(32, 200, 448, 500), yesRect(0, 200, 200, 300);
+    View dialog(nullptr, nullptr, &dialogRect, View::STYLE_MODAL, 1);
+    View yes(nullptr, &dialog, &yesRect, 0, 1);  // lifted above the dialog: the top view
+    ASSERT_EQ(&yes, gViewManager.mViewZAxis.getTop());
+    struct Case {
+        int x, y;
+        bool dialogShown;
+        View* target;
+    } cases[] = {
+        {100, 450, true, &yes},     // the dialog's button
+        {100, 250, true, &dialog},  // inside the dialog, off its controls
+        {100, 650, true, &dialog},  // outside the dialog: not the screen under it
+        {240, 30, true, &dialog},   // the status band too
+        {100, 650, false, &play},   // a hidden dialog takes nothing
+        {240, 30, false, nullptr},
+    };
+    TouchReader reader(&gViewManager);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " shown " << c.dialogShown);
+        dialog.mState = yes.mState = c.dialogShown ? 1 : 0;
+        reader.deliver(c.x, c.y, true);
+        reader.deliver(c.x, c.y, false);
+        std::vector<Message> got = takeAll();
+        ASSERT_EQ(2u, got.size());
+        for (const Message& m : got) EXPECT_EQ(c.target, m.view);
+    }
+}
+
 TEST_F(InputReaderTest, ATargetDestroyedDuringItsTouchLosesTheRest) {
     View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
     Rect popupRect(100, 200, 400, 600);
