@@ -106,7 +106,8 @@ int View::setText(const wchar_t* text) {
         mText = grown;
         mTextCapacity = len + 1;
     }
-    memcpy(mText, text, (len + 1) * sizeof(wchar_t));
+    // The text may be this view's own (or a tail of it): a copy that overlaps.
+    memmove(mText, text, (len + 1) * sizeof(wchar_t));
     invalidate();
     return int(len);
 }

@@ -121,6 +121,10 @@ TEST_F(StackTest, RectanglesAreRelativeToTheParentAndTextIsCopied) {
     EXPECT_EQ(5, control.setText(L"hello"));
     EXPECT_EQ(2, control.setText(L"hi"));
     EXPECT_STREQ(L"hi", control.getText());
+    // The view's own text, or a tail of it, may be given back.
+    EXPECT_EQ(2, control.setText(control.getText()));
+    EXPECT_EQ(1, control.setText(control.getText() + 1));
+    EXPECT_STREQ(L"i", control.getText());
     EXPECT_EQ(-1, control.setText(nullptr));
     EXPECT_EQ(nullptr, control.getText());
 }
