@@ -264,16 +264,24 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
     double release = 1.0 / (0.25 * mRate);
     double attack = 1.0 / (0.001 * mRate);
     bool limiting = mHeadroom < 1;
-    for (int i = 0; i < frames; ++i) {
-        double peak = 0;
-        for (int c0 = 0; c0 < ch; ++c0) {
-            double a = fabs(y[size_t(i) * ch + c0]);
-            if (a > peak) peak = a;
+    if (!limiting) {
+        // Mostly nothing comes near full scale: one quick look at the whole buffer.
+        double top = 0;
+        for (size_t i = 0; i < n; ++i) {
+            double a = fabs(y[i]);
+            top = a > top ? a : top;
         }
-        g[i] = peak > ceiling ? ceiling / peak : 1.0;
-        if (g[i] < 1) limiting = true;
+        limiting = top > ceiling;
     }
     if (limiting) {
+        for (int i = 0; i < frames; ++i) {
+            double peak = 0;
+            for (int c0 = 0; c0 < ch; ++c0) {
+                double a = fabs(y[size_t(i) * ch + c0]);
+                if (a > peak) peak = a;
+            }
+            g[i] = peak > ceiling ? ceiling / peak : 1.0;
+        }
         double prev = mHeadroom;
         for (int i = 0; i < frames; ++i) {
             double rise = prev + release;
@@ -289,9 +297,12 @@ void Equalizer::run(T* samples, int frames, double fullScale, double quantum) {
 
     double lo = -fullScale;
     double hi = fullScale - quantum;
+    const double perQuantum = 1.0 / quantum;  // exact: quanta are powers of two
     for (size_t i = 0; i < n; ++i) {
-        double v = quantum == 1 ? y[i] : y[i] / quantum;
-        v = double(int64_t(v + (v >= 0 ? 0.5 : -0.5))) * quantum;  // nearest, cheaply
+        double v = y[i] * perQuantum;
+        // Nearest whole quantum (ties to even): adding and taking away 1.5 * 2^52
+        // leaves no fraction, in one vectorisable step.
+        v = ((v + 6755399441055744.0) - 6755399441055744.0) * quantum;
         samples[i] = T(v < lo ? lo : (v > hi ? hi : v));
     }
 }
