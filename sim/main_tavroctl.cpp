@@ -111,6 +111,13 @@ int main(int argc, char** argv) {
             if (!command.empty()) command += " ";
             command += argv[i];
         }
+        // A line end inside an argument would send a second command whose answer nobody
+        // reads.
+        if (command.find_first_of("\r\n") != std::string::npos) {
+            fprintf(stderr, "tavroctl: a command is one line (use - for several)\n");
+            close(fd);
+            return 2;
+        }
         result = ask(fd, command, carry, &carryLen);
         if (result == 0 && command == "quit") waitForEnd(fd);
     }

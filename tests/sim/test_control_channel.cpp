@@ -318,6 +318,11 @@ TEST_F(Channel, TavroctlPrintsAnswersAndExitStatus) {
     out.clear();
     EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "card", "remove", "1"}, &out), 1);
     EXPECT_EQ(out, "error card 1 not present\n");
+    EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "help\ncard insert 1"}), 2);
+    out.clear();
+    EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "card", "insert", "1"}, &out), 0)
+        << "the second line was never sent";
+    EXPECT_EQ(out, "ok\n");
     out.clear();
     EXPECT_EQ(test::runProgram({ctl, "--root", root.path(), "help"}, &out), 0);
     EXPECT_NE(out.find("\nviews\n"), std::string::npos) << "data lines lose their indent";
