@@ -519,8 +519,27 @@ XAresult Player::confirmGapless(const char* path) {
             return XA_RESULT_SUCCESS;
         }
     }
-    if (mNext && strcmp(stripScheme(mNext->uri().c_str()), path) == 0) return XA_RESULT_SUCCESS;
-    return XA_RESULT_PRECONDITIONS_VIOLATED;
+    if (!mNext || strcmp(stripScheme(mNext->uri().c_str()), path) != 0)
+        return XA_RESULT_PRECONDITIONS_VIOLATED;
+    if (mEnded && mSegments.size() == 1) {
+        // Armed only after the stream had been heard out (a song shorter than its
+        // start took): nothing is left to join, so the successor starts now, as a
+        // hand-over (its end reports the chain's end like any other).
+        Segment next;
+        next.decoder = std::move(mNext);
+        next.viaHandover = true;
+        next.basePos = next.decoder->position();
+        next.sinkStart = mSinkOpen && next.decoder->format() == mSinkFormat ? mWritten : -1;
+        mSegments.clear();
+        mSegments.push_back(std::move(next));
+        mRetired.reset();
+        mEnded = false;
+        mDecodeEnded = false;
+        mChunkFrames = 0;
+        mChunkPos = 0;
+        pthread_cond_signal(&mWorkerCond);
+    }
+    return XA_RESULT_SUCCESS;
 }
 
 XAresult Player::setOutputInterface(XAint32 number) {

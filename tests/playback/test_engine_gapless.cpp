@@ -145,3 +145,39 @@ TEST(Gapless, TavroPlayJoinsFlacTracks) {
     WavData w = readWav(out);
     EXPECT_TRUE(src == w.samples);
 }
+
+// A successor armed only after the current song was heard out (a song shorter than its
+// start takes) starts when it is confirmed, instead of leaving the chain silent.
+TEST(Gapless, ASuccessorArmedAfterTheEndStartsWhenConfirmed) {
+    std::string shortSong = audioFixture(
+        "short-a.flac", {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t):s=44100:d=0.05", "-ac",
+                         "2", "-c:a", "flac", "-sample_fmt", "s16"});
+    std::string next = audioFixture(
+        "short-b.flac", {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*550*t):s=44100:d=0.3", "-ac",
+                         "2", "-c:a", "flac", "-sample_fmt", "s16"});
+    std::vector<int32_t> expected = ffmpegDecode(shortSong, "s16le", nullptr);
+    std::vector<int32_t> b = ffmpegDecode(next, "s16le", nullptr);
+    expected.insert(expected.end(), b.begin(), b.end());
+    std::string out = sinkFile("late");
+    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
+    setenv("TAVRO_AUDIO_PACE", "10", 1);
+    kestin::MediaPlayerService service;
+    EventLog events;
+    service.setEventCallback(&EventLog::callback, &events);
+    service.setDataSource(shortSong.c_str());
+    ASSERT_EQ(1, service.prepare());
+    ASSERT_EQ(1, service.start());
+    EXPECT_EQ(2, events.take());
+    ASSERT_EQ(1, service.setNextSongForGapless(next.c_str()));
+    EXPECT_EQ(1, service.setGaplessMode(5000));
+    EXPECT_EQ(1, service.gaplessPlay(next.c_str()));
+    EXPECT_EQ(2, events.take(10000));
+    EXPECT_EQ(3, events.take(10000));
+    EXPECT_EQ(300, service.getDuration());
+    EXPECT_EQ(300, service.getCurrentPosition());
+    service.release();
+    unsetenv("TAVRO_AUDIO_PACE");
+    WavData w = readWav(out);
+    ASSERT_TRUE(w.ok);
+    EXPECT_TRUE(expected == w.samples);
+}
