@@ -103,11 +103,12 @@ int ViewZAxis::bringViewToTop(View* view) {
     unlink(view);
     insertAfter(view, mTail);
     // Lift the children: each one found below moves directly above the view; restart the
-    // walk after every move until a walk finds none.
+    // walk after every move until a walk finds none. Controls inside a child panel are
+    // lifted too, or they would stay buried under the screen.
     for (bool moved = true; moved;) {
         moved = false;
         for (View* v = view->mStackPrev; v != nullptr; v = v->mStackPrev) {
-            if (v->mParent == view) {
+            if (isDescendant(v->mParent, view)) {
                 unlink(v);
                 insertAfter(v, view);
                 moved = true;
@@ -139,9 +140,11 @@ int ViewZAxis::pushViewToBottom(View* view) {
         unlink(view);
         insertAfter(view, nullptr);
         View* after = view;
+        // Children and their own controls follow, or those would stay on top of the
+        // screen that is now shown.
         for (View* v = view->mStackNext; v != nullptr;) {
             View* above = v->mStackNext;
-            if (v->mParent == view) {
+            if (isDescendant(v->mParent, view)) {
                 if (v != after->mStackNext) {
                     unlink(v);
                     insertAfter(v, after);

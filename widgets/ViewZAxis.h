@@ -25,8 +25,9 @@ public:
     void add(View* view);
     // Application thread: unlinks; an active view falls back to the base view.
     void remove(View* view);
-    // Application thread: view to the top, children lifted above it, topmost views kept
-    // on top. Answers 1, or 0 for no view.
+    // Application thread: view to the top, its children (and theirs) lifted above it in
+    // their order, topmost views kept on top. Answers 1, or 0 for no view. pushViewToBottom
+    // moves the view and its descendants to the bottom in their order.
     int bringViewToTop(View* view);
     int pushViewToBottom(View* view);
     // Any thread.

@@ -56,14 +56,15 @@ TEST_F(StackTest, BringingAScreenToTheTopLiftsItsChildrenInOrder) {
     CountingView a(nullptr, nullptr, View::STYLE_SCREEN);
     Rect r1(0, 0, 100, 100), r2(0, 100, 100, 200);
     CountingView c1(&a, &r1, 0), c2(&a, &r2, 0);
+    CountingView g(&c2, &r1, 0);  // a control inside the panel c2
     CountingView b(nullptr, nullptr, View::STYLE_SCREEN);
     CountingView d1(&b, &r1, 0);
-    EXPECT_EQ((std::vector<View*>{&a, &c1, &c2, &b, &d1}), order());
+    EXPECT_EQ((std::vector<View*>{&a, &c1, &c2, &g, &b, &d1}), order());
     a.bringToTop();
-    EXPECT_EQ((std::vector<View*>{&b, &d1, &a, &c1, &c2}), order());
+    EXPECT_EQ((std::vector<View*>{&b, &d1, &a, &c1, &c2, &g}), order());
     EXPECT_EQ(&a, gViewManager.mViewZAxis.getTopRoot());
     a.pushToBottom();
-    EXPECT_EQ((std::vector<View*>{&a, &c1, &c2, &b, &d1}), order());
+    EXPECT_EQ((std::vector<View*>{&a, &c1, &c2, &g, &b, &d1}), order());
     EXPECT_EQ(&b, gViewManager.mViewZAxis.getActive());  // the base view after the push
 }
 
