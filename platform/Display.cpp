@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include "platform/DevicePath.h"
 
 namespace tavro {
 
@@ -15,7 +18,9 @@ Entry gEntries[8];
 int gEntryCount = 0;
 char gChosen[32];
 
-DisplayBackend* makeOffscreen() { return new OffscreenDisplay(); }
+DisplayBackend* makeOffscreen() {
+    return new OffscreenDisplay();
+}
 
 }  // namespace
 
@@ -46,10 +51,17 @@ const char* chosenDisplayName() {
     bool server = (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0');
     for (int i = 0; server && i < gEntryCount; ++i)
         if (strcmp(gEntries[i].name, "sdl") == 0) return "sdl";
+    // On the board itself the panel's framebuffer is a character device.
+    struct stat st;
+    if (!server && sysStat("/dev/graphics/fb0", &st) == 0 && S_ISCHR(st.st_mode))
+        for (int i = 0; i < gEntryCount; ++i)
+            if (strcmp(gEntries[i].name, "fb") == 0) return "fb";
     return "offscreen";
 }
 
-OffscreenDisplay::~OffscreenDisplay() { free(mFrame); }
+OffscreenDisplay::~OffscreenDisplay() {
+    free(mFrame);
+}
 
 int OffscreenDisplay::open(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return -1;

@@ -198,3 +198,31 @@ TEST(FbDisplay, ConvertsColourWordsToThePanelsLayout) {
     EXPECT_EQ(out[0], 0xFF0000FFu);
     EXPECT_EQ(out[2], 0xFFFF0000u) << "the panel is opaque";
 }
+
+TEST(DisplayChoice, WithoutADisplayServerTheBoardsFramebufferIsChosen) {
+    test::TempDir root;
+    test::makeDirs(root.path() + "/dev/graphics");
+    const std::string fb = root.path() + "/dev/graphics/fb0";
+    setDeviceRoot(root.path().c_str());
+    registerDisplayBackends();
+    setDisplayName("");
+    const char* keep[] = {"DISPLAY", "WAYLAND_DISPLAY", "TAVRO_DISPLAY"};
+    std::vector<std::string> kept;
+    for (const char* name : keep) {
+        const char* v = getenv(name);
+        kept.push_back(v != nullptr ? v : "");
+        unsetenv(name);
+    }
+    // A character device, as the panel's framebuffer is on the board.
+    ASSERT_EQ(symlink("/dev/null", fb.c_str()), 0);
+    EXPECT_STREQ(chosenDisplayName(), "fb");
+    setenv("DISPLAY", ":9", 1);
+    EXPECT_STREQ(chosenDisplayName(), "sdl");
+    unsetenv("DISPLAY");
+    // The virtual board's plain file is no panel.
+    ASSERT_EQ(unlink(fb.c_str()), 0);
+    test::writeFile(fb, "");
+    EXPECT_STREQ(chosenDisplayName(), "offscreen");
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!kept[i].empty()) setenv(keep[i], kept[i].c_str(), 1);
+}
