@@ -217,7 +217,7 @@ void SdlSink::fill(Uint8* stream, int len) {
     else
         ramp(reinterpret_cast<int32_t*>(stream), take, mFormat.channels, mGain, target, step,
              mTail);
-    if (mPaused) mGain = 0.0f;
+    if (mPaused && mTail == 0) mGain = 0.0f;
 }
 
 }  // namespace tavro
