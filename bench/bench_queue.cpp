@@ -1,7 +1,8 @@
-// Queue figures at library sizes: sorting the queue (a bubble sort, so quadratic),
-// saving it into the music table in ordered and bulk form, and restoring it on the
-// loading thread; and the cost of an ordinary song start through the queue (which
-// includes the fixed 100 ms settling sleep before each start). Prints milliseconds.
+// Queue figures at library sizes: sorting the queue (a stable sort giving the order that
+// swapping neighbours would), saving it into the music table in ordered and bulk form,
+// restoring it on the loading thread; and the cost of an ordinary song start through the
+// queue (which includes the fixed 100 ms settling sleep before each start). Prints
+// milliseconds.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdio.h>

@@ -4,7 +4,9 @@
 // check, the time display, the previous and next presses).
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
+#include "platform/DevicePath.h"
 #include "platform/audio/AudioSink.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
@@ -36,9 +38,43 @@ void Playlist::commonNext() {
     bool playing = isPlayingNow();
     if (count > 0) mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
     if (playing)
-        playNext();
+        playOnPastMissing();
     else
         stopPlayback();
+}
+
+void Playlist::playOnPastMissing() {
+    // A queued file can vanish while it waits (deleted over USB, say). play would leave
+    // the finished player as it is, and nothing would ever follow: pass such entries
+    // over (without a start attempt each), and stop when none is left to play.
+    int count = getCount();
+    for (int tries = 0;;) {
+        MediaInfo* entry = getPlayingItem();
+        struct stat st;
+        if (entry != nullptr && entry->path != nullptr && entry->path[0] != '\0' &&
+            sysStat(entry->path, &st) == 0 && st.st_size > 9) {
+            // Past a gap nothing handed over is valid, and the song that just ended may
+            // come round again: start afresh.
+            if (tries > 0) resetGaplessState();
+            playNext();
+            return;
+        }
+        LOG_ERROR("can't play %s, file missing: skipped",
+                  entry != nullptr && entry->path != nullptr ? entry->path : "(none)");
+        if (++tries >= count) break;
+        if (mPlayMode == PLAY_IN_ORDER && mCurrent >= count - 1) break;
+        if (mPlayMode == PLAY_SHUFFLE) {
+            {
+                MutexGuard guard(mLock);
+                if (mCurrent >= 0 && mCurrent < int(mEntries.size()))
+                    mEntries[size_t(mCurrent)].played = 1;
+            }
+            moveRandom(true);
+        } else {
+            mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
+        }
+    }
+    stopPlayback();
 }
 
 void Playlist::callbackPlay() {
@@ -61,7 +97,7 @@ void Playlist::callbackPlay() {
             bool playing = isPlayingNow();
             if (count > 0) moveRandom(true);
             if (count > 0 && playing)
-                playNext();
+                playOnPastMissing();
             else
                 stopPlayback();
             return;

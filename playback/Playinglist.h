@@ -269,6 +269,7 @@ private:
     void resetGaplessState();
     void clearResume(MediaInfo* entry);
     void commonNext();
+    void playOnPastMissing();
     int nextIndexAfter(int index);
     int isPlayingNow();
     bool playerAtEnd();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -337,5 +338,59 @@ INSTANTIATE_TEST_SUITE_P(Paces, ShortSongs, ::testing::Values(0.0, 1.0),
                          [](const ::testing::TestParamInfo<double>& i) {
                              return "pace" + std::to_string(int(i.param));
                          });
+
+}  // namespace
+
+namespace {
+
+// A queued file deleted while it waits (say over USB) is passed over at the end of the
+// song before it.
+struct MissingCase {
+    const char* name;
+    int mode;
+    std::vector<bool> present;
+    int next;     // the entry that plays on, -1: playback stops
+    int skipped;  // entries logged as missing
+};
+
+class Missing : public Control, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(Missing, AGoneFileIsPassedOverAtTheEndOfTheSongBefore) {
+    const MissingCase& c = GetParam();
+    std::vector<int> ids;
+    std::vector<std::string> devices;
+    for (size_t i = 0; i < c.present.size(); ++i) {
+        devices.push_back(put(albumTrack(int(i)), "m" + std::to_string(i) + ".flac"));
+        ids.push_back(song(devices.back()));
+    }
+    queue(ids);
+    for (size_t i = 0; i < c.present.size(); ++i) {
+        if (c.present[i]) continue;
+        ASSERT_EQ(0, unlink(w.root.at(devices[i]).c_str()));
+    }
+    sink(0);
+    list->setPlayMode(c.mode);
+    list->setCurrent(0);
+    list->startPlay();
+    ASSERT_TRUE(test::pump(list, [&] {
+        if (c.next >= 0) return countLines(log, "prepare() success!") == 2;
+        return list->service()->isPlaying() == 0;
+    }));
+    EXPECT_EQ(c.skipped, countLines(log, "file missing: skipped"));
+    if (c.next >= 0) {
+        EXPECT_EQ(c.next, list->getCurrent());
+        EXPECT_EQ(1, list->isWakeLock);
+        list->stopPlayback();
+    } else {
+        EXPECT_EQ(0, list->isWakeLock);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gone, Missing,
+    ::testing::Values(MissingCase{"repeat_all", PLAY_REPEAT_ALL, {true, false, true}, 2, 1},
+                      MissingCase{"wraps_to_first", PLAY_REPEAT_ALL, {true, false, false}, 0, 2},
+                      MissingCase{"in_order_last", PLAY_IN_ORDER, {true, true, false}, -1, 1}),
+    [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
