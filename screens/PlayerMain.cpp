@@ -63,7 +63,11 @@ int playerMain(int argc, char** argv) {
     registerDisplayBackends();
     if (deviceRoot()[0] != '\0') {
         setBoardExitHook(powerOffExit);
-        startVirtualBoard();
+        if (startVirtualBoard() == -2) {
+            LOG_ERROR("another player runs on %s: not starting a second one", deviceRoot());
+            fflush(nullptr);
+            _exit(1);
+        }
     }
     int result = gPlayer.main();
     // The runtime's threads never end: static destructors must not run under them.

@@ -275,7 +275,7 @@ int startControlChannel() {
         LOG_ERROR("control channel: another player serves %s", path);
         close(fd);
         if (dirFd >= 0) close(dirFd);
-        return -1;
+        return -2;
     }
     close(fd);
     unlink(path);

@@ -41,7 +41,7 @@ void installDefaultControlHooks(ControlHooks* hooks);
 // Application thread, once, when a device root is set: binds /run/control.sock (refused
 // when another player already serves this root) and starts the channel's thread. Also
 // routes the board's uevents to the kernel listener when nothing else took them.
-// Answers 0, or -1 with a logged error.
+// Answers 0, -2 when another player serves the root, or -1 with a logged error.
 int startControlChannel();
 
 // Stops serving new clients and removes the socket; open connections run on. Tests

@@ -16,7 +16,9 @@ int startVirtualBoard() {
     int result = 0;
     installDefaultControlHooks(&gViewStackHooks);
     if (gSimulatedDac.start() != 0) result = -1;
-    if (startControlChannel() != 0) result = -1;
+    int channel = startControlChannel();
+    if (channel == -2) return -2;
+    if (channel != 0) result = -1;
     return result;
 }
 

@@ -155,6 +155,15 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
     // The channel comes up with the program.
     ASSERT_TRUE(waitReady(player)) << test::readFile(log);
 
+    // A second player on the same root would share its databases: it ends at once.
+    {
+        Player second(root, host.path() + "/second.log");
+        EXPECT_EQ(second.waitEnd(20000), 1);
+        EXPECT_NE(test::readFile(host.path() + "/second.log").find("another player runs on"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(player.ctl({"wait-idle", "20000"}), 0);
+
     std::string views;
     ASSERT_EQ(player.ctl({"views"}, &views), 0) << views;
     int count = -1;
