@@ -80,6 +80,8 @@ int Party::isModelViewMessage(Message* message, View* modal) {
     if (code != VM_TOUCHDOWN && code != VM_TOUCHUP && code != VM_TOUCHMOVE) return 1;
     if (message->view == nullptr) return 1;
     LOG_INFO("isModelViewMessage################");
+    // A touch queued for a view destroyed since: its parents are gone with it.
+    if (!mViewManager->mViewZAxis.contains(message->view)) return 0;
     {
         ViewZAxis& stack = mViewManager->mViewZAxis;
         MutexGuard guard(stack.mutex());
@@ -90,45 +92,75 @@ int Party::isModelViewMessage(Message* message, View* modal) {
     return 0;
 }
 
-static inline int touchX(int32_t p) { return int16_t(uint32_t(p) & 0xFFFF); }
-static inline int touchY(int32_t p) { return p >> 16; }
+static inline int touchX(int32_t p) {
+    return int16_t(uint32_t(p) & 0xFFFF);
+}
+static inline int touchY(int32_t p) {
+    return p >> 16;
+}
 
 int Party::dispatchMessage(Message* m) {
+    // A handler may run a nested loop: the outer message is current again afterwards,
+    // never the nested loop's finished one.
+    const Message* outer = mCurrentMessage;
     mCurrentMessage = m;
+    int result = route(m);
+    mCurrentMessage = outer;
+    return result;
+}
+
+int Party::route(Message* m) {
     View* v = m->view;
     if (v == nullptr || !mViewManager->mViewZAxis.contains(v)) return defaultMessageProcess(m);
     switch (m->message) {
-        case VM_CREATE: return v->onCreate();
-        case VM_DESTROY: return v->onDestroy();
-        case VM_ACTIVATE: return v->onActivate();
-        case VM_INACTIVATE: return v->onInactivate();
-        case VM_NOTHING: return -1;
-        case VM_TIMER: return v->onTimer(m->param1);
+        case VM_CREATE:
+            return v->onCreate();
+        case VM_DESTROY:
+            return v->onDestroy();
+        case VM_ACTIVATE:
+            return v->onActivate();
+        case VM_INACTIVATE:
+            return v->onInactivate();
+        case VM_NOTHING:
+            return -1;
+        case VM_TIMER:
+            return v->onTimer(m->param1);
         case VM_KEYDOWN:
             LOG_INFO("VM_KEYDOWN");
             return v->onKeyDown(m->param1, m->param2);
-        case VM_KEYUP: return v->onKeyUp(m->param1, m->param2);
+        case VM_KEYUP:
+            return v->onKeyUp(m->param1, m->param2);
         case VM_KEY: {
             int result = v->onKey(m->param1, m->param2);
             LOG_INFO("result=%d", result);
             return defaultKeyProcess(m->param1, m->param2, result);
         }
-        case VM_TOUCHDOWN: return v->onTouchDown(touchX(m->param1), touchY(m->param1), m->param2);
-        case VM_TOUCHUP: return v->onTouchUp(touchX(m->param1), touchY(m->param1), m->param2);
-        case VM_TOUCHMOVE: return v->onTouchMove(touchX(m->param1), touchY(m->param1), m->param2);
+        case VM_TOUCHDOWN:
+            return v->onTouchDown(touchX(m->param1), touchY(m->param1), m->param2);
+        case VM_TOUCHUP:
+            return v->onTouchUp(touchX(m->param1), touchY(m->param1), m->param2);
+        case VM_TOUCHMOVE:
+            return v->onTouchMove(touchX(m->param1), touchY(m->param1), m->param2);
         case VM_COMMAND:
             return v->onCommand(int(uint32_t(m->param1) & 0xFFFF), int(uint32_t(m->param1) >> 16),
                                 View::fromHandle(m->param2));
         case VM_CHILDDESTROYED:
             return v->onChildDestroyed(View::fromHandle(m->param1), m->param2);
-        case VM_NOTIFY: return v->onNotify(nullptr, m->param1, m->param2);
-        case VM_DEVICEBROADCAST: return v->onDeviceChange(m->param1, m->param2);
-        default: return v->onMessage(m->message, m->param1, m->param2);
+        case VM_NOTIFY:
+            return v->onNotify(nullptr, m->param1, m->param2);
+        case VM_DEVICEBROADCAST:
+            return v->onDeviceChange(m->param1, m->param2);
+        default:
+            return v->onMessage(m->message, m->param1, m->param2);
     }
 }
 
-int Party::defaultMessageProcess(Message*) { return -1; }
-int Party::defaultKeyProcess(int32_t, int32_t, int) { return -1; }
+int Party::defaultMessageProcess(Message*) {
+    return -1;
+}
+int Party::defaultKeyProcess(int32_t, int32_t, int) {
+    return -1;
+}
 
 static int writeWakeFile(const char* path, const char* name) {
     FILE* f = sysFopen(path, "w");
@@ -163,7 +195,9 @@ int Party::renderNow() {
     return 0;
 }
 
-View* Party::getTransitionView() { return nullptr; }
+View* Party::getTransitionView() {
+    return nullptr;
+}
 void Party::onLoopPass() {}
 
 void Party::setTransition(int mode) {
@@ -226,7 +260,11 @@ void Party::playTransition() {
     mAfterPicture.destory();
 }
 
-int Party::getNoteInt(const char* name, int* out) { return mNote.getInt(name, out); }
-int Party::setNoteInt(const char* name, int value) { return mNote.setInt(name, value); }
+int Party::getNoteInt(const char* name, int* out) {
+    return mNote.getInt(name, out);
+}
+int Party::setNoteInt(const char* name, int value) {
+    return mNote.setInt(name, value);
+}
 
 }  // namespace tavro

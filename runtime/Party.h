@@ -69,6 +69,8 @@ public:
 
 private:
     void playTransition();
+    // The routing table behind dispatchMessage.
+    int route(Message* m);
     const Message* mCurrentMessage = nullptr;
 };
 

@@ -106,12 +106,43 @@ TEST_F(LoopTest, ModalLoopDropsTouchesOutsideButKeepsKeysAndTimers) {
     gMessageQueue.postMessage(&screen, VM_KEY, 116, 1);
     gMessageQueue.postMessage(&screen, VM_TIMER, 13, 0);
     gMessageQueue.postMessage(nullptr, VM_TOUCHDOWN, 1, 0);  // no target: dispatched
+    View* gone;
+    {
+        ColourView dead(0xFF000000, &popup, &buttonRect, 0);
+        gone = &dead;
+    }
+    gMessageQueue.postMessage(gone, VM_TOUCHDOWN, 9, 0);  // its view died: dropped unread
     runPosted(&popup);
     EXPECT_TRUE(screen.touches.empty());
     EXPECT_EQ(button.touches, std::vector<int>{7 + 8 * 10000});
     EXPECT_EQ(screen.keys, std::vector<int>{116});
     EXPECT_EQ(screen.timers, std::vector<int>{13});
     EXPECT_EQ(app.defaults, std::vector<int>{VM_TOUCHDOWN});
+}
+
+// A key handler that asks a question: a nested loop runs inside its dispatch.
+class AskingView : public ColourView {
+public:
+    explicit AskingView(Party* app) : ColourView(0xFF000000), mApp(app) {}
+    int onKey(int32_t key, int32_t parameter) override {
+        gMessageQueue.postMessage(this, VM_TIMER, 1, 0);
+        gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+        mApp->messageAndRenderLoop(this);
+        const Message* m = mApp->currentMessage();
+        afterQuestion = m != nullptr && m->message == VM_KEY ? m->param1 : -1;
+        return ColourView::onKey(key, parameter);
+    }
+    Party* mApp;
+    int afterQuestion = 0;
+};
+
+TEST_F(LoopTest, AfterANestedLoopTheOuterMessageIsCurrentAgain) {
+    AskingView screen(&app);
+    gMessageQueue.postMessage(&screen, VM_KEY, 117, 1);
+    runPosted();
+    EXPECT_EQ(screen.timers, std::vector<int>{1});
+    EXPECT_EQ(screen.afterQuestion, 117);
+    EXPECT_EQ(app.currentMessage(), nullptr);
 }
 
 TEST_F(LoopTest, TouchCoordinatesDecodeSignedHalves) {
