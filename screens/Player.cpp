@@ -137,6 +137,9 @@ int Player::defaultMessageProcess(Message* message) {
         case VM_TOUCHDOWN:
             mTouchDownY = touchY(message->param1);
             return 0;
+        case VM_TOUCHUP:
+            mTouchDownY = kNoTouch;
+            return 0;
         case VM_TOUCHMOVE: {
             int y = touchY(message->param1);
             if (y > 80 && mTouchDownY < 56 && canPullDown()) {

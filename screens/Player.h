@@ -156,7 +156,10 @@ public:
     int32_t mSDInsertShow = 0;
     int32_t mLocked = 0;
     int32_t mPowerOffStarted = 0;
-    int32_t mTouchDownY = 0;
+    // Where the touch in progress began; none between touches (a stray move after a
+    // finished touch must not read as a pull from the status band).
+    static constexpr int32_t kNoTouch = 0x7FFFFFFF;
+    int32_t mTouchDownY = kNoTouch;
     int32_t mWallpaperId = 0;
     uint8_t mstopPaint = 0;
     uint8_t mLibraryChanged = 0;

@@ -98,7 +98,9 @@ TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
     EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 10000));
     EXPECT_TRUE(player->idle());
     for (const ViewLine& v : player->views())
-        if (v.name == "mScanPCTText") EXPECT_FALSE(v.shown);
+        if (v.name == "mScanPCTText") {
+            EXPECT_FALSE(v.shown);
+        }
     EXPECT_FALSE(onTopIs("SDInsertView"));
 }
 

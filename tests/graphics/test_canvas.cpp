@@ -88,7 +88,9 @@ TEST(Blit, OpaqueTargetsMatchTheRuleExactly) {
             ASSERT_EQ(alphaOver(s, d), out) << sa << " " << v;
             uint32_t a = 255, f = sa;
             uint32_t r = ((s & 0xFF) * f + (d & 0xFF) * (255 - f)) / 255;
-            if (sa != 0 && sa != 255) ASSERT_EQ(r, out & 0xFF);
+            if (sa != 0 && sa != 255) {
+                ASSERT_EQ(r, out & 0xFF);
+            }
             (void)a;
         }
     }

@@ -414,8 +414,9 @@ TEST_F(Overlays, ScreensOpenedDuringAQuestionWaitForItsAnswer) {
         EXPECT_EQ(3, result) << c.what;
         EXPECT_EQ(c.opened(), gViewManager.mViewZAxis.getTopRoot()) << c.what;
         EXPECT_EQ(c.opened(), gViewManager.mViewZAxis.getActive()) << c.what;
-        if (c.opened() == Player::asView(gPlayer.mSDInsertView))
+        if (c.opened() == Player::asView(gPlayer.mSDInsertView)) {
             EXPECT_EQ(1, gPlayer.mSDInsertShow) << "the card dialog still waits";
+        }
         idle();
     }
     EXPECT_EQ(1, gPlayer.mLocked);

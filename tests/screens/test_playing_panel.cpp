@@ -112,3 +112,29 @@ TEST_F(QuickPanel, PullingUpOrSlidingOffRunsNoAction) {
     EXPECT_EQ(1, gPlayer.mDeviceManager.getGainFilter());
     EXPECT_NE(panel, gViewManager.mViewZAxis.getTopRoot());  // it went away
 }
+
+// Touches the screens leave to the application: a move that began in the status band
+// pulls the panel down; a move after that touch ended does not.
+TEST_F(PlayingTest, OnlyATouchFromTheStatusBandPullsThePanelDown) {
+    auto send = [&](int code, int y) {
+        Message m;
+        m.view = nullptr;
+        m.message = code;
+        m.param1 = int32_t(100 | (uint32_t(y) << 16));
+        m.param2 = 0;
+        gPlayer.defaultMessageProcess(&m);
+    };
+    send(VM_TOUCHMOVE, 300);  // no touch yet
+    EXPECT_EQ(gPlayer.mDropDownView, nullptr);
+    send(VM_TOUCHDOWN, 20);
+    send(VM_TOUCHUP, 20);
+    send(VM_TOUCHMOVE, 300);  // the rest of some other touch
+    EXPECT_EQ(gPlayer.mDropDownView, nullptr);
+    send(VM_TOUCHDOWN, 20);
+    send(VM_TOUCHMOVE, 300);
+    EXPECT_NE(gPlayer.mDropDownView, nullptr);
+    delete gPlayer.mDropDownView;
+    gPlayer.mDropDownView = nullptr;
+    gPlayer.setTransition(0);
+    idle();
+}
