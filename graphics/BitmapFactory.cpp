@@ -381,8 +381,14 @@ int writeRawImage(const char* devicePath, const uint32_t* pixels, int width, int
     if (devicePath == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
         width > kMaxRawSide || height > kMaxRawSide)
         return 0;
+    // A temporary of this writer's own: two writers of one picture (scanner workers, two
+    // programs) must not write into each other's file or rename it away.
+    static uint32_t sCounter = 0;
+    unsigned n = __atomic_add_fetch(&sCounter, 1, __ATOMIC_RELAXED);
     char temp[1024];
-    if (snprintf(temp, sizeof(temp), "%s.tmp", devicePath) >= int(sizeof(temp))) return 0;
+    if (snprintf(temp, sizeof(temp), "%s.%d-%u.tmp", devicePath, int(getpid()), n) >=
+        int(sizeof(temp)))
+        return 0;
     File file(sysFopen(temp, "wb"));
     if (!file) {
         LOG_ERROR("can't write %s", devicePath);

@@ -1,8 +1,12 @@
 // Picture decoding on real files made by the ffmpeg command, and the cover-cache files.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "graphics/BitmapFactory.h"
 #include "tests/support/TestEnv.h"
@@ -138,6 +142,34 @@ TEST(CoverCache, RoundTripAndStretch) {
     EXPECT_EQ(91, small.width);
     EXPECT_GT(red(small.pixels[45 * 91 + 10]), 200);
     EXPECT_GT(blue(small.pixels[45 * 91 + 80]), 200);
+}
+
+TEST(CoverCache, WritersOfOnePictureNeverSpoilEachOther) {
+    TempRoot root;
+    tavro::test::makeDirs(root.at("/data/.album_img"));
+    std::vector<uint32_t> a(219 * 219, 0xFF0000FFu), b(219 * 219, 0xFFFF0000u);
+    std::atomic<int> failures{0};
+    auto write = [&](const std::vector<uint32_t>& pixels) {
+        for (int i = 0; i < 40; i++)
+            if (BitmapFactory::writeRawImage("/data/.album_img/SAME", pixels.data(), 219, 219) != 1)
+                ++failures;
+    };
+    std::thread one(write, std::cref(a)), two(write, std::cref(b));
+    one.join();
+    two.join();
+    EXPECT_EQ(0, failures.load());
+    PixelHolder read;
+    ASSERT_EQ(1, BitmapFactory::loadRawImage(&read, "/data/.album_img/SAME", 219, 219));
+    const std::vector<uint32_t>& won = read.pixels[0] == a[0] ? a : b;
+    EXPECT_EQ(0, memcmp(read.pixels, won.data(), won.size() * 4));
+    // No temporary is left behind.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(root.at("/data/.album_img").c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(std::vector<std::string>{"SAME"}, names);
 }
 
 TEST(CoverCache, LyingHeadersAreRefused) {

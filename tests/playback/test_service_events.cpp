@@ -60,7 +60,9 @@ TEST_P(Modes, EventsAndSongsInOrder) {
     EXPECT_EQ(expected, control.started);
     EXPECT_EQ(c.stopped, control.stopped);
     // Never "playing" over silence once the queue has ended.
-    if (c.stopped) EXPECT_FALSE(playingAfter);
+    if (c.stopped) {
+        EXPECT_FALSE(playingAfter);
+    }
 
     // What was heard: each start's song from its beginning (repeat-one: from 60 ms).
     WavData w = readWav(out);
@@ -84,7 +86,9 @@ TEST_P(Modes, EventsAndSongsInOrder) {
             << "song " << i;
         at += ref.size() - skip;
     }
-    if (c.stopped) EXPECT_EQ(at, w.samples.size());
+    if (c.stopped) {
+        EXPECT_EQ(at, w.samples.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
