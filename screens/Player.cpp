@@ -108,7 +108,11 @@ int Player::main() {
         setLanguageId(0);
         showLanguageSelectedView();
     }
-    return messageAndRenderLoop(nullptr);
+    int result = messageAndRenderLoop(nullptr);
+    // Only the host ends the loop (the simulator's window closed, tavroctl quit): keep the
+    // queue and the place for the next start, as a power-off would.
+    if (gPlayinglist != nullptr) gPlayinglist->savePlayintList();
+    return result;
 }
 
 void Player::loadWallpaper() {

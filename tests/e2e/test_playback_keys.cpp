@@ -174,6 +174,23 @@ TEST_F(DemoPlayer, HeadsetUnplugPausesAndPowerOffKeepsThePlace) {
     EXPECT_GE(resumed, at - 1000) << "resumes near " << at;
 }
 
+TEST_F(DemoPlayer, QuittingOnTheHostKeepsTheSongAndThePlace) {
+    std::string first = player->shownTitle();
+    ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
+    std::string second = otherTitleThan(first);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    int at = -1;
+    ASSERT_TRUE(eventually([&] { return (at = heardIn(second, 100)) > 3000; }, 12000));
+    // As closing the simulator's window does.
+    ASSERT_EQ(player->ctl({"quit"}), 0);
+    EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
+
+    start();
+    EXPECT_EQ(player->shownTitle(), second);
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    EXPECT_GE(heardIn(second), at - 1000) << "resumes near " << at;
+}
+
 TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {
     ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
     ASSERT_TRUE(player->logShows("setScreenBlank\xA1\xA1powerdown", 5000));
