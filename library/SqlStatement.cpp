@@ -1,5 +1,13 @@
 #include "library/SqlStatement.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/DevicePath.h"
 #include "runtime/Log.h"
 
 namespace tavro {
@@ -59,14 +67,55 @@ int SqlStatement::columnInt(int column) {
     return mStmt ? sqlite3_column_int(mStmt, column) : 0;
 }
 
-int openSerialized(const char* hostPath, sqlite3** db) {
+namespace {
+
+int openOnce(const char* hostPath, sqlite3** db) {
     *db = nullptr;
     int rc = sqlite3_open_v2(
         hostPath, db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(*db);
         *db = nullptr;
-        return rc;
+    }
+    return rc;
+}
+
+// The path as the device sees it, for log lines.
+const char* devicePathOf(const char* hostPath) {
+    const char* root = deviceRoot();
+    size_t n = strlen(root);
+    if (n > 0 && strncmp(hostPath, root, n) == 0 && hostPath[n] == '/') return hostPath + n;
+    return hostPath;
+}
+
+}  // namespace
+
+int openSerialized(const char* hostPath, sqlite3** db) {
+    int rc = openOnce(hostPath, db);
+    if (rc != SQLITE_OK) return rc;
+    // A damaged file would fail every statement at every start: keep it aside for whoever
+    // can rescue it and begin a new one, which the next scan or the defaults fill.
+    int probe = sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (probe == SQLITE_NOTADB || probe == SQLITE_CORRUPT) {
+        sqlite3_close(*db);
+        *db = nullptr;
+        std::string kept = std::string(hostPath) + ".damaged";
+        const char* const sides[] = {"-wal", "-shm"};
+        bool moved = rename(hostPath, kept.c_str()) == 0;
+        for (const char* side : sides) {
+            std::string from = std::string(hostPath) + side;
+            if (rename(from.c_str(), (kept + side).c_str()) != 0 && errno != ENOENT)
+                unlink(from.c_str());
+        }
+        if (!moved) {
+            LOG_ERROR("%s is damaged and can't be moved aside: %s", devicePathOf(hostPath),
+                      strerror(errno));
+            return probe;
+        }
+        LOG_ERROR("%s is damaged: kept as %s.damaged, a new one is made", devicePathOf(hostPath),
+                  devicePathOf(hostPath));
+        rc = openOnce(hostPath, db);
+        if (rc != SQLITE_OK) return rc;
     }
     // Scanner threads and the application share one connection; wait out brief locks
     // from other connections rather than failing a statement.

@@ -34,8 +34,9 @@ private:
     sqlite3_stmt* mStmt = nullptr;
 };
 
-// Opens a host path in serialized mode (creating the file). Answers SQLite's code; *db is
-// null on failure.
+// Opens a host path in serialized mode (creating the file). A file that is no database or
+// is damaged is renamed to PATH.damaged (logged) and a new one made. Answers SQLite's
+// code; *db is null on failure.
 int openSerialized(const char* hostPath, sqlite3** db);
 
 }  // namespace tavro

@@ -207,6 +207,26 @@ TEST_F(Provider, IdsAreNotReusedAfterClearingAndGenerationsCount) {
     EXPECT_EQ(0, db.countMusic());
 }
 
+// A library file spoiled on the card (a power cut, a host that wrote over it) is kept
+// aside for rescue; the player goes on with a new library the next scan fills.
+TEST(ProviderDamaged, TheFileIsKeptAsideAndANewLibraryServes) {
+    test::TempRoot root;
+    test::makeDirs(root.at("/data"));
+    const std::string junk(8192, '\x5a');
+    test::writeFile(root.at("/data/tavro.db"), junk);
+    mediaprovider db;
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    db.insertCursorItem(songItem("/mnt/firstsd/a.flac", 1));
+    EXPECT_EQ(1, db.countMusic());
+    EXPECT_EQ(junk, test::readFile(root.at("/data/tavro.db.damaged")));
+    db.close();
+    // A sound library is left as it is.
+    mediaprovider again;
+    ASSERT_EQ(SQLITE_OK, again.initialize());
+    EXPECT_EQ(1, again.countMusic());
+    again.close();
+}
+
 TEST(ProviderClosed, EverythingIsSkipped) {
     mediaprovider db;
     EXPECT_EQ(1, db.exec("select 1", nullptr, nullptr));
