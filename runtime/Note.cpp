@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "library/SqlStatement.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 
@@ -55,12 +56,11 @@ int Note::open() {
         return 0;
     }
     sqlite3* db = nullptr;
-    // The playing list's threads read and write beside the application thread.
-    if (sqlite3_open_v2(host, &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        LOG_ERROR("open %s failed: %s", kNoteFile, db ? sqlite3_errmsg(db) : "no memory");
-        sqlite3_close(db);
+    // The playing list's threads read and write beside the application thread (serialized
+    // mode); a damaged file is set aside rather than losing every later setting.
+    int opened = openSerialized(host, &db);
+    if (opened != SQLITE_OK) {
+        LOG_ERROR("open %s failed: %s", kNoteFile, sqlite3_errstr(opened));
         return 0;
     }
     mDb = db;

@@ -105,5 +105,18 @@ TEST(Note, UnopenedStoreIsEmptyAndReadOnly) {
     EXPECT_EQ(0, note.hasTable("tavro"));
 }
 
+TEST(Note, ADamagedStoreIsSetAsideAndSettingsGoOn) {
+    test::TempRoot root;
+    test::makeDirs(root.at("/data/tavro"));
+    test::writeFile(root.at("/data/tavro/system.db"), std::string(4096, '\x33'));
+    Note note;
+    ASSERT_EQ(1, note.open());
+    EXPECT_EQ(1, note.setInt("system_language_id", 3));
+    int v = -1;
+    EXPECT_EQ(1, note.getInt("system_language_id", &v));
+    EXPECT_EQ(3, v);
+    EXPECT_EQ(4096u, test::readFile(root.at("/data/tavro/system.db.damaged")).size());
+}
+
 }  // namespace
 }  // namespace tavro
