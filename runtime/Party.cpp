@@ -62,6 +62,11 @@ int Party::repaintIfDirty() {
 }
 
 int Party::messageAndRenderLoop(View* modal) {
+    struct Depth {
+        int* count;
+        explicit Depth(int* c) : count(c) { __atomic_add_fetch(count, 1, __ATOMIC_RELAXED); }
+        ~Depth() { __atomic_sub_fetch(count, 1, __ATOMIC_RELAXED); }
+    } depth(&mLoopDepth);
     Message m;
     for (;;) {
         onLoopPass();

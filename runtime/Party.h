@@ -57,6 +57,9 @@ public:
     int repaintIfDirty();
     // Application thread: the message being dispatched (gesture detectors read its time).
     const Message* currentMessage() const { return mCurrentMessage; }
+    // Any thread: how many messageAndRenderLoop calls are running (a question's loop runs
+    // inside the main one); 0 before the main loop starts.
+    int loopDepth() const { return __atomic_load_n(&mLoopDepth, __ATOMIC_RELAXED); }
 
     int32_t mTransitionMode = 0;
     SurfaceTexture mBeforePicture;
@@ -72,6 +75,7 @@ private:
     // The routing table behind dispatchMessage.
     int route(Message* m);
     const Message* mCurrentMessage = nullptr;
+    int mLoopDepth = 0;
 };
 
 // The application object; null until one is constructed (tests may run without).

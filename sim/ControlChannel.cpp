@@ -16,6 +16,7 @@
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Mutex.h"
+#include "runtime/Party.h"
 #include "runtime/Thread.h"
 #include "runtime/ViewManager.h"
 #include "sim/ControlRequests.h"
@@ -181,7 +182,11 @@ void* listenRoutine(void* arg) {
 ControlHooks::~ControlHooks() = default;
 
 void ControlHooks::quit() {
-    gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+    // One quit for every running loop: an open question answers 0 (nothing confirmed)
+    // and the main loop ends after it.
+    int loops = gApplication != nullptr ? gApplication->loopDepth() : 0;
+    for (int i = 0; i < (loops > 1 ? loops : 1); ++i)
+        gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
 }
 
 void setControlHooks(ControlHooks* hooks) {

@@ -29,7 +29,7 @@ public:
     // True when no view waits to be drawn and no transition or fling runs.
     virtual bool isSettled() = 0;
     // Ends the application; the process should exit with status 0 soon after. The
-    // default posts VM_QUIT to the queue.
+    // default posts one VM_QUIT for each running loop (an open question's and the main).
     virtual void quit();
 };
 

@@ -243,6 +243,19 @@ TEST_F(Shell, DeleteAsksFirstAndOnlyYesDeletes) {
     EXPECT_TRUE(player->logShows("messageAndRenderLoop result messageViesShow=1 reuslt=2", 1000));
 }
 
+TEST_F(Shell, QuitWhileAQuestionIsOpenEndsAtOnceAndConfirmsNothing) {
+    boot(true);
+    const std::string file = songFile(root, player->shownTitle());
+    ASSERT_EQ(player->ctl({"tap", "240", "300"}), 0);
+    ASSERT_TRUE(player->idle());
+    ASSERT_EQ(player->ctl({"tap", "400", "92"}), 0);
+    ASSERT_TRUE(waitOnTop("MessageView")) << player->log();
+    ASSERT_EQ(player->ctl({"quit"}), 0);
+    EXPECT_EQ(player->waitEnd(20000), 0);
+    EXPECT_EQ(player->logCount("did not end within"), 0) << "ended by the watchdog";
+    EXPECT_FALSE(test::readFile(file).empty()) << "the question was not answered yes";
+}
+
 TEST_F(Shell, UsbAndOtgDevicesReachTheBoard) {
     boot(true);
     const std::string minFreq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_min_freq";
