@@ -102,6 +102,7 @@ int openSerialized(const char* hostPath, sqlite3** db) {
         std::string kept = std::string(hostPath) + ".damaged";
         const char* const sides[] = {"-wal", "-shm"};
         bool moved = rename(hostPath, kept.c_str()) == 0;
+        int moveError = errno;
         for (const char* side : sides) {
             std::string from = std::string(hostPath) + side;
             if (rename(from.c_str(), (kept + side).c_str()) != 0 && errno != ENOENT)
@@ -109,7 +110,7 @@ int openSerialized(const char* hostPath, sqlite3** db) {
         }
         if (!moved) {
             LOG_ERROR("%s is damaged and can't be moved aside: %s", devicePathOf(hostPath),
-                      strerror(errno));
+                      strerror(moveError));
             return probe;
         }
         LOG_ERROR("%s is damaged: kept as %s.damaged, a new one is made", devicePathOf(hostPath),

@@ -113,6 +113,11 @@ int Playlist::nextIndexAfter(int index) {
     return index + 1 >= count ? 0 : index + 1;
 }
 
+bool Playlist::isPlayableFile(const char* path) {
+    struct stat st;
+    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0 && st.st_size > 9;
+}
+
 void Playlist::clearResume(MediaInfo* entry) {
     library()->updateAddTime(0, entry->_id);
     // The loading thread reads the boot song's position when it hands the queue over.
@@ -188,8 +193,7 @@ int Playlist::play(const wchar_t* /*path*/) {
         }
     }
 
-    struct stat st;
-    if (path[0] == '\0' || sysStat(path, &st) != 0 || st.st_size <= 9) return -3;
+    if (!isPlayableFile(path)) return -3;
 
     bool continued = false;
     if (entry->iscue == 0 && mNeedGapless && mGapless > 0 && strcmp(mNextPath, path) == 0 &&

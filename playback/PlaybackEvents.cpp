@@ -4,9 +4,7 @@
 // check, the time display, the previous and next presses).
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
-#include "platform/DevicePath.h"
 #include "platform/audio/AudioSink.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
@@ -50,9 +48,7 @@ void Playlist::playOnPastMissing() {
     int count = getCount();
     for (int tries = 0;;) {
         MediaInfo* entry = getPlayingItem();
-        struct stat st;
-        if (entry != nullptr && entry->path != nullptr && entry->path[0] != '\0' &&
-            sysStat(entry->path, &st) == 0 && st.st_size > 9) {
+        if (entry != nullptr && isPlayableFile(entry->path)) {
             // Past a gap nothing handed over is valid, and the song that just ended may
             // come round again: start afresh.
             if (tries > 0) resetGaplessState();

@@ -270,6 +270,8 @@ private:
     void clearResume(MediaInfo* entry);
     void commonNext();
     void playOnPastMissing();
+    // A file play can start: present and longer than a header's first bytes.
+    static bool isPlayableFile(const char* path);
     int nextIndexAfter(int index);
     int isPlayingNow();
     bool playerAtEnd();

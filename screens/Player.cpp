@@ -27,6 +27,8 @@ Player gPlayer;
 namespace {
 
 const int kBuiltInWallpaper = 2503;
+// The pictures a person can choose as the background; the first is the default.
+const int kChoosableWallpapers[] = {kBuiltInWallpaper, 2485, 2486};
 const int kScreenWidth = 480;
 const int kScreenHeight = 800;
 
@@ -493,8 +495,10 @@ void Player::drawChosenWallpaper(Canvas* canvas) {
         return;
     }
     // Only the built-in pictures can be chosen; a damaged setting shows the default.
-    if (id != kBuiltInWallpaper && id != 2485 && id != 2486) id = kBuiltInWallpaper;
-    canvas->drawImage(id, 0, 0, 1);
+    int shown = kBuiltInWallpaper;
+    for (int choosable : kChoosableWallpapers)
+        if (id == choosable) shown = id;
+    canvas->drawImage(shown, 0, 0, 1);
 }
 
 bool Player::hasCardWallpaper() const {

@@ -41,8 +41,8 @@ public:
     // walk: while a shown modal pop-up (or one of its controls) is the top shown view, the
     // touch goes to the pop-up's control under the point, else to the pop-up; otherwise
     // the hit test decides, and a non-modal view loses the status-bar band (y <= 55,
-    // 110 < x <= 369) to the application (null). origin
-    // receives the target's left-top (0, 0 for null), handle its handle (0 for null).
+    // 110 < x <= 369) to the application (null). origin receives the target's left-top
+    // (0, 0 for null), handle its handle (0 for null).
     View* chooseTouchTarget(int x, int y, Point* origin, int32_t* handle = nullptr);
     // Any thread: the left-top of a view still on the stack into origin (and its handle
     // into handle); false (both untouched) when it is gone.
