@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
@@ -10,16 +11,32 @@ namespace tavro {
 
 namespace {
 
-const int kTitleText = 128;
-const int kThumbImage = 2163;
-const int kCentredImage = 2143;
 const Rect kSliderRect(29, 312, 29 + 422, 312 + 87);
 const uint32_t kCentreColour = 0xFAFAFA;
 const uint32_t kWhite = 0xFFFFFF;
 
 // Backgrounds for the values -10 to 10.
-const int kBackgrounds[21] = {2144, 2152, 2151, 2150, 2149, 2148, 2147, 2146, 2145, 2145, 2143,
-                              2153, 2155, 2156, 2157, 2158, 2159, 2160, 2161, 2162, 2154};
+const int kBackgrounds[21] = {IMG_BALANCE_BAR_MINUS_10,
+                              IMG_BALANCE_BAR_MINUS_9,
+                              IMG_BALANCE_BAR_MINUS_8,
+                              IMG_BALANCE_BAR_MINUS_7,
+                              IMG_BALANCE_BAR_MINUS_6,
+                              IMG_BALANCE_BAR_MINUS_5,
+                              IMG_BALANCE_BAR_MINUS_4,
+                              IMG_BALANCE_BAR_MINUS_3,
+                              IMG_BALANCE_BAR_MINUS_2_AND_MINUS_1,
+                              IMG_BALANCE_BAR_MINUS_2_AND_MINUS_1,
+                              IMG_BALANCE_BAR_CENTRED,
+                              IMG_BALANCE_BAR_PLUS_1,
+                              IMG_BALANCE_BAR_PLUS_2,
+                              IMG_BALANCE_BAR_PLUS_3,
+                              IMG_BALANCE_BAR_PLUS_4,
+                              IMG_BALANCE_BAR_PLUS_5,
+                              IMG_BALANCE_BAR_PLUS_6,
+                              IMG_BALANCE_BAR_PLUS_7,
+                              IMG_BALANCE_BAR_PLUS_8,
+                              IMG_BALANCE_BAR_PLUS_9,
+                              IMG_BALANCE_BAR_PLUS_10};
 
 }  // namespace
 
@@ -55,13 +72,13 @@ BalanceView::~BalanceView() {
 int BalanceView::onCreate() {
     const Rect title(0, 0, mRect.width(), 72);
     TitleView* bar = new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1);
-    bar->setTitle(kTitleText);
+    bar->setTitle(STR_BALANCE);
     mTitle.reset(bar);
 
     mSlider.reset(new BalanceTrackbar(kSliderId, L"Balance", this, &kSliderRect, 0, 1));
     TrackbarImages images;
-    images.ids[0] = kCentredImage;
-    images.ids[1] = kThumbImage;
+    images.ids[0] = IMG_BALANCE_BAR_CENTRED;
+    images.ids[1] = IMG_BALANCE_SLIDER_THUMB;
     images.thumb = Size(20, 87);
     mSlider->setImages(images);
     mSlider->setRange(BalanceTrackbar::kMinimum, BalanceTrackbar::kMaximum);

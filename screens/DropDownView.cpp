@@ -1,6 +1,7 @@
 #include "screens/DropDownView.h"
 
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
@@ -30,25 +31,29 @@ int playModeSetting() {
 }  // namespace
 
 const DropDownView::Item DropDownView::kItems[kItemCount] = {
-    {KIND_LABEL, box(20, 0, 155, 92), 0, 0, 144, ACT_NONE},
-    {KIND_LEFT_TEXT, box(155, 0, 155, 92), 0, 0, 151, ACT_GAPLESS_ON},
-    {KIND_SWITCH, box(310, 0, 92, 92), 2175, 2176, 0, ACT_GAPLESS_SWITCH},
-    {KIND_RIGHT_TEXT, box(402, 0, 78, 92), 0, 0, 150, ACT_GAPLESS_OFF},
-    {KIND_LABEL, box(20, 92, 135, 92), 0, 0, 145, ACT_NONE},
-    {KIND_LEFT_TEXT, box(155, 92, 155, 92), 0, 0, 142, ACT_GAIN_LOW},
-    {KIND_SWITCH, box(310, 92, 92, 92), 2175, 2176, 0, ACT_GAIN_SWITCH},
-    {KIND_RIGHT_TEXT, box(402, 92, 78, 92), 0, 0, 143, ACT_GAIN_HIGH},
-    {KIND_LABEL, box(20, 184, 135, 92), 0, 0, 146, ACT_NONE},
-    {KIND_LEFT_TEXT, box(155, 184, 155, 92), 0, 0, 153, ACT_FILTER_OFF},
-    {KIND_SWITCH, box(310, 184, 92, 92), 2175, 2176, 0, ACT_FILTER_SWITCH},
-    {KIND_RIGHT_TEXT, box(402, 184, 78, 92), 0, 0, 152, ACT_FILTER_ON},
-    {KIND_USB, box(0, 276, 156, 92), 0, 0, 147, ACT_USB_STORAGE},
-    {KIND_USB, box(162, 276, 156, 92), 0, 0, 148, ACT_USB_AUDIO},
-    {KIND_USB, box(324, 276, 156, 92), 0, 0, 149, ACT_USB_DEBUG},
-    {KIND_MODE, box(16, 380, 88, 88), 2192, 2191, 0, ACT_MODE_IN_ORDER},
-    {KIND_MODE, box(136, 380, 88, 88), 2190, 2189, 0, ACT_MODE_REPEAT_ALL},
-    {KIND_MODE, box(256, 380, 88, 88), 2196, 2195, 0, ACT_MODE_SHUFFLE},
-    {KIND_MODE, box(376, 380, 88, 88), 2194, 2193, 0, ACT_MODE_REPEAT_ONE},
+    {KIND_LABEL, box(20, 0, 155, 92), 0, 0, STR_PANEL_GAPLESS, ACT_NONE},
+    {KIND_LEFT_TEXT, box(155, 0, 155, 92), 0, 0, STR_PANEL_GAPLESS_ON, ACT_GAPLESS_ON},
+    {KIND_SWITCH, box(310, 0, 92, 92), IMG_SWITCH_ON, IMG_SWITCH_OFF, 0, ACT_GAPLESS_SWITCH},
+    {KIND_RIGHT_TEXT, box(402, 0, 78, 92), 0, 0, STR_PANEL_GAPLESS_OFF, ACT_GAPLESS_OFF},
+    {KIND_LABEL, box(20, 92, 135, 92), 0, 0, STR_PANEL_GAIN, ACT_NONE},
+    {KIND_LEFT_TEXT, box(155, 92, 155, 92), 0, 0, STR_PANEL_GAIN_LOW, ACT_GAIN_LOW},
+    {KIND_SWITCH, box(310, 92, 92, 92), IMG_SWITCH_ON, IMG_SWITCH_OFF, 0, ACT_GAIN_SWITCH},
+    {KIND_RIGHT_TEXT, box(402, 92, 78, 92), 0, 0, STR_PANEL_GAIN_HIGH, ACT_GAIN_HIGH},
+    {KIND_LABEL, box(20, 184, 135, 92), 0, 0, STR_PANEL_FILTER, ACT_NONE},
+    {KIND_LEFT_TEXT, box(155, 184, 155, 92), 0, 0, STR_PANEL_FILTER_OFF, ACT_FILTER_OFF},
+    {KIND_SWITCH, box(310, 184, 92, 92), IMG_SWITCH_ON, IMG_SWITCH_OFF, 0, ACT_FILTER_SWITCH},
+    {KIND_RIGHT_TEXT, box(402, 184, 78, 92), 0, 0, STR_PANEL_FILTER_ON, ACT_FILTER_ON},
+    {KIND_USB, box(0, 276, 156, 92), 0, 0, STR_PANEL_USB_STORAGE, ACT_USB_STORAGE},
+    {KIND_USB, box(162, 276, 156, 92), 0, 0, STR_PANEL_USB_DAC, ACT_USB_AUDIO},
+    {KIND_USB, box(324, 276, 156, 92), 0, 0, STR_PANEL_ADB, ACT_USB_DEBUG},
+    {KIND_MODE, box(16, 380, 88, 88), IMG_DROP_DOWN_PLAY_MODE_IN_ORDER,
+     IMG_DROP_DOWN_PLAY_MODE_IN_ORDER_SELECTED, 0, ACT_MODE_IN_ORDER},
+    {KIND_MODE, box(136, 380, 88, 88), IMG_DROP_DOWN_PLAY_MODE_REPEAT_ALL,
+     IMG_DROP_DOWN_PLAY_MODE_REPEAT_ALL_SELECTED, 0, ACT_MODE_REPEAT_ALL},
+    {KIND_MODE, box(256, 380, 88, 88), IMG_DROP_DOWN_PLAY_MODE_SHUFFLE,
+     IMG_DROP_DOWN_PLAY_MODE_SHUFFLE_SELECTED, 0, ACT_MODE_SHUFFLE},
+    {KIND_MODE, box(376, 380, 88, 88), IMG_DROP_DOWN_PLAY_MODE_REPEAT_ONE,
+     IMG_DROP_DOWN_PLAY_MODE_REPEAT_ONE_SELECTED, 0, ACT_MODE_REPEAT_ONE},
 };
 
 DropDownView::DropDownView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
@@ -138,9 +143,9 @@ int DropDownView::onDraw() {
                 break;
         }
     }
-    for (int y : {92, 184, 276, 368, 480}) c.drawImage(2188, 0, y, 1);
+    for (int y : {92, 184, 276, 368, 480}) c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, y, 1);
     c.fillRect(Rect(0, 480, 480, 505), Brush(kFootColour));
-    c.drawImage(2174, 224, 482, 1);
+    c.drawImage(IMG_PULL_UP_HANDLE_MARK, 224, 482, 1);
     endDraw(bitmap);
     return 0;
 }

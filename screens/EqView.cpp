@@ -4,6 +4,7 @@
 
 #include "device/SettingProvider.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
@@ -17,16 +18,13 @@ namespace tavro {
 
 namespace {
 
-const int kTitleText = 8;
-const int kPresetTexts[EqView::kPresets] = {60, 63, 61, 64, 62, 65};
+const int kPresetTexts[EqView::kPresets] = {STR_EQ_PRESET_CUSTOM, STR_EQ_PRESET_CLASSIC,
+                                            STR_EQ_PRESET_POP,    STR_EQ_PRESET_DANCE,
+                                            STR_EQ_PRESET_ROCK,   STR_EQ_PRESET_BASS};
 const int kPresetX[3] = {45, 186, 327};
 const int kPresetY[2] = {85, 151};
-const int kBandText = 66;
-const int kOnText = 76;
-const int kOffText = 77;
-const int kResetText = 78;
-const int kTrackImage = 2199;
-const int kThumbImage = 2198;
+const int kTrackImage = IMG_EQUALISER_SLIDER_TRACK;
+const int kThumbImage = IMG_EQUALISER_SLIDER_KNOB;
 const uint32_t kLabelColour = 0xB4B4B4;
 
 // The rows the settings store writes on a first start; reset copies them back.
@@ -86,7 +84,7 @@ EqView::~EqView() {
 int EqView::onCreate() {
     const Rect title(0, 0, mRect.width(), 72);
     TitleView* bar = new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1);
-    bar->setTitle(kTitleText);
+    bar->setTitle(STR_EQUALIZER);
     mTitle.reset(bar);
 
     for (int i = 0; i < kPresets; ++i) {
@@ -98,7 +96,7 @@ int EqView::onCreate() {
     mOnOffButton.reset(new Button(CMD_ON_OFF, L"OnOff", this, &onOff, 0, 1));
     const Rect reset = bounds(325, 722, 110, 56);
     mResetButton.reset(new Button(CMD_RESET, L"Reset", this, &reset, 0, 1));
-    mResetButton->setTextId(kResetText);
+    mResetButton->setTextId(STR_EQ_RESET);
 
     TrackbarImages images;
     images.ids[0] = kTrackImage;
@@ -107,7 +105,7 @@ int EqView::onCreate() {
     for (int i = 0; i < kBands; ++i) {
         const Rect band = bounds(bandX(i), 215, 41, 31);
         mBandLabels[i].reset(new TextView(0, L"Band", this, &band, 0, 1));
-        mBandLabels[i]->setTextId(kBandText + i);
+        mBandLabels[i]->setTextId(STR_EQ_BAND_31HZ + i);
         const Rect value = bounds(bandX(i), 674, 41, 31);
         mValueLabels[i].reset(new TextView(0, L"Value", this, &value, 0, 1));
         for (TextView* label : {mBandLabels[i].get(), mValueLabels[i].get()}) {
@@ -192,7 +190,7 @@ void EqView::refresh() {
         }
     }
     if (mOnOffButton != nullptr) {
-        mOnOffButton->setTextId(mEqOpen ? kOnText : kOffText);
+        mOnOffButton->setTextId(mEqOpen ? STR_EQ_ON : STR_EQ_OFF);
         mOnOffButton->invalidate();
     }
     if (mOverlay != nullptr && (mOverlay->mState == 1) != (mEqOpen == 0))

@@ -1,5 +1,6 @@
 #include "screens/LanguageSelectedView.h"
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
@@ -7,8 +8,20 @@
 
 namespace tavro {
 
-const int LanguageSelectedView::kLanguageNames[kLanguages] = {48, 47, 49,  50,  51,  52,  53,
-                                                              54, 55, 110, 111, 117, 127, 129};
+const int LanguageSelectedView::kLanguageNames[kLanguages] = {STR_LANGUAGE_ENGLISH,
+                                                              STR_LANGUAGE_SIMPLIFIED_CHINESE,
+                                                              STR_LANGUAGE_TRADITIONAL_CHINESE,
+                                                              STR_LANGUAGE_JAPANESE,
+                                                              STR_LANGUAGE_KOREAN,
+                                                              STR_LANGUAGE_THAI,
+                                                              STR_LANGUAGE_RUSSIAN,
+                                                              STR_LANGUAGE_SPANISH,
+                                                              STR_LANGUAGE_PORTUGUESE,
+                                                              STR_LANGUAGE_FRENCH,
+                                                              STR_LANGUAGE_GERMAN,
+                                                              STR_LANGUAGE_DUTCH,
+                                                              STR_LANGUAGE_SWEDISH,
+                                                              STR_LANGUAGE_ITALIAN};
 
 LanguageSelectedView::LanguageSelectedView(const wchar_t* text, View* parent, const Rect* rect,
                                            uint32_t style, int state)
@@ -20,7 +33,7 @@ int LanguageSelectedView::onCreate() {
     if (!mTitle) {
         Rect r(0, 0, 480, 72);
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
-        mTitle->setTitle(31);
+        mTitle->setTitle(STR_LANGUAGE);
         r = Rect(0, 72, 480, mRect.height());
         mList.reset(new ListView(L"Language List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();

@@ -1,5 +1,6 @@
 #include "screens/LockView.h"
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/Statusbar.h"
@@ -33,8 +34,8 @@ int LockView::onCreate() {
         r = Rect(48, 571, 436, 664);
         mSlider.reset(new UnlockSlider(1, L"unlock", this, &r, 0, 1));
         TrackbarImages images;
-        images.ids[1] = 2215;
-        images.ids[2] = 2211;
+        images.ids[1] = IMG_UNLOCK_SLIDER_KNOB;
+        images.ids[2] = IMG_UNLOCK_SLIDER_FILLED_PART;
         images.thumb.set(93, 93);
         mSlider->setImages(images);
         mSlider->setRange(0, 100);
@@ -49,10 +50,10 @@ int LockView::onDraw() {
     Bitmap* bitmap = beginDraw(0xFF000000u);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
-    c.drawImage(2200, 182, 251, 1);
-    c.drawImage(2201, 40, 565, 1);
-    c.drawImage(2203, 145, 600, 1);
-    c.drawImage(2202, 166, 726, 1);
+    c.drawImage(IMG_LOCK_SYMBOL, 182, 251, 1);
+    c.drawImage(IMG_UNLOCK_SLIDER_GROOVE, 40, 565, 1);
+    c.drawImage(IMG_SLIDE_TO_UNLOCK_CHEVRONS, 145, 600, 1);
+    c.drawImage(IMG_UNLOCK_HINT, 166, 726, 1);
     endDraw(bitmap);
     return 0;
 }

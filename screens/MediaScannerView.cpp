@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "library/MediaProvider.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
@@ -38,8 +39,8 @@ int MediaScannerView::onCreate() {
         r = Rect(31, 366, 31 + 418, 366 + 56);
         mTrackbar.reset(new Trackbar(0, L"scanProgress", this, &r, 0, 1));
         TrackbarImages images;
-        images.ids[0] = 2289;
-        images.ids[2] = 2290;
+        images.ids[0] = IMG_PROGRESS_BAR_TRACK;
+        images.ids[2] = IMG_PROGRESS_BAR_FILLED_PART;
         mTrackbar->setImages(images);
         mTrackbar->setRange(0, 100);
         mTrackbar->setValue(0);
@@ -51,7 +52,7 @@ int MediaScannerView::onCreate() {
         mNote->setFontSize(30);
         mNote->setAlignment(TextView::ALIGN_CENTER);
         mNote->setPressedTextColor(0xFFFFFF);
-        mNote->setTextId(kScanningText);
+        mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
         reset();
     }
     gMediaProvider.setNotifyTarget(kNotifyMediaScanner, this);
@@ -67,14 +68,14 @@ int MediaScannerView::onDestroy() {
 }
 
 int MediaScannerView::onActivate() {
-    if (mNote) mNote->setTextId(kScanningText);
+    if (mNote) mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
     invalidate();
     return 0;
 }
 
 int MediaScannerView::onInactivate() {
     // The children travel to the bottom with the view when the application dismisses it.
-    if (mNote) mNote->setTextId(kScanningText);
+    if (mNote) mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
     invalidate();
     LOG_INFO("onInactivate");
     return 0;
@@ -115,7 +116,7 @@ int MediaScannerView::onNotify(View* source, int32_t code, int32_t value) {
             if (mPercent->mState != 1) mPercent->setVisible(1);
         }
     } else if (source == nullptr && code == kNotifyNote) {
-        if (mNote) mNote->setTextId(kScanningText);
+        if (mNote) mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
     } else if (source != nullptr && source == mTitle.get() && code == TitleView::NOTIFY_BACK) {
         gMediaProvider.setFileScanFlag(1);
         if (gMediaProvider.getPlaylistFileScanFlag()) gMediaProvider.setPlaylistFileScanFlag(0);

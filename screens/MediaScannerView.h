@@ -16,8 +16,6 @@ class Trackbar;
 
 class MediaScannerView : public View {
 public:
-    enum { kScanningText = 83 };
-
     // Application thread, as View's constructor.
     MediaScannerView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
                      int state);

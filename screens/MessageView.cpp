@@ -1,15 +1,11 @@
 #include "screens/MessageView.h"
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 
 namespace tavro {
 
 namespace {
-const int kCardIcon = 2321;
-const int kYesCaption = 99;
-const int kNoCaption = 100;
-const int kFirstCardMessage = 134;
-const int kExternalCardMessage = 135;
 const uint32_t kInside = 0xC8000000u;
 
 void doubleFrame(Canvas& c, const Rect& r, uint32_t colour) {
@@ -28,8 +24,8 @@ void drawQuestionBox(Canvas& c, int w, int h, int textId, uint32_t frame, bool b
     c.setTextColor(0xFFFFFF);
     Rect text = inner;
     text.bottom -= buttons ? 96 : 24;
-    if (textId == kFirstCardMessage || textId == kExternalCardMessage) {
-        c.drawImage(kCardIcon, w / 2 - 74, h / 2 - 94, 1);
+    if (textId == STR_SCAN_SD_CARD_1 || textId == STR_SCAN_SD_CARD_2) {
+        c.drawImage(IMG_CARD_QUESTION_ICON, w / 2 - 74, h / 2 - 94, 1);
         // The text sits below the icon.
         text.bottom += 134;
     }
@@ -59,10 +55,10 @@ int MessageView::onCreate() {
         const int half = mRect.width() / 2;
         Rect r(2, h - 72, 201, h - 8);
         mYes.reset(new Button(ID_YES, L"yes", this, &r, 0, 1));
-        mYes->setTextId(kYesCaption);
+        mYes->setTextId(STR_YES);
         r = Rect(2 + half, h - 72, 201 + half, h - 8);
         mNo.reset(new Button(ID_NO, L"no", this, &r, 0, 1));
-        mNo->setTextId(kNoCaption);
+        mNo->setTextId(STR_NO);
     }
     invalidate();
     return 0;

@@ -13,6 +13,7 @@
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
@@ -26,9 +27,10 @@ Player gPlayer;
 
 namespace {
 
-const int kBuiltInWallpaper = 2503;
+const int kBuiltInWallpaper = IMG_BUILT_IN_WALLPAPER_1;
 // The pictures a person can choose as the background; the first is the default.
-const int kChoosableWallpapers[] = {kBuiltInWallpaper, 2485, 2486};
+const int kChoosableWallpapers[] = {kBuiltInWallpaper, IMG_BUILT_IN_WALLPAPER_2,
+                                    IMG_BUILT_IN_WALLPAPER_3};
 const int kScreenWidth = 480;
 const int kScreenHeight = 800;
 

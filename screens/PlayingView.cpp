@@ -11,6 +11,7 @@
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
@@ -42,10 +43,9 @@ bool fileExists(const char* path) {
 
 const int kCoverSide = 480;
 const int kThumbSide = 200;
-const int kNoCoverImage = 2499;
-const int kNoSongText = 92;
-const int kDeleteText = 109;
-const int kPlayModeImages[4] = {2270, 2271, 2268, 2269};
+const int kPlayModeImages[4] = {IMG_PLAY_MODE_INDICATOR_IN_ORDER,
+                                IMG_PLAY_MODE_INDICATOR_REPEAT_ALL, IMG_PLAY_MODE_INDICATOR_SHUFFLE,
+                                IMG_PLAY_MODE_INDICATOR_REPEAT_ONE};
 
 void copyText(char* out, size_t size, const char* text) {
     snprintf(out, size, "%s", text != nullptr ? text : "");
@@ -91,7 +91,7 @@ int PlayingView::onCreate() {
     Rect r;
     r = box(0, 0, 480, 480);
     mCoverView.reset(new CoverView(L"cover", this, &r, 0, 1));
-    mCoverView->setImage(kNoCoverImage);
+    mCoverView->setImage(IMG_DEFAULT_COVER_NOW_PLAYING);
     r = box(0, 0, 480, 42);
     mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
 
@@ -120,12 +120,15 @@ int PlayingView::onCreate() {
         return s;
     };
 
-    mMediaInfoViewButton.reset(
-        button(CMD_MUSIC_INFO, L"mMediaInfoViewButton", box(0, 42, 160, 100), 2273, 2272, 0));
-    mPlaylistAddButton.reset(
-        button(CMD_PLAYLIST_ADD, L"mPlaylistAddButton", box(160, 42, 160, 100), 2277, 2276, 0));
-    mDeleteButton.reset(
-        button(CMD_DELETE, L"mDeleteButton", box(320, 42, 160, 100), 2275, 2274, 0));
+    mMediaInfoViewButton.reset(button(CMD_MUSIC_INFO, L"mMediaInfoViewButton", box(0, 42, 160, 100),
+                                      IMG_NOW_PLAYING_ACTION_SONG_INFORMATION,
+                                      IMG_NOW_PLAYING_ACTION_SONG_INFORMATION_PRESSED, 0));
+    mPlaylistAddButton.reset(button(CMD_PLAYLIST_ADD, L"mPlaylistAddButton", box(160, 42, 160, 100),
+                                    IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST,
+                                    IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST_PRESSED, 0));
+    mDeleteButton.reset(button(CMD_DELETE, L"mDeleteButton", box(320, 42, 160, 100),
+                               IMG_NOW_PLAYING_ACTION_DELETE, IMG_NOW_PLAYING_ACTION_DELETE_PRESSED,
+                               0));
     mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", box(0, 430, 480, 50), 0xFFFFFF, 30,
                             TextView::ALIGN_CENTER, 0));
     mMusicName.reset(line(L"mMusicName", box(8, 495, 470, 50), 0xC0C0C0, 38));
@@ -137,10 +140,10 @@ int PlayingView::onCreate() {
     r = box(30, 620, 420, 70);
     mProgressBar.reset(new Trackbar(CMD_PROGRESS, L"progress", this, &r, 0, 1));
     TrackbarImages images;
-    images.ids[0] = 2289;
-    images.ids[1] = 2292;
-    images.ids[2] = 2290;
-    images.ids[3] = 2293;
+    images.ids[0] = IMG_PROGRESS_BAR_TRACK;
+    images.ids[1] = IMG_PROGRESS_BAR_KNOB;
+    images.ids[2] = IMG_PROGRESS_BAR_FILLED_PART;
+    images.ids[3] = IMG_PROGRESS_BAR_KNOB_PRESSED;
     images.thumb.set(23, 45);
     mProgressBar->setImages(images);
     mProgressBar->setRange(0, 100);
@@ -157,9 +160,12 @@ int PlayingView::onCreate() {
                                   TextView::ALIGN_CENTER, 0));
     mTotalTime.reset(
         label(0, L"totaltime", box(400, 662, 50, 20), 0xFFFFFF, 18, TextView::ALIGN_RIGHT, 1));
-    mPrevButton.reset(button(CMD_PREV, L"mPrevButton", box(42, 698, 93, 93), 2281, 2282, 1));
-    mPlayButton.reset(button(CMD_PLAY, L"mPlayButton", box(190, 698, 100, 100), 2286, 2287, 1));
-    mNextButton.reset(button(CMD_NEXT, L"mNextButton", box(345, 698, 93, 93), 2284, 2285, 1));
+    mPrevButton.reset(button(CMD_PREV, L"mPrevButton", box(42, 698, 93, 93), IMG_PREVIOUS,
+                             IMG_PREVIOUS_PRESSED, 1));
+    mPlayButton.reset(
+        button(CMD_PLAY, L"mPlayButton", box(190, 698, 100, 100), IMG_PLAY, IMG_PLAY_PRESSED, 1));
+    mNextButton.reset(
+        button(CMD_NEXT, L"mNextButton", box(345, 698, 93, 93), IMG_NEXT, IMG_NEXT_PRESSED, 1));
 
     for (View* child : std::initializer_list<View*>{
              mCoverView.get(), mStatusbar.get(), mMediaInfoViewButton.get(),
@@ -182,7 +188,9 @@ int PlayingView::onDestroy() {
 }
 
 int PlayingView::onActivate() {
-    if (mPlayButton) mPlayButton->setPressedImage(isPlaying() ? 2287 : 2288);
+    if (mPlayButton)
+        mPlayButton->setPressedImage(isPlaying() ? IMG_PLAY_PRESSED
+                                                 : IMG_PLAY_PRESSED_AFTER_ACTIVATION);
     return 0;
 }
 
@@ -224,13 +232,13 @@ void PlayingView::showActionButtons(bool show) {
 void PlayingView::refreshPlayButton() {
     if (!mPlayButton) return;
     if (isPlaying()) {
-        mPlayImage = 2294;
-        mPlayButton->setImage(2294);
-        mPlayButton->setPressedImage(2295);
+        mPlayImage = IMG_PAUSE;
+        mPlayButton->setImage(IMG_PAUSE);
+        mPlayButton->setPressedImage(IMG_PAUSE_PRESSED);
     } else {
-        mPlayImage = 2286;
-        mPlayButton->setImage(2286);
-        mPlayButton->setPressedImage(2287);
+        mPlayImage = IMG_PLAY;
+        mPlayButton->setImage(IMG_PLAY);
+        mPlayButton->setPressedImage(IMG_PLAY_PRESSED);
     }
 }
 
@@ -248,7 +256,7 @@ void PlayingView::showDefaultCover() {
     mShownPicture[0] = '\0';
     if (!mCoverView) return;
     mCoverView->setBitmap(nullptr);
-    mCoverView->setImage(kNoCoverImage);
+    mCoverView->setImage(IMG_DEFAULT_COVER_NOW_PLAYING);
 }
 
 void PlayingView::showStreamAndCover(const MediaInfo& entry) {
@@ -317,7 +325,7 @@ void PlayingView::refreshSongDisplay() {
     }
     MediaInfo* current = l != nullptr ? l->getPlayingItem() : nullptr;
     if (current == nullptr || !hasText(current->path)) {
-        mMusicName->setTextId(kNoSongText);
+        mMusicName->setTextId(STR_NO_SONG);
         mArtist->setTextBytes(nullptr);
         mAlbumNameStatic->setTextBytes(nullptr);
         setVisibleIfChanged(mAudioInfo.get(), false);
@@ -617,7 +625,7 @@ void PlayingView::deleteCurrent() {
     // meanwhile, and the answer is about the song that was shown when asking.
     const MediaInfo victim = *asked;
     LOG_INFO("delete the current song?");
-    if (gPlayer.messageView(kDeleteText, 1) != 2) return;
+    if (gPlayer.messageView(STR_DELETE_QUESTION, 1) != 2) return;
     MediaInfo* current = l->getPlayingItem();
     const bool stillCurrent =
         current != nullptr && hasText(current->path) && strcmp(current->path, victim.path) == 0;

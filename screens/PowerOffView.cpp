@@ -1,10 +1,8 @@
 #include "screens/PowerOffView.h"
 
-namespace tavro {
+#include "resources/ResourceIds.h"
 
-namespace {
-const int kPowerOffPicture = 2505;
-}
+namespace tavro {
 
 PowerOffView::PowerOffView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
                            int state)
@@ -13,7 +11,7 @@ PowerOffView::PowerOffView(const wchar_t* text, View* parent, const Rect* rect, 
 int PowerOffView::onDraw() {
     Bitmap* bitmap = beginDraw(0xFF000000u);
     if (bitmap == nullptr) return 0;
-    mCanvas.drawImage(kPowerOffPicture, 0, 0, 0);
+    mCanvas.drawImage(IMG_POWER_OFF_PICTURE, 0, 0, 0);
     endDraw(bitmap);
     return 0;
 }

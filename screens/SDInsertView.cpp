@@ -1,6 +1,7 @@
 #include "screens/SDInsertView.h"
 
 #include "library/MediaProvider.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/MessageView.h"
 #include "screens/Player.h"
@@ -15,7 +16,7 @@ SDInsertView::~SDInsertView() = default;
 
 void SDInsertView::setCard(int card) {
     mCard = card;
-    mTextId = card == 1 ? 134 : 135;
+    mTextId = card == 1 ? STR_SCAN_SD_CARD_1 : STR_SCAN_SD_CARD_2;
     invalidate();
 }
 
@@ -29,10 +30,10 @@ int SDInsertView::onCreate() {
         const int half = mRect.width() / 2;
         Rect r(2, h - 72, 201, h - 8);
         mYes.reset(new Button(ID_YES, L"yes", this, &r, 0, 1));
-        mYes->setTextId(99);
+        mYes->setTextId(STR_YES);
         r = Rect(2 + half, h - 72, 201 + half, h - 8);
         mNo.reset(new Button(ID_NO, L"no", this, &r, 0, 1));
-        mNo->setTextId(100);
+        mNo->setTextId(STR_NO);
     }
     invalidate();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
 #include "runtime/ViewManager.h"
@@ -14,13 +15,14 @@ namespace tavro {
 
 namespace {
 
-const int kVolumeIcon = 2506;
-const int kChargingMark = 2498;
-const int kBatteryFull = 2489;
 // Level pictures for 0-9 %, 10-19 %, ... 90-99 %, then 100 %.
-const int kBatteryLevels[11] = {2487, 2488, 2490, 2491, 2492, 2493, 2494, 2495, 2496, 2497, 2489};
+const int kBatteryLevels[11] = {IMG_BATTERY_0_9,   IMG_BATTERY_10_19, IMG_BATTERY_20_29,
+                                IMG_BATTERY_30_39, IMG_BATTERY_40_49, IMG_BATTERY_50_59,
+                                IMG_BATTERY_60_69, IMG_BATTERY_70_79, IMG_BATTERY_80_89,
+                                IMG_BATTERY_90_99, IMG_BATTERY_FULL};
 // Preset names, presets 0 to 5.
-const int kPresetNames[6] = {60, 63, 61, 64, 62, 65};
+const int kPresetNames[6] = {STR_EQ_PRESET_CUSTOM, STR_EQ_PRESET_CLASSIC, STR_EQ_PRESET_POP,
+                             STR_EQ_PRESET_DANCE,  STR_EQ_PRESET_ROCK,    STR_EQ_PRESET_BASS};
 const int kSettingEqMode = 5;
 const int kSettingEqOpen = 6;
 
@@ -62,7 +64,7 @@ int Statusbar::eqLabelFor(int preset, int enabled) {
 }
 
 int Statusbar::batteryImage(int status, int capacity) {
-    if (status == BATTERY_FULL) return kBatteryFull;
+    if (status == BATTERY_FULL) return IMG_BATTERY_FULL;
     return kBatteryLevels[clampPercent(capacity) / 10];
 }
 
@@ -201,7 +203,7 @@ int Statusbar::onDraw() {
     c.setTextColor(0xFFFFFF);
     c.setFontSize(20);
     if (mEqLabel != 0) c.textOutString(mEqLabel, 15, 9);
-    c.drawImage(kVolumeIcon, 280, 8, 1);
+    c.drawImage(IMG_STATUS_BAR_SPEAKER, 280, 8, 1);
     char text[16];
     snprintf(text, sizeof text, "%d", mVolume);
     c.textOut(318, 9, text);
@@ -209,7 +211,7 @@ int Statusbar::onDraw() {
     c.textOut(385, 9, text);
     c.drawImage(batteryImage(mBatteryStatus, mCapacity), 432, 11, 1);
     if (mBatteryStatus == BATTERY_CHARGING || mBatteryStatus == BATTERY_FULL)
-        c.drawImage(kChargingMark, 447, 15, 1);
+        c.drawImage(IMG_CHARGING_MARK, 447, 15, 1);
     endDraw(bitmap);
     return 0;
 }

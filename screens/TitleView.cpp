@@ -1,11 +1,8 @@
 #include "screens/TitleView.h"
 
-namespace tavro {
+#include "resources/ResourceIds.h"
 
-namespace {
-const int kBackImage = 2245;
-const int kBackPressedImage = 2246;
-}  // namespace
+namespace tavro {
 
 TitleView::TitleView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state)
     : View(text, parent, rect, style | STYLE_RIGHT, state) {}
@@ -49,7 +46,7 @@ int TitleView::onDraw() {
     c.setFontSize(28);
     if (mTitleId != 0)
         c.drawTextString(mTitleId, clientRect(), DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
-    c.drawImage(mZone == ZONE_LEFT ? kBackPressedImage : kBackImage, 0, 0, 1);
+    c.drawImage(mZone == ZONE_LEFT ? IMG_TITLE_BAR_BACK_PRESSED : IMG_TITLE_BAR_BACK, 0, 0, 1);
     if ((mStyle & STYLE_RIGHT) != 0) {
         int image = mZone == ZONE_RIGHT && mRightPressed != 0 ? mRightPressed : mRightNormal;
         if (image != 0) c.drawImage(image, mRect.width() - 58, 0, 1);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
@@ -12,9 +13,6 @@ namespace tavro {
 
 namespace {
 
-const int kLevelImageBase = 2330;
-const int kDialImage = 2481;
-const int kCaptionText = 79;
 const int kMaxLevel = 150;
 const Rect kDial(52, 190, 52 + 376, 190 + 376);
 
@@ -47,7 +45,7 @@ int volumeLevelImage(int level) {
         snprintf(o, sizeof o, "%d", other);
         if (strcmp(o, name) < 0) ++before;
     }
-    return kLevelImageBase + before;
+    return IMG_VOLUME_LEVEL_0 + before;
 }
 
 VolumeView::VolumeView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
@@ -142,12 +140,12 @@ int VolumeView::onDraw() {
         c.drawText("LINEOUT", -1, clientRect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     } else {
         const int level = volumeLevel(gPlayer.mDeviceManager.getVolume());
-        c.drawImage(kDialImage, kDial.left, kDial.top, 1);
+        c.drawImage(IMG_VOLUME_DISPLAY_BACKGROUND, kDial.left, kDial.top, 1);
         c.drawImage(volumeLevelImage(level), kDial.left, kDial.top, 1);
         Rect caption = kDial;
         caption.top += 120;
         c.setFontSize(28);
-        c.drawTextString(kCaptionText, caption, DT_CENTER | DT_SINGLELINE);
+        c.drawTextString(STR_VOLUME, caption, DT_CENTER | DT_SINGLELINE);
         Rect number = kDial;
         number.top += 32;
         char text[16];
