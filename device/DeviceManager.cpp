@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
@@ -52,20 +51,15 @@ int clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-bool exists(const char* path) {
-    struct stat st;
-    return sysStat(path, &st) == 0;
-}
-
 // Which controller holds /dev/block/NAME: 1, 2, or 0.
 int controllerOf(const char* device) {
     const char* name = strrchr(device, '/');
     name = name != nullptr ? name + 1 : device;
     char path[128];
     snprintf(path, sizeof path, "%s%s", kController1, name);
-    if (exists(path)) return 1;
+    if (sysExists(path)) return 1;
     snprintf(path, sizeof path, "%s%s", kController2, name);
-    if (exists(path)) return 2;
+    if (sysExists(path)) return 2;
     return 0;
 }
 
@@ -250,7 +244,7 @@ int DeviceManager::setOutputMode(int mode) {
     deviceSleep(1500);
     for (int attempt = 1; attempt <= 3; ++attempt) {
         for (int test = 0; test < 6; ++test) {
-            if (exists(node::kUsbAudioDevice)) {
+            if (sysExists(node::kUsbAudioDevice)) {
                 deviceSleep(100);
                 return 1;
             }
@@ -302,7 +296,7 @@ void DeviceManager::setUSBComputerConnectionMode(int mode) {
 }
 
 void DeviceManager::mountDisk(const char* partition, const char* disk) {
-    const char* device = exists(partition) ? partition : (exists(disk) ? disk : nullptr);
+    const char* device = sysExists(partition) ? partition : (sysExists(disk) ? disk : nullptr);
     if (device == nullptr) return;
     int controller = controllerOf(device);
     if (controller == 1) {
@@ -320,9 +314,9 @@ void DeviceManager::initHotplugDeviceStatus() {
     LOG_INFO("initHotplugDeviceStatus");
     mountDisk("/dev/block/mmcblk1p1", "/dev/block/mmcblk1");
     mountDisk("/dev/block/mmcblk2p1", "/dev/block/mmcblk2");
-    const char* usb = exists("/dev/block/sda1")  ? "/dev/block/sda1"
-                      : exists("/dev/block/sda") ? "/dev/block/sda"
-                                                 : nullptr;
+    const char* usb = sysExists("/dev/block/sda1")  ? "/dev/block/sda1"
+                      : sysExists("/dev/block/sda") ? "/dev/block/sda"
+                                                    : nullptr;
     if (usb != nullptr) {
         callMount(usb, kUsbStorage);
         mPresent[PRESENT_USB_STORAGE] = 1;
@@ -356,9 +350,9 @@ void DeviceManager::initUsbComputerLun() {
     const char* const disks[2][2] = {{"/dev/block/mmcblk1p1", "/dev/block/mmcblk1"},
                                      {"/dev/block/mmcblk2p1", "/dev/block/mmcblk2"}};
     for (const auto& disk : disks) {
-        if (exists(disk[0])) {
+        if (sysExists(disk[0])) {
             exportDisk(disk[0]);
-        } else if (exists(disk[1])) {
+        } else if (sysExists(disk[1])) {
             exportDisk(disk[1]);
         }
     }

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <new>
 #include <string>
@@ -242,8 +241,7 @@ int offerCueSheet(mediaprovider* provider, const CursorItem& item) {
     if (dot == nullptr || (slash != nullptr && dot < slash)) return 0;
     std::string sheet(path, static_cast<size_t>(dot - path + 1));
     sheet += "cue";
-    struct stat st;
-    if (sysStat(sheet.c_str(), &st) != 0) return 0;
+    if (!sysExists(sheet.c_str())) return 0;
     MediaInfo file;
     MediaInfo::setText(file.path, path);
     MediaInfo::setText(file.name, item.get("name"));

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -456,15 +455,13 @@ int mediaprovider::checkfile(const char* folder) {
     uint32_t queried = Time::getMillisecond();
     for (int i = 0; i < rows.count(); ++i) {
         const CursorItem* item = rows.get(i);
-        struct stat st;
-        if (sysStat(item->get("path"), &st) == 0) continue;
+        if (sysExists(item->get("path"))) continue;
         deleteById(item->getInt("_id"));
     }
     uint32_t checked = Time::getMillisecond();
     LOG_INFO("t0=%ldms,t1=%ld", static_cast<long>(queried - start),
              static_cast<long>(checked - queried));
-    struct stat st;
-    if (sysStat(kAlbumImageDir, &st) != 0) sysMkdir(kAlbumImageDir, 0777);
+    if (!sysExists(kAlbumImageDir)) sysMkdir(kAlbumImageDir, 0777);
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "library/SqlStatement.h"
 #include "platform/CommandRunner.h"
@@ -17,11 +16,6 @@ extern const char* const kMusicTableCreate;
 namespace {
 
 const char* kWorkingCopy = "/data/tavro-ex.db";
-
-bool exists(const char* devicePath) {
-    struct stat st;
-    return sysStat(devicePath, &st) == 0;
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ SdcardAudioData::SdcardAudioData(const char* scannedPath) {
     snprintf(mCopyPath, sizeof mCopyPath, "%s/.audio_data/audio.db", mRoot);
     snprintf(mCopyFolder, sizeof mCopyFolder, "%s/.audio_data", mRoot);
     isSdcard = strncmp(scannedPath, mRoot, strlen(mRoot)) == 0 ? 1 : 0;
-    existBack = exists(mCopyPath) ? 1 : 0;
+    existBack = sysExists(mCopyPath) ? 1 : 0;
     sysUnlink(kWorkingCopy);
     char host[1024];
     if (mapDevicePath(kWorkingCopy, host, sizeof host) != 0 ||
@@ -72,12 +66,12 @@ void SdcardAudioData::copyData() {
     closeCopy();
     LOG_INFO("isSdcard=%d;existBack=%d,insertItemCount=%d", isSdcard, existBack, insertItemCount);
     if (!isSdcard) return;
-    if (!exists("/dev/block/mmcblk0p1")) {
+    if (!sysExists("/dev/block/mmcblk0p1")) {
         LOG_INFO("-------->sdcard eject,meidaprovider copydata stop.");
         return;
     }
     if (!existBack || insertItemCount > 0) {
-        if (!exists(mCopyFolder)) {
+        if (!sysExists(mCopyFolder)) {
             LOG_INFO("./system/bin/mkdir '%s'", mCopyFolder);
             const char* mkdirArgv[] = {"mkdir", mCopyFolder, nullptr};
             if (runArgvCommand(mkdirArgv) != 0) LOG_ERROR("mkdir %s failed", mCopyFolder);
@@ -94,7 +88,7 @@ void SdcardAudioData::albumImageBack() {
     char folder[64];
     snprintf(folder, sizeof folder, "%s/.audio_data/album_img/", mRoot);
     LOG_INFO("sdcardPath=====%s", folder);
-    if (!exists(folder)) {
+    if (!sysExists(folder)) {
         LOG_INFO("sdcardPath");
         // Directories need their search bit to be usable; 0755 in place of 0644.
         sysMkdir(folder, 0755);

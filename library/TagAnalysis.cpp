@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -58,17 +57,10 @@ int32_t tagNumber(const char* tag, int32_t missing) {
     return tag ? leadingInt(tag) : missing;
 }
 
-bool fileExists(const std::string& devicePath) {
-    struct stat st;
-    return sysStat(devicePath.c_str(), &st) == 0;
-}
-
 // Writes a decoded cover into the cache; the folder is made when missing.
 bool storeCover(const std::string& cachePath, const PixelHolder& holder) {
     if (holder.width <= 0 || holder.height <= 0 || holder.pixels == nullptr) return false;
-    struct stat st;
-    if (sysStat(kAlbumImageDir, &st) != 0 && sysMkdir(kAlbumImageDir, 0777) != 0 &&
-        errno != EEXIST) {
+    if (!sysExists(kAlbumImageDir) && sysMkdir(kAlbumImageDir, 0777) != 0 && errno != EEXIST) {
         LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
         return false;
     }
@@ -170,7 +162,7 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
     if (kind >= 0) {
         std::string cache = std::string(kAlbumImageDir) + "/" + (songMd5 ? songMd5 : "");
         CoverClaim claim(cache);
-        if (fileExists(cache)) {
+        if (sysExists(cache.c_str())) {
             *imgPath = cache;
             return;
         }
@@ -189,7 +181,7 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
     fingerprint(folderPicture.c_str(), pictureMd5);
     std::string cache = std::string(kAlbumImageDir) + "/" + pictureMd5;
     CoverClaim claim(cache);
-    if (fileExists(cache)) {
+    if (sysExists(cache.c_str())) {
         *imgPath = cache;
         *coverImgPath = folderPicture;
         return;

@@ -145,6 +145,11 @@ int sysStat(const char* path, struct stat* st) {
     return m.ok ? stat(m.path, st) : -1;
 }
 
+bool sysExists(const char* path) {
+    struct stat st;
+    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
+}
+
 int sysLstat(const char* path, struct stat* st) {
     Mapped m(path);
     return m.ok ? lstat(m.path, st) : -1;

@@ -41,4 +41,8 @@ int sysSymlink(const char* target, const char* linkPath);
 int sysTruncate(const char* path, off_t length);
 int sysMkfifo(const char* path, mode_t mode);
 
+// Any thread; blocks on stat. True when the device path names something that exists (a
+// file, folder or device node); false for a null or empty path.
+bool sysExists(const char* path);
+
 }  // namespace tavro

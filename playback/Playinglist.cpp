@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -37,11 +36,6 @@ Playlist* obtainPlayinglist(const PlaybackServices& services) {
 }
 
 namespace {
-
-bool fileExists(const char* path) {
-    struct stat st;
-    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
-}
 
 bool isFingerprint(const char* text) {
     if (text == nullptr || strlen(text) != 32) return false;
@@ -436,7 +430,7 @@ void Playlist::BootMusicInit() {
     MusicArray rows;
     library()->queryMusic((std::string("where") + condition).c_str(), &rows);
     const MediaInfo* found = rows.get(0);
-    if (found == nullptr || !fileExists(found->path)) return;
+    if (found == nullptr || !sysExists(found->path)) return;
     setBootMusicInfo(*found);
 }
 
@@ -500,7 +494,7 @@ void Playlist::cursorInit() {
     loaded.reserve(size_t(rows.count()));
     for (int i = 0; i < rows.count() && !mStopLoading; ++i) {
         const MediaInfo* info = rows.get(i);
-        if (info->inplay <= 0 || !fileExists(info->path)) continue;
+        if (info->inplay <= 0 || !sysExists(info->path)) continue;
         loaded.emplace_back();
         loaded.back().info = *info;
         MediaInfo::setText(loaded.back().info.genre, "");
@@ -511,7 +505,7 @@ void Playlist::cursorInit() {
         // A card went while the rows were read: its songs must not come back.
         std::vector<Entry> present;
         for (Entry& e : loaded)
-            if (fileExists(e.info.path)) present.push_back(std::move(e));
+            if (sysExists(e.info.path)) present.push_back(std::move(e));
         loaded.swap(present);
     }
     int savedId = 0;

@@ -43,10 +43,9 @@ Note::~Note() {
 
 int Note::open() {
     if (mDb != nullptr) return 1;
-    struct stat st;
-    if (sysStat(kNoteDir, &st) != 0) {
+    if (!sysExists(kNoteDir)) {
         // A fresh device root may lack "/data" itself.
-        if (sysStat("/data", &st) != 0) sysMkdir("/data", 0775);
+        if (!sysExists("/data")) sysMkdir("/data", 0775);
         if (sysMkdir(kNoteDir, 0775) != 0 && errno != EEXIST)
             LOG_ERROR("mkdir %s failed: %s", kNoteDir, strerror(errno));
     }

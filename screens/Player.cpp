@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "device/SettingProvider.h"
@@ -38,11 +37,6 @@ const int kScreenHeight = 800;
 PixelHolder gWallpaper;
 
 const char* const kCardMount[3] = {nullptr, "/mnt/firstsd", "/mnt/external_sd"};
-
-bool deviceFileExists(const char* path) {
-    struct stat st;
-    return sysStat(path, &st) == 0;
-}
 
 inline int touchY(int32_t p) {
     return p >> 16;
@@ -122,7 +116,7 @@ int Player::main() {
 void Player::loadWallpaper() {
     const char* const files[2] = {"/mnt/external_sd/wallpaper.png", "/mnt/firstsd/wallpaper.png"};
     for (const char* file : files) {
-        if (!deviceFileExists(file)) continue;
+        if (!sysExists(file)) continue;
         if (BitmapFactory::decodeFile(&gWallpaper, file, kScreenWidth, kScreenHeight) == 1) return;
         LOG_ERROR("can't decode %s", file);
         break;
@@ -395,12 +389,12 @@ void Player::cardRemoved(int32_t parameter) {
 void Player::mountUsbStorage() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) tavro::sleep(1000);
-        if (deviceFileExists("/dev/block/sda1")) {
+        if (sysExists("/dev/block/sda1")) {
             LOG_INFO("ccc***********/dev/block/sda1");
             callMount("/dev/block/sda1", "/mnt/usb_storage");
             return;
         }
-        if (deviceFileExists("/dev/block/sda")) {
+        if (sysExists("/dev/block/sda")) {
             LOG_INFO("eee/dev/block/sda");
             callMount("/dev/block/sda", "/mnt/usb_storage");
             return;

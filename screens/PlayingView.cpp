@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -34,11 +33,6 @@ Rect box(int x, int y, int w, int h) {
 // Library rows spell a missing text as "(null)".
 bool hasText(const char* text) {
     return text != nullptr && text[0] != '\0' && strcmp(text, "(null)") != 0;
-}
-
-bool fileExists(const char* path) {
-    struct stat st;
-    return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
 }
 
 const int kCoverSide = 480;
@@ -267,7 +261,7 @@ void PlayingView::showStreamAndCover(const MediaInfo& entry) {
                  reader.sampleRate / 1000.0);
         bool shown = false;
         if (hasText(entry.img_path)) {
-            if (hasText(entry.coverimg_path) && fileExists(entry.coverimg_path)) {
+            if (hasText(entry.coverimg_path) && sysExists(entry.coverimg_path)) {
                 // The songs of an album share their folder's picture: decode it once.
                 shown = mShownCover && strcmp(mShownPicture, entry.coverimg_path) == 0;
                 if (!shown)
@@ -279,7 +273,7 @@ void PlayingView::showStreamAndCover(const MediaInfo& entry) {
                 size_t size = size_t(reader.coverSize());
                 shown = BitmapFactory::decodeMemory(&mCoverBitmap, bytes, size, kCoverSide,
                                                     kCoverSide) == 1;
-                if (shown && !fileExists(entry.img_path)) {
+                if (shown && !sysExists(entry.img_path)) {
                     // The cover cache went missing: write it again for the list screens.
                     PixelHolder thumb;
                     if (BitmapFactory::decodeMemory(&thumb, bytes, size, kThumbSide, kThumbSide) ==
@@ -344,7 +338,7 @@ void PlayingView::refreshSongDisplay() {
     mMusicName->setTextBytes(hasText(entry.title) ? entry.title : entry.name);
     mArtist->setTextBytes(hasText(entry.artist) ? entry.artist : nullptr);
     mAlbumNameStatic->setTextBytes(hasText(entry.album) ? entry.album : nullptr);
-    if (fileExists(entry.path)) {
+    if (sysExists(entry.path)) {
         showStreamAndCover(entry);
     } else {
         // A vanished file keeps its texts but shows no figures of another song.

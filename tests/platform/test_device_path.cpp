@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -64,6 +63,30 @@ TEST(DevicePath, WrappersWorkInsideTheRootAndFollowOwnersLinks) {
     EXPECT_EQ(sysUnlink("/data/y.txt"), 0);
     EXPECT_EQ(sysOpen("/../../etc/passwd", O_RDONLY), -1);
     EXPECT_EQ(errno, EACCES);
+}
+
+TEST(DevicePath, ExistsAnswersForFilesFoldersAndNodesUnderTheRootOnly) {
+    test::TempRoot root;
+    ASSERT_TRUE(test::makeDirs(root.at("/mnt/firstsd")));
+    ASSERT_TRUE(test::writeFile(root.at("/mnt/firstsd/song.flac"), "abc"));
+    ASSERT_EQ(sysMkfifo("/mnt/firstsd/fifo", 0644), 0);
+    struct Case {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"/mnt/firstsd/song.flac", true},
+        {"/mnt/firstsd", true},
+        {"/mnt/firstsd/fifo", true},
+        {"/mnt/firstsd/other.flac", false},
+        {"/mnt/firstsd/song.flac/inside", false},
+        {"/../../etc/passwd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "null");
+        EXPECT_EQ(sysExists(c.path), c.exists);
+    }
 }
 
 }  // namespace
