@@ -25,6 +25,10 @@ const char* textOrNull(const char* text) {
 
 }  // namespace
 
+bool hasText(const char* text) {
+    return text != nullptr && text[0] != '\0' && strcmp(text, "(null)") != 0;
+}
+
 int32_t leadingInt(const char* text) {
     return scanInt(text);
 }

@@ -57,6 +57,10 @@ private:
     void moveFrom(MediaInfo& other);
 };
 
+// Any thread; pure. True when a row's text holds a value: not null, not empty, and not
+// the "(null)" a row spells for a missing one.
+bool hasText(const char* text);
+
 // Fills info from one result row in table order (_id .. md5); disc_num stays 0.
 void mediaInfoFromRow(MediaInfo* info, int columns, char** values);
 

@@ -48,10 +48,6 @@ int compareText(const char* a, const char* b) {
     return strcmp(a ? a : "", b ? b : "");
 }
 
-bool hasText(const char* t) {
-    return t != nullptr && t[0] != '\0';
-}
-
 // Entries a (at j - 1) and b (at j) are out of order for the given order.
 bool outOfOrder(int order, const MediaInfo& a, const MediaInfo& b) {
     int c;

@@ -8,6 +8,7 @@
 
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
+#include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "resources/ResourceIds.h"
@@ -28,11 +29,6 @@ namespace {
 
 Rect box(int x, int y, int w, int h) {
     return Rect(x, y, x + w, y + h);
-}
-
-// Library rows spell a missing text as "(null)".
-bool hasText(const char* text) {
-    return text != nullptr && text[0] != '\0' && strcmp(text, "(null)") != 0;
 }
 
 const int kCoverSide = 480;

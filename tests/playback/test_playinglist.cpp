@@ -206,6 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {spec("Charlie", "a", "x", 1, 1, 0), spec("alpha", "a", "x", 2, 1, 0),
                   spec("Bravo", "a", "x", 3, 1, 0)},
                  {1, 2, 0}},
+        // "(null)" is a missing title, not a text that sorts before letters.
+        SortCase{"title_missing_first",
+                 ORDER_TITLE,
+                 {spec("!bang", "a", "x", 1, 1, 0), spec("(null)", "a", "x", 2, 1, 0),
+                  spec("alpha", "a", "x", 3, 1, 0)},
+                 {1, 0, 2}},
         // Disc numbers live only in the table; the sort must still see them.
         SortCase{"album",
                  ORDER_ALBUM,
