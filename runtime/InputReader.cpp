@@ -23,10 +23,6 @@ const uint16_t kCodeTouchMajor = 48;    // ABS_MT_TOUCH_MAJOR
 const uint16_t kCodeX = 53;             // ABS_MT_POSITION_X
 const uint16_t kCodeY = 54;             // ABS_MT_POSITION_Y
 
-int32_t packPoint(int x, int y) {
-    return int32_t((uint32_t(x) & 0xFFFFu) | (uint32_t(y) << 16));
-}
-
 // Reads up to 32 records; a record split across reads is completed by the next read.
 class RecordReader {
 public:
@@ -109,7 +105,7 @@ void TouchReader::deliver(int x, int y, bool pressed) {
         mOrigin.set(0, 0);
     }
     vm.mTouchTarget = target;
-    int32_t local = packPoint(x - mOrigin.x, y - mOrigin.y);
+    int32_t local = packTouchPoint(x - mOrigin.x, y - mOrigin.y);
     Point screen(x, y);
     if (vm.mTouchInProgress) {
         if (pressed) {

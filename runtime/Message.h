@@ -58,6 +58,18 @@ public:
     Message* prev = nullptr;
 };
 
+// The point of a touch message's param1: x in the low 16 bits (signed), y in the high.
+// Any thread; pure.
+inline int32_t packTouchPoint(int x, int y) {
+    return int32_t((uint32_t(x) & 0xFFFFu) | (uint32_t(y) << 16));
+}
+inline int touchPointX(int32_t packed) {
+    return int16_t(uint32_t(packed) & 0xFFFFu);
+}
+inline int touchPointY(int32_t packed) {
+    return packed >> 16;
+}
+
 // Unbounded FIFO of heap messages: every thread posts, only the application thread takes.
 // Every operation holds the queue's mutex for its whole duration; the mutex is innermost.
 class MessageQueue : public Object {

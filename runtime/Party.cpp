@@ -97,13 +97,6 @@ int Party::isModelViewMessage(Message* message, View* modal) {
     return 0;
 }
 
-static inline int touchX(int32_t p) {
-    return int16_t(uint32_t(p) & 0xFFFF);
-}
-static inline int touchY(int32_t p) {
-    return p >> 16;
-}
-
 int Party::dispatchMessage(Message* m) {
     // A handler may run a nested loop: the outer message is current again afterwards,
     // never the nested loop's finished one.
@@ -141,11 +134,11 @@ int Party::route(Message* m) {
             return defaultKeyProcess(m->param1, m->param2, result);
         }
         case VM_TOUCHDOWN:
-            return v->onTouchDown(touchX(m->param1), touchY(m->param1), m->param2);
+            return v->onTouchDown(touchPointX(m->param1), touchPointY(m->param1), m->param2);
         case VM_TOUCHUP:
-            return v->onTouchUp(touchX(m->param1), touchY(m->param1), m->param2);
+            return v->onTouchUp(touchPointX(m->param1), touchPointY(m->param1), m->param2);
         case VM_TOUCHMOVE:
-            return v->onTouchMove(touchX(m->param1), touchY(m->param1), m->param2);
+            return v->onTouchMove(touchPointX(m->param1), touchPointY(m->param1), m->param2);
         case VM_COMMAND:
             return v->onCommand(int(uint32_t(m->param1) & 0xFFFF), int(uint32_t(m->param1) >> 16),
                                 View::fromHandle(m->param2));

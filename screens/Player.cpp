@@ -38,10 +38,6 @@ PixelHolder gWallpaper;
 
 const char* const kCardMount[3] = {nullptr, "/mnt/firstsd", "/mnt/external_sd"};
 
-inline int touchY(int32_t p) {
-    return p >> 16;
-}
-
 ViewZAxis& stack() {
     return gViewManager.mViewZAxis;
 }
@@ -137,13 +133,13 @@ int Player::defaultMessageProcess(Message* message) {
     LOG_INFO("defaultMessageProcess=%d############", message->message);
     switch (message->message) {
         case VM_TOUCHDOWN:
-            mTouchDownY = touchY(message->param1);
+            mTouchDownY = touchPointY(message->param1);
             return 0;
         case VM_TOUCHUP:
             mTouchDownY = kNoTouch;
             return 0;
         case VM_TOUCHMOVE: {
-            int y = touchY(message->param1);
+            int y = touchPointY(message->param1);
             if (y > 80 && mTouchDownY < 56 && canPullDown()) {
                 setTransition(3);
                 showDropDownView();
@@ -216,11 +212,11 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
     const bool shortPress = !held && keyParameter < 1000;
     const bool heldLong = held && keyParameter > 2000;
     switch (key) {
-        case PLAYER_KEY_VOLUMEDOWN:
-        case PLAYER_KEY_VOLUMEUP:
+        case KEY_CODE_VOLUME_DOWN:
+        case KEY_CODE_VOLUME_UP:
             if (viewResult != 0 && !mLocked) showVolumeView();
             break;
-        case PLAYER_KEY_POWER:
+        case KEY_CODE_POWER:
             LOG_INFO("power test\n");
             if (!held && keyParameter < 2100) {
                 if (mGraphicSystem->getScreenBlank()) {
@@ -236,13 +232,13 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 }
             }
             break;
-        case PLAYER_KEY_PREVIOUS:
-        case PLAYER_KEY_NEXT:
-            if (key == PLAYER_KEY_PREVIOUS)
+        case KEY_CODE_PREVIOUS:
+        case KEY_CODE_NEXT:
+            if (key == KEY_CODE_PREVIOUS)
                 LOG_INFO("keyIsPressed(flag)=%d keyPressedTime(flag)=%d", keyParameter & 1,
                          keyParameter);
             if (shortPress && !mLocked) {
-                if (key == PLAYER_KEY_PREVIOUS) {
+                if (key == KEY_CODE_PREVIOUS) {
                     LOG_INFO("gPlayer.mPlayingView->prevEventProcess();");
                     playingPrevious();
                 } else {
@@ -250,7 +246,7 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 }
             } else if (heldLong && !mLocked) {
                 if (gPlayinglist != nullptr) {
-                    if (key == PLAYER_KEY_PREVIOUS)
+                    if (key == KEY_CODE_PREVIOUS)
                         gPlayinglist->fastRewind();
                     else
                         gPlayinglist->fastForward();
@@ -259,7 +255,7 @@ int Player::defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult)
                 notifyPlaying(kNotifySeekEnded, 0);
             }
             break;
-        case PLAYER_KEY_PLAYPAUSE:
+        case KEY_CODE_PLAY_PAUSE:
             if (shortPress && !mLocked)
                 playingPlayPause();
             else if (heldLong && !mLocked)

@@ -8,6 +8,7 @@
 
 #include "device/DeviceManager.h"
 #include "device/PowerManager.h"
+#include "platform/KeyCodes.h"
 #include "runtime/Party.h"
 
 namespace tavro {
@@ -32,17 +33,6 @@ class PlaylistOperateView;
 class LanguageSelectedView;
 class PowerOffView;
 class MediaInfo;
-
-// Hardware key codes of the key handler (prefixed: linux/input.h defines KEY_* macros,
-// some with other values).
-enum PlayerKey {
-    PLAYER_KEY_VOLUMEDOWN = 114,
-    PLAYER_KEY_VOLUMEUP = 115,
-    PLAYER_KEY_POWER = 116,
-    PLAYER_KEY_PREVIOUS = 160,
-    PLAYER_KEY_PLAYPAUSE = 161,
-    PLAYER_KEY_NEXT = 162,
-};
 
 // The now-playing screen's notification for "a seek by key has ended".
 const int kNotifySeekEnded = 19;

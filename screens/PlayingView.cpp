@@ -10,8 +10,10 @@
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
+#include "platform/KeyCodes.h"
 #include "playback/MediaPlayerService.h"
 #include "resources/ResourceIds.h"
+#include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
@@ -407,22 +409,22 @@ void PlayingView::buttonHold(int key, bool* buttonDown) {
     bool repeating = endHold();
     setVisibleIfChanged(mShowPlayTimeText.get(), false);
     if (repeating) return;
-    if (key == kKeyNext)
+    if (key == KEY_CODE_NEXT)
         shortNext();
     else
         shortPrevious();
 }
 
 int PlayingView::onKeyDown(int32_t key, int32_t) {
-    if (key == kKeyBack || key == kKeyPrevious || key == kKeyNext) startHold(key);
+    if (key == KEY_CODE_BACK || key == KEY_CODE_PREVIOUS || key == KEY_CODE_NEXT) startHold(key);
     return 0;
 }
 
 int PlayingView::onKeyUp(int32_t key, int32_t) {
-    if (key != kKeyPrevious && key != kKeyNext) return 0;
+    if (key != KEY_CODE_PREVIOUS && key != KEY_CODE_NEXT) return 0;
     bool repeating = endHold();
     setVisibleIfChanged(mShowPlayTimeText.get(), false);
-    if (!repeating) postMessage(this, VM_COMMAND, key == kKeyNext ? CMD_NEXT : CMD_PREV, 0);
+    if (!repeating) postMessage(this, VM_COMMAND, key == KEY_CODE_NEXT ? CMD_NEXT : CMD_PREV, 0);
     return 0;
 }
 
@@ -471,15 +473,15 @@ void PlayingView::tick() {
     int seek = 0;
     {
         MutexGuard guard(mHoldLock);
-        if (mHold.held && (mHold.key == kKeyPrevious || mHold.key == kKeyNext)) {
+        if (mHold.held && (mHold.key == KEY_CODE_PREVIOUS || mHold.key == KEY_CODE_NEXT)) {
             if (++mHold.ticks >= 2) {
                 mHold.repeating = 1;
                 seek = mHold.key;
             }
         }
     }
-    if (seek == kKeyPrevious) l->fastRewind();
-    if (seek == kKeyNext) l->fastForward();
+    if (seek == KEY_CODE_PREVIOUS) l->fastRewind();
+    if (seek == KEY_CODE_NEXT) l->fastForward();
 
     if (isPlaying()) {
         MediaInfo* entry = l->getPlayingItem();
@@ -650,13 +652,13 @@ int PlayingView::onCommand(int id, int code, View* source) {
     switch (id) {
         case CMD_NEXT:
             if (source != nullptr && source == mNextButton.get())
-                buttonHold(kKeyNext, &mNextButtonDown);
+                buttonHold(KEY_CODE_NEXT, &mNextButtonDown);
             else
                 shortNext();
             break;
         case CMD_PREV:
             if (source != nullptr && source == mPrevButton.get())
-                buttonHold(kKeyPrevious, &mPrevButtonDown);
+                buttonHold(KEY_CODE_PREVIOUS, &mPrevButtonDown);
             else
                 shortPrevious();
             break;
@@ -712,21 +714,21 @@ int PlayingView::onDeviceChange(int32_t event, int32_t param2) {
     Playlist* l = list();
     if (l == nullptr) return 0;
     switch (event) {
-        case 5:  // headset
+        case DBT_CHANGE_HEADSET:
             if (param2 != 0 || !isPlaying()) return 0;
             printf("onDeviceChange\n");
             fflush(stdout);
             l->pause();
             break;
-        case 10:  // USB audio device arrived
+        case DBT_OTG_AUDIO_ARRIVAL:
             if (!isPlaying()) return 0;
             l->stop();
             break;
-        case 11:  // USB audio device removed
+        case DBT_OTG_AUDIO_REMOVE:
             l->stop();
             break;
-        case 12:  // SPDIF cable plugged
-        case 13:  // and unplugged
+        case DBT_SPIF_ARRIVAL:
+        case DBT_SPIF_REMOVE:
             LOG_INFO("DBT_SPIF_ARRIVAL");
             l->stop();
             break;

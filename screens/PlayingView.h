@@ -50,7 +50,6 @@ public:
         NOTIFY_FILE_SCAN_END = 28,
         NOTIFY_FILE_SCAN_START = 29,
     };
-    enum { kKeyBack = 158, kKeyPrevious = 160, kKeyPlayPause = 161, kKeyNext = 162 };
     // A previous press this far into the song starts it again.
     static constexpr int kRestartAfterMs = 5000;
     static constexpr int kPathMax = 1024;

@@ -6,6 +6,7 @@
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "resources/ResourceIds.h"
+#include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
 #include "runtime/ViewManager.h"
@@ -185,10 +186,10 @@ int Statusbar::onTimer(int32_t timerId) {
 }
 
 int Statusbar::onDeviceChange(int32_t event, int32_t) {
-    if (event == 8) {
+    if (event == DBT_BATTERY_CHANGE) {
         LOG_INFO("DBT_BATTERY_CHANGE  Statusbar::onDeviceChange");
         initBatteryTimer();
-    } else if (event == 5) {
+    } else if (event == DBT_CHANGE_HEADSET) {
         // Line-out forces the register to full level; a headphone restores the user's.
         refreshVolume();
     }

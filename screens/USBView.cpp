@@ -1,6 +1,7 @@
 #include "screens/USBView.h"
 
 #include "device/DeviceManager.h"
+#include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "runtime/ViewManager.h"
@@ -81,7 +82,7 @@ void USBView::leaveUsbAudio() {
 }
 
 int USBView::onDeviceChange(int32_t event, int32_t) {
-    if (event != 9) return 0;
+    if (event != DBT_ANDROID_USB_CHANGE) return 0;
     LOG_INFO("DBT_ANDROID_USB_CHANGE  USBView::onDeviceChange");
     if (!device().isUsbConnected()) gPlayer.dismissUSBView();
     return 0;

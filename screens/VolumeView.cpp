@@ -87,8 +87,8 @@ int VolumeView::onTimer(int32_t timerId) {
 }
 
 int VolumeView::onKey(int32_t key, int32_t param2) {
-    if (key != kKeyDown && key != kKeyUp) return 1;
-    int32_t& repeats = key == kKeyDown ? mDownRepeats : mUpRepeats;
+    if (key != KEY_CODE_VOLUME_DOWN && key != KEY_CODE_VOLUME_UP) return 1;
+    int32_t& repeats = key == KEY_CODE_VOLUME_DOWN ? mDownRepeats : mUpRepeats;
     if (param2 == 1) {
         repeats = 0;
         return 0;
@@ -103,7 +103,7 @@ int VolumeView::onKey(int32_t key, int32_t param2) {
         repeats = 0;
     } else {
         ++repeats;
-        if (key == kKeyDown) {
+        if (key == KEY_CODE_VOLUME_DOWN) {
             step = repeats <= 1 ? 1 : 2;
         } else if (repeats == 2) {
             // Holding up eases in: the second repeat is left out.
@@ -115,7 +115,7 @@ int VolumeView::onKey(int32_t key, int32_t param2) {
     DeviceManager& device = gPlayer.mDeviceManager;
     const int volume = device.getVolume();
     int next;
-    if (key == kKeyDown)
+    if (key == KEY_CODE_VOLUME_DOWN)
         next = volume <= kQuietest ? kSilent : volume - step;
     else
         next = volume == kSilent ? kQuietest : volume + step;

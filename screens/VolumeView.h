@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "platform/KeyCodes.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -18,7 +19,6 @@ int volumeLevelImage(int level);
 class VolumeView : public View {
 public:
     enum { kTimerId = 1612, kTimerPeriodMs = 2000 };
-    enum { kKeyDown = 114, kKeyUp = 115 };
     // Device volumes: silence, the quietest audible step, the maximum.
     enum { kSilent = 0, kQuietest = 62, kMaximum = 255 };
     // A key parameter this large is a repeat of a held key.
@@ -39,7 +39,9 @@ public:
     int onTimer(int32_t timerId) override;
     int onDraw() override;
 
-    int repeatCount(int key) const { return key == kKeyDown ? mDownRepeats : mUpRepeats; }
+    int repeatCount(int key) const {
+        return key == KEY_CODE_VOLUME_DOWN ? mDownRepeats : mUpRepeats;
+    }
 
 private:
     static bool lineOut();

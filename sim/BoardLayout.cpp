@@ -51,8 +51,8 @@ struct KeyName {
     int code;
 };
 const KeyName kKeys[] = {
-    {"voldown", KEY_CODE_VOLDOWN}, {"volup", KEY_CODE_VOLUP}, {"power", KEY_CODE_POWER},
-    {"prev", KEY_CODE_PREV},       {"play", KEY_CODE_PLAY},   {"next", KEY_CODE_NEXT},
+    {"voldown", KEY_CODE_VOLUME_DOWN}, {"volup", KEY_CODE_VOLUME_UP}, {"power", KEY_CODE_POWER},
+    {"prev", KEY_CODE_PREVIOUS},       {"play", KEY_CODE_PLAY_PAUSE}, {"next", KEY_CODE_NEXT},
 };
 
 }  // namespace

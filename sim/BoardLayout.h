@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/DeviceManager.h"
+#include "platform/KeyCodes.h"
 
 namespace tavro {
 namespace board {
@@ -70,15 +71,6 @@ struct NodeDefault {
 // Every attribute file of a fresh board with its default content; ends with {null, null}.
 const NodeDefault* nodeDefaults();
 
-// Key codes of the six buttons.
-enum KeyCode {
-    KEY_CODE_VOLDOWN = 114,
-    KEY_CODE_VOLUP = 115,
-    KEY_CODE_POWER = 116,
-    KEY_CODE_PREV = 160,
-    KEY_CODE_PLAY = 161,
-    KEY_CODE_NEXT = 162,
-};
 // "voldown", "volup", "power", "prev", "play", "next" → code, or -1.
 int keyCodeByName(const char* name);
 

@@ -40,7 +40,7 @@ bool TouchEvent::set(const Message& m) {
         default:
             return false;
     }
-    set(kind, int16_t(uint32_t(m.param1) & 0xFFFF), m.param1 >> 16, m.time);
+    set(kind, touchPointX(m.param1), touchPointY(m.param1), m.time);
     return true;
 }
 

@@ -13,21 +13,15 @@
 
 namespace tavro {
 
-namespace {
-int32_t packPoint(int x, int y) {
-    return int32_t((uint32_t(x) & 0xFFFFu) | (uint32_t(y) << 16));
-}
-}  // namespace
-
 int ListView::feedDetector(int code, int x, int y, int* speed, int* delta) {
     const bool horizontal = listStyle() == STYLE_STRIP;
     // Inside the loop's dispatch the detector reads the message itself (its posting time
     // decides flings); a direct call gets a message stamped now.
     const Message* current = gApplication != nullptr ? gApplication->currentMessage() : nullptr;
     if (current != nullptr && current->view == this && current->message == code &&
-        current->param1 == packPoint(x, y))
+        current->param1 == packTouchPoint(x, y))
         return mGesture.analyze(*current, speed, delta, horizontal);
-    Message m(this, code, packPoint(x, y), 0);
+    Message m(this, code, packTouchPoint(x, y), 0);
     m.time = Time::getMillisecond();
     return mGesture.analyze(m, speed, delta, horizontal);
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/KeyCodes.h"
 #include "runtime/Log.h"
 #include "sim/BoardLayout.h"
 #include "sim/ControlChannel.h"
@@ -36,20 +37,20 @@ float SdlDisplay::scaleFromEnvironment() {
 int SdlDisplay::buttonForKey(int sdlKey) {
     switch (sdlKey) {
         case SDLK_LEFT:
-            return board::KEY_CODE_PREV;
+            return KEY_CODE_PREVIOUS;
         case SDLK_SPACE:
-            return board::KEY_CODE_PLAY;
+            return KEY_CODE_PLAY_PAUSE;
         case SDLK_RIGHT:
-            return board::KEY_CODE_NEXT;
+            return KEY_CODE_NEXT;
         case SDLK_MINUS:
         case SDLK_KP_MINUS:
-            return board::KEY_CODE_VOLDOWN;
+            return KEY_CODE_VOLUME_DOWN;
         case SDLK_PLUS:
         case SDLK_EQUALS:  // plus without shift on most layouts
         case SDLK_KP_PLUS:
-            return board::KEY_CODE_VOLUP;
+            return KEY_CODE_VOLUME_UP;
         case SDLK_p:
-            return board::KEY_CODE_POWER;
+            return KEY_CODE_POWER;
         default:
             return -1;
     }

@@ -9,6 +9,7 @@
 // After the shell's header: linux/input.h names its keys as macros.
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
+#include "platform/KeyCodes.h"
 #include "platform/PngWriter.h"
 #include "playback/Playinglist.h"
 #include "runtime/InputReader.h"
@@ -162,16 +163,16 @@ TEST_F(AudioScreensTest, VolumeKeysStepAsPressedAndHeld) {
         int expected;
     };
     const Case cases[] = {
-        {"up from silence", 0, VolumeView::kKeyUp, {1, 120}, 62},
-        {"down to the quietest", 63, VolumeView::kKeyDown, {1, 120}, 62},
-        {"down from the quietest", 62, VolumeView::kKeyDown, {1, 120}, 0},
-        {"press alone", 100, VolumeView::kKeyUp, {1}, 100},
-        {"up at the top", 255, VolumeView::kKeyUp, {1, 90}, 255},
+        {"up from silence", 0, KEY_CODE_VOLUME_UP, {1, 120}, 62},
+        {"down to the quietest", 63, KEY_CODE_VOLUME_DOWN, {1, 120}, 62},
+        {"down from the quietest", 62, KEY_CODE_VOLUME_DOWN, {1, 120}, 0},
+        {"press alone", 100, KEY_CODE_VOLUME_UP, {1}, 100},
+        {"up at the top", 255, KEY_CODE_VOLUME_UP, {1, 90}, 255},
         // +1, skipped, +2, +2, and the release after the hold +2.
-        {"up held", 100, VolumeView::kKeyUp, {1, 301, 401, 501, 601, 700}, 107},
+        {"up held", 100, KEY_CODE_VOLUME_UP, {1, 301, 401, 501, 601, 700}, 107},
         // -1, -2, -2, release -2.
-        {"down held", 100, VolumeView::kKeyDown, {1, 301, 401, 501, 600}, 93},
-        {"down held to silence", 64, VolumeView::kKeyDown, {1, 301, 401, 501}, 0},
+        {"down held", 100, KEY_CODE_VOLUME_DOWN, {1, 301, 401, 501, 600}, 93},
+        {"down held to silence", 64, KEY_CODE_VOLUME_DOWN, {1, 301, 401, 501}, 0},
     };
     VolumeView* v = open<VolumeView>(L"Volume", View::STYLE_MODAL);
     for (const Case& c : cases) {
@@ -187,20 +188,20 @@ TEST_F(AudioScreensTest, VolumeKeysStepAsPressedAndHeld) {
     }
     // A second press starts the count again.
     gPlayer.mDeviceManager.setVolume(100);
-    key(VolumeView::kKeyUp, 1);
-    key(VolumeView::kKeyUp, 301);
-    EXPECT_EQ(1, v->repeatCount(VolumeView::kKeyUp));
-    key(VolumeView::kKeyUp, 1);
-    EXPECT_EQ(0, v->repeatCount(VolumeView::kKeyUp));
+    key(KEY_CODE_VOLUME_UP, 1);
+    key(KEY_CODE_VOLUME_UP, 301);
+    EXPECT_EQ(1, v->repeatCount(KEY_CODE_VOLUME_UP));
+    key(KEY_CODE_VOLUME_UP, 1);
+    EXPECT_EQ(0, v->repeatCount(KEY_CODE_VOLUME_UP));
     EXPECT_EQ(1, v->onKey(116, 1)) << "other keys are left to the shell";
 
     // Shown by a press that another screen took: the hold eases in from its first repeat.
     gPlayer.mDeviceManager.setVolume(100);
-    for (int p : {1, 301, 401, 501, 601}) key(VolumeView::kKeyUp, p);
+    for (int p : {1, 301, 401, 501, 601}) key(KEY_CODE_VOLUME_UP, p);
     v->onInactivate();
     v->onActivate();
     const int before = volume();
-    key(VolumeView::kKeyUp, 301);
+    key(KEY_CODE_VOLUME_UP, 301);
     EXPECT_EQ(before + 1, volume());
 }
 
@@ -213,8 +214,8 @@ TEST_F(AudioScreensTest, VolumeDisplayShowsTheLevelOrLineOut) {
     EXPECT_GT(count(number, 0xFFFFFF), 50) << "the level figure";
 
     world.setNode(node::kHeadsetSwitch, "2");
-    key(VolumeView::kKeyUp, 1);
-    key(VolumeView::kKeyUp, 100);
+    key(KEY_CODE_VOLUME_UP, 1);
+    key(KEY_CODE_VOLUME_UP, 100);
     EXPECT_EQ(200, volume()) << "the line output's level is fixed";
     EXPECT_EQ(0, count(number, 0xFFFFFF)) << "no level figure on line out";
     EXPECT_GT(count(centre, 0xFFFFFF), 200) << "LINEOUT";
@@ -226,7 +227,7 @@ TEST_F(AudioScreensTest, VolumeDisplayLeavesTwoSecondsAfterTheLastKey) {
     gPlayer.mVolumeView = v;
     ASSERT_EQ(v, gViewManager.mViewZAxis.getTop());
     runUntil([] { return false; }, 1200);
-    key(VolumeView::kKeyUp, 80);  // the two seconds start again
+    key(KEY_CODE_VOLUME_UP, 80);  // the two seconds start again
     runUntil([] { return false; }, 1300);
     EXPECT_EQ(v, gViewManager.mViewZAxis.getTop()) << "a key keeps the display up";
     EXPECT_TRUE(runUntil([&] { return gViewManager.mViewZAxis.getTop() != v; }, 5000));

@@ -120,7 +120,7 @@ TEST_F(PlayingTest, OnlyATouchFromTheStatusBandPullsThePanelDown) {
         Message m;
         m.view = nullptr;
         m.message = code;
-        m.param1 = int32_t(100 | (uint32_t(y) << 16));
+        m.param1 = packTouchPoint(100, y);
         m.param2 = 0;
         gPlayer.defaultMessageProcess(&m);
     };

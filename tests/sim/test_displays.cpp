@@ -132,10 +132,10 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     struct {
         SDL_Keycode key;
         int button;
-    } table[] = {{SDLK_LEFT, board::KEY_CODE_PREV},  {SDLK_SPACE, board::KEY_CODE_PLAY},
-                 {SDLK_RIGHT, board::KEY_CODE_NEXT}, {SDLK_MINUS, board::KEY_CODE_VOLDOWN},
-                 {SDLK_PLUS, board::KEY_CODE_VOLUP}, {SDLK_EQUALS, board::KEY_CODE_VOLUP},
-                 {SDLK_p, board::KEY_CODE_POWER},    {SDLK_a, -1}};
+    } table[] = {{SDLK_LEFT, KEY_CODE_PREVIOUS},  {SDLK_SPACE, KEY_CODE_PLAY_PAUSE},
+                 {SDLK_RIGHT, KEY_CODE_NEXT},     {SDLK_MINUS, KEY_CODE_VOLUME_DOWN},
+                 {SDLK_PLUS, KEY_CODE_VOLUME_UP}, {SDLK_EQUALS, KEY_CODE_VOLUME_UP},
+                 {SDLK_p, KEY_CODE_POWER},        {SDLK_a, -1}};
     for (const auto& t : table) EXPECT_EQ(SdlDisplay::buttonForKey(t.key), t.button) << t.key;
 
     std::vector<uint32_t> frame(480 * 800, 0xFF0000FFu);

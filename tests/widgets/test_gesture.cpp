@@ -11,7 +11,7 @@ using namespace tavro;
 namespace {
 
 Message touch(int code, int x, int y, uint32_t time) {
-    Message m(nullptr, code, int32_t((uint32_t(x) & 0xFFFF) | (uint32_t(y) << 16)), 0);
+    Message m(nullptr, code, packTouchPoint(x, y), 0);
     m.time = time;
     return m;
 }
