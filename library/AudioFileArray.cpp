@@ -16,6 +16,7 @@ const char* const kAudioExtensions[] = {"mp3", "wav",  "flac", "aac", "ogg", "ap
                                         "aif", "aiff", "dsf",  "dff", "wv",  "au",  ""};
 const char* const kCueExtensions[] = {"cue", ""};
 const char* const kPictureExtensions[] = {"jpg", "png", "bmp", ""};
+const char* const kPlaylistExtensions[] = {"m3u", "m3u8", ""};
 
 bool inTable(const char* const* table, const char* ext) {
     for (; (*table)[0] != '\0'; ++table)
@@ -58,6 +59,7 @@ FileKind classifyFileName(const char* name) {
     if (inTable(kAudioExtensions, ext)) return kFileAudio;
     if (inTable(kCueExtensions, ext)) return kFileCue;
     if (inTable(kPictureExtensions, ext)) return kFilePicture;
+    if (inTable(kPlaylistExtensions, ext)) return kFilePlaylist;
     return kFileOther;
 }
 

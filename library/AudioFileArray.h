@@ -19,7 +19,13 @@ struct AudioFileEntry {
 };
 
 // Which table a file name belongs to.
-enum FileKind { kFileOther = 0, kFileAudio = 1, kFileCue = 2, kFilePicture = 3 };
+enum FileKind {
+    kFileOther = 0,
+    kFileAudio = 1,
+    kFileCue = 2,
+    kFilePicture = 3,
+    kFilePlaylist = 4,  // m3u, m3u8
+};
 
 // Classifies a file name by its extension: the text after the last '.', when that dot is
 // not the name's first character and the extension has at most four characters,

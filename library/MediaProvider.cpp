@@ -58,14 +58,6 @@ void underBounds(const char* folder, std::string* low, std::string* high) {
     *high = f + "0";
 }
 
-void rowFromStatement(SqlStatement& stmt, MediaInfo* info) {
-    int columns = sqlite3_column_count(stmt.get());
-    std::vector<char*> values(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        values[static_cast<size_t>(c)] = const_cast<char*>(stmt.columnText(c));
-    mediaInfoFromRow(info, columns, values.data());
-}
-
 // The 19 keys of an analysed file and whether each binds as an integer.
 bool isIntegerKey(const char* key) {
     static const char* const kIntKeys[] = {"times",    "inPlay",   "inplay", "track",    "disc_num",
@@ -76,6 +68,14 @@ bool isIntegerKey(const char* key) {
 }
 
 }  // namespace
+
+void rowFromStatement(SqlStatement& stmt, MediaInfo* info) {
+    int columns = sqlite3_column_count(stmt.get());
+    std::vector<char*> values(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        values[static_cast<size_t>(c)] = const_cast<char*>(stmt.columnText(c));
+    mediaInfoFromRow(info, columns, values.data());
+}
 
 std::string escapeLike(const char* text) {
     std::string out;

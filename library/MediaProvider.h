@@ -18,6 +18,7 @@
 namespace tavro {
 
 class AudioFileArray;
+class SqlStatement;
 class View;
 
 // Notify codes the scanner posts as message 28 (param1 = code, param2 = value).
@@ -115,6 +116,13 @@ public:
     int startVolumeScan(const char* path);
     // Any thread; does not wait. Scans the songs directly in one folder.
     int startFileScan(const char* folder);
+    // Any thread; does not wait. Imports a playlist file (m3u, m3u8) as a user playlist
+    // on the playlist-file thread, with FILE_SCANNER_START / _END and progress to the
+    // scanner view. Answers -1 (logged) while an import runs or when no thread starts.
+    int startPlaylistFileScan(const char* file);
+    // Playlist-file thread (tests: any); blocks. The import itself; answers the songs
+    // added to the playlist, or -1 when the file is unreadable or not text.
+    int m3ufilemediascanner(const char* file);
     // Any thread. Asks a running volume scan to stop.
     void stopMediaScanner();
     // Scanner threads; blocks until the scan is done. Exposed for the scan tool.
@@ -149,6 +157,7 @@ private:
     static void* volumeScanEntry(void* request);
     static void* fileScanEntry(void* request);
     static void* fileCheckEntry(void* request);
+    static void* playlistFileEntry(void* request);
     void notify(int which, int code, int value);
     void takeWakeLock();
     void releaseWakeLock();
@@ -179,6 +188,7 @@ private:
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;
     std::atomic<int> mVolumeScanRunning{0};
+    std::atomic<int> mPlaylistImportRunning{0};
     Mutex mPendingLock;
     std::vector<CursorItem> mPending;
     Mutex mTargetLock;
@@ -187,6 +197,9 @@ private:
 
 // The one provider.
 extern mediaprovider gMediaProvider;
+
+// The current row of a "select * from music" statement (table order) into info.
+void rowFromStatement(SqlStatement& stmt, MediaInfo* info);
 
 // Escapes '%', '_' and the backslash of text for a LIKE pattern with ESCAPE backslash.
 std::string escapeLike(const char* text);

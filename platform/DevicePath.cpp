@@ -11,6 +11,9 @@
 
 namespace tavro {
 
+const char* const kStorageMounts[kStorageCount] = {"/mnt/firstsd", "/mnt/external_sd",
+                                                   "/mnt/usb_storage"};
+
 namespace {
 
 char gRoot[PATH_MAX];

@@ -13,6 +13,10 @@
 
 namespace tavro {
 
+// Mount points of the storage devices, by device number: 0 card 1, 1 card 2, 2 USB storage.
+enum { kStorageCount = 3 };
+extern const char* const kStorageMounts[kStorageCount];
+
 // Sets the root (a host folder, "" for none). Called by main before any thread starts;
 // tests may change it between cases.
 void setDeviceRoot(const char* hostDir);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/AudioTagReader.h"
+#include "library/FolderSongs.h"
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
@@ -761,32 +762,12 @@ void PlayingView::addPlayinglist() {
     mediaprovider& library = gMediaProvider;
     if (!library.getFileScanFlag()) return;  // its folder is still being scanned
     std::string path = mNeedPlayPath;
-    char quoted[2 * kPathMax + 2];
-    quoteSql(path.c_str(), quoted, sizeof quoted);
-    std::string condition = std::string(" where path = '") + quoted + "' ";
     MusicArray found;
-    library.queryMusic(condition.c_str(), &found);
+    queryMusicByPath(library, path.c_str(), &found);
     if (found.count() > 0) {
-        std::string folder = path.substr(0, path.rfind('/'));
-        std::string like = escapeLike(folder.c_str());
-        std::string likeQuoted(like.size() * 2 + 2, '\0');
-        quoteSql(like.c_str(), &likeQuoted[0], likeQuoted.size());
-        likeQuoted.resize(strlen(likeQuoted.c_str()));
-        std::string folderCondition = " where path like '" + likeQuoted +
-                                      "/%' escape '\\' and not path like '" + likeQuoted +
-                                      "/%/%' escape '\\' ";
-        MusicArray songs;
-        library.queryMusic(folderCondition.c_str(), &songs);
-        std::vector<const MediaInfo*> order;
-        for (int i = 0; i < songs.count(); ++i) order.push_back(songs.get(i));
-        // Folder order: by name, tracks of one cue file by their number.
-        std::stable_sort(order.begin(), order.end(), [](const MediaInfo* a, const MediaInfo* b) {
-            if (a->iscue == 1 && b->iscue == 1 && strcmp(a->path, b->path) == 0)
-                return a->track < b->track;
-            return strcmp(a->name_key ? a->name_key : "", b->name_key ? b->name_key : "") < 0;
-        });
         MusicArray sorted;
-        for (const MediaInfo* m : order) sorted.add(*m);
+        queryFolderSongs(library, path.substr(0, path.rfind('/')).c_str(), &sorted);
+        sortFolderOrder(&sorted);
         l->stopPlayback();
         l->clearItems();
         l->addItems(sorted);

@@ -1,0 +1,430 @@
+// User playlists, the folder browser's queries and playlist files, on real SQLite files
+// in a temporary device root.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "LibraryFixtures.h"
+#include "library/AudioTagReader.h"
+#include "library/FolderSongs.h"
+#include "library/MediaProvider.h"
+#include "library/PlaylistFile.h"
+#include "library/UserPlaylists.h"
+#include "runtime/Message.h"
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace {
+
+MediaInfo songRow(const std::string& path, const std::string& name, int iscue = 0,
+                  int track = 1000) {
+    MediaInfo m;
+    char md5[33];
+    fingerprint(path.c_str(), md5);
+    MediaInfo::setText(m.path, path.c_str());
+    MediaInfo::setText(m.name, name.c_str());
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    MediaInfo::setText(m.name_key, key.c_str());
+    for (char** t : {&m.title, &m.title_key, &m.artist, &m.artist_key, &m.album, &m.album_key,
+                     &m.genre, &m.genre_key, &m.img_path, &m.coverimg_path})
+        MediaInfo::setText(*t, "(null)");
+    MediaInfo::setText(m.md5, md5);
+    m.iscue = iscue;
+    m.track = track;
+    return m;
+}
+
+std::vector<std::string> pathsOf(const MusicArray& songs) {
+    std::vector<std::string> out;
+    for (int i = 0; i < songs.count(); ++i) out.push_back(songs.get(i)->path);
+    return out;
+}
+
+std::vector<std::string> namesOf(const MusicArray& songs) {
+    std::vector<std::string> out;
+    for (int i = 0; i < songs.count(); ++i) out.push_back(songs.get(i)->name);
+    return out;
+}
+
+std::string md5Of(const std::string& path) {
+    char md5[33];
+    fingerprint(path.c_str(), md5);
+    return md5;
+}
+
+class Playlists : public ::testing::Test {
+protected:
+    test::TempRoot root;
+    mediaprovider& db = gMediaProvider;
+    UserPlaylists lists{&gMediaProvider};
+    void SetUp() override {
+        test::makeDirs(root.at("/data"));
+        ASSERT_EQ(SQLITE_OK, db.initialize());
+    }
+    void TearDown() override {
+        db.setFileScanFlag(0);
+        db.setPlaylistFileScanFlag(0);
+        db.close();
+        Message m;
+        while (gMessageQueue.peekMessage(&m)) {
+        }
+    }
+    void add(const std::string& path, const std::string& name, int iscue = 0, int track = 1000) {
+        db.insertMediaInfo(songRow(path, name, iscue, track));
+    }
+    long long rows(const char* sql) {
+        IntArray n;
+        db.queryIdsBySql(&n, sql);
+        return n.get(0);
+    }
+    std::vector<std::string> names() {
+        PlaylistArray all;
+        lists.queryPlaylists(&all);
+        std::vector<std::string> out;
+        for (int i = 0; i < all.count(); ++i) out.push_back(all.get(i)->name);
+        return out;
+    }
+};
+
+TEST_F(Playlists, TheNewPlaylistTileTakesTheSmallestFreeNumber) {
+    EXPECT_GT(lists.genPlaylistName(), 0);
+    EXPECT_EQ(std::vector<std::string>({"Playlist1"}), names());
+    lists.newPlaylist("Playlist3");
+    lists.genPlaylistName();
+    EXPECT_EQ(std::vector<std::string>({"Playlist1", "Playlist3", "Playlist2"}), names());
+    lists.genPlaylistName();
+    EXPECT_EQ("Playlist4", names().back());
+    PlaylistArray all;
+    lists.queryPlaylists(&all);
+    EXPECT_EQ("(null)", all.get(0)->remark);
+}
+
+TEST_F(Playlists, NamesAreUniqueAndStoredAsTheyStand) {
+    struct Case {
+        const char* name;
+    } cases[] = {{"Rock"}, {"AC/DC: 'Live?'"}, {"x'); drop table music; --"}, {"%_"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int id = lists.newPlaylist(c.name);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(id, lists.newPlaylist(c.name));
+        EXPECT_EQ(id, lists.findPlaylist(c.name));
+        PlaylistItem item;
+        ASSERT_EQ(1, lists.getPlaylist(id, &item));
+        EXPECT_EQ(c.name, item.name);
+    }
+    EXPECT_EQ(4, lists.countPlaylists());
+    EXPECT_EQ(0, rows("select count(*) from sqlite_master where name='music'") - 1);
+    EXPECT_EQ(-1, lists.newPlaylist(""));
+    EXPECT_EQ(-1, lists.findPlaylist("rock"));
+}
+
+TEST_F(Playlists, MembersFollowFingerprintsInTheOrderAdded) {
+    add("/mnt/firstsd/a.flac", "a.flac");
+    add("/mnt/firstsd/b.flac", "b.flac");
+    add("/mnt/firstsd/album.flac", "One", 1, 1);
+    add("/mnt/firstsd/album.flac", "Two", 1, 2);
+    int id = lists.newPlaylist("Mine");
+    int other = lists.newPlaylist("Other");
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/b.flac").c_str());
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/album.flac").c_str());
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/a.flac").c_str());
+    // The add screens may add a song twice; the songs list it once.
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/b.flac").c_str());
+    lists.insertToPlaylist(other, md5Of("/mnt/firstsd/a.flac").c_str());
+    EXPECT_EQ(2, lists.countMember(id, md5Of("/mnt/firstsd/b.flac").c_str()));
+    EXPECT_EQ(0, lists.insertOnce(id, md5Of("/mnt/firstsd/a.flac").c_str()));
+
+    MusicArray songs;
+    EXPECT_EQ(4, lists.queryPlaylistSongs(id, &songs));
+    EXPECT_EQ(std::vector<std::string>({"b.flac", "One", "Two", "a.flac"}), namesOf(songs));
+    IntArray ids;
+    EXPECT_EQ(4, lists.queryPlaylistSongIds(id, &ids));
+    EXPECT_EQ(songs.get(0)->_id, ids.get(0));
+    MusicArray member;
+    EXPECT_EQ(2, lists.queryPlaylistMember(id, md5Of("/mnt/firstsd/album.flac").c_str(), &member));
+    member.clear();
+    EXPECT_EQ(0, lists.queryPlaylistMember(other, md5Of("/mnt/firstsd/b.flac").c_str(), &member));
+
+    // Removing a member touches that playlist only, and neither song nor file rows.
+    EXPECT_EQ(0, lists.removeFromPlaylist(id, md5Of("/mnt/firstsd/a.flac").c_str()));
+    songs.clear();
+    EXPECT_EQ(3, lists.queryPlaylistSongs(id, &songs));
+    EXPECT_EQ(1, lists.countMember(other, md5Of("/mnt/firstsd/a.flac").c_str()));
+    EXPECT_EQ(4, rows("select count(*) from music"));
+}
+
+TEST_F(Playlists, DeletingAPlaylistTakesItsMembersAndLeavesTheSongs) {
+    add("/mnt/firstsd/a.flac", "a.flac");
+    int id = lists.newPlaylist("Gone");
+    int kept = lists.newPlaylist("Kept");
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/a.flac").c_str());
+    lists.insertToPlaylist(kept, md5Of("/mnt/firstsd/a.flac").c_str());
+    EXPECT_EQ(0, lists.delPlaylist(id));
+    EXPECT_EQ(std::vector<std::string>({"Kept"}), names());
+    IntArray left;
+    db.queryIdsBySql(&left, "select playlist_id from playlistmem");
+    ASSERT_EQ(1, left.count());
+    EXPECT_EQ(kept, left.get(0));
+    EXPECT_EQ(1, rows("select count(*) from music"));
+}
+
+TEST_F(Playlists, FolderQueriesMatchPathsExactly) {
+    const char* paths[] = {"/mnt/firstsd/Live/a.flac",     "/mnt/firstsd/Live/b_c.flac",
+                           "/mnt/firstsd/Live/sub/x.flac", "/mnt/firstsd/Live 2/y.flac",
+                           "/mnt/firstsd/L_ve/z.flac",     "/mnt/firstsd/Li%e/w.flac",
+                           "/mnt/firstsd/Live.flac"};
+    for (const char* p : paths) add(p, std::string(p).substr(std::string(p).rfind('/') + 1));
+    struct Case {
+        const char* folder;
+        std::vector<std::string> own;
+        int below;
+    } cases[] = {
+        {"/mnt/firstsd/Live", {"/mnt/firstsd/Live/a.flac", "/mnt/firstsd/Live/b_c.flac"}, 3},
+        {"/mnt/firstsd/Live/", {"/mnt/firstsd/Live/a.flac", "/mnt/firstsd/Live/b_c.flac"}, 3},
+        {"/mnt/firstsd/L_ve", {"/mnt/firstsd/L_ve/z.flac"}, 1},
+        {"/mnt/firstsd/Li%e", {"/mnt/firstsd/Li%e/w.flac"}, 1},
+        {"/mnt/firstsd/Li", {}, 0},
+        {"/mnt/firstsd", {"/mnt/firstsd/Live.flac"}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        MusicArray own, below;
+        queryFolderSongs(db, c.folder, &own);
+        EXPECT_EQ(c.own, pathsOf(own));
+        EXPECT_EQ(c.below, querySongsUnder(db, c.folder, &below));
+        EXPECT_EQ(c.below, countSongsUnder(db, c.folder));
+    }
+    MusicArray one;
+    EXPECT_EQ(1, queryMusicByPath(db, "/mnt/firstsd/Live/b_c.flac", &one));
+    one.clear();
+    EXPECT_EQ(0, queryMusicByPath(db, "/mnt/firstsd/Live/b%", &one));
+}
+
+TEST_F(Playlists, ASheetListsTheTracksOfItsOwnAudioFile) {
+    add("/mnt/firstsd/A/Live.flac", "Second", 1, 2);
+    add("/mnt/firstsd/A/Live.flac", "First", 1, 1);
+    add("/mnt/firstsd/A/Live 2.flac", "Other", 1, 1);
+    add("/mnt/firstsd/A/Live.2.flac", "Dotted", 1, 1);
+    add("/mnt/firstsd/A/Live/in.flac", "Inside", 1, 1);
+    add("/mnt/firstsd/A/Live.wav", "Plain");
+    MusicArray tracks;
+    EXPECT_EQ(2, queryCueTracks(db, "/mnt/firstsd/A/Live.cue", &tracks));
+    EXPECT_EQ(std::vector<std::string>({"First", "Second"}), namesOf(tracks));
+}
+
+TEST_F(Playlists, FolderOrderIsByNameWithAlbumsKeptTogether) {
+    MusicArray songs;
+    songs.add(songRow("/mnt/firstsd/F/c.flac", "c.flac"));
+    songs.add(songRow("/mnt/firstsd/F/B.flac", "Zulu", 1, 2));
+    songs.add(songRow("/mnt/firstsd/F/A.mp3", "A.mp3"));
+    songs.add(songRow("/mnt/firstsd/F/B.flac", "Alpha", 1, 1));
+    songs.add(songRow("/mnt/firstsd/F/b.mp3", "b.mp3"));
+    sortFolderOrder(&songs);
+    EXPECT_EQ(std::vector<std::string>({"A.mp3", "Alpha", "Zulu", "b.mp3", "c.flac"}),
+              namesOf(songs));
+}
+
+TEST(PlaylistFile, EntriesAreLinesWithoutTheirEnds) {
+    struct Case {
+        const char* label;
+        std::string data;
+        int count;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"CR LF", "a.flac\r\nb.flac\r\n", 2, {"a.flac", "b.flac"}},
+        {"LF only keeps every letter", "a.flac\nb.flac\n", 2, {"a.flac", "b.flac"}},
+        {"CR only", "a.flac\rb.flac", 2, {"a.flac", "b.flac"}},
+        {"no end on the last line", "a.flac\nb.flac", 2, {"a.flac", "b.flac"}},
+        {"empty lines", "\n\r\n\na.flac\n\n", 1, {"a.flac"}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "a.flac\r\n",
+         1,
+         {"a.flac"}},
+        {"comments and extended lines",
+         "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\na.flac\r\n# note\r\n",
+         1,
+         {"a.flac"}},
+        {"overlong line skipped whole", std::string(1024, 'x') + "\na.flac\n", 1, {"a.flac"}},
+        {"longest line kept", std::string(1023, 'x') + "\n", 1, {std::string(1023, 'x')}},
+        {"NUL bytes", std::string("a.flac\n\0b", 9), -1, {}},
+        {"UTF-16",
+         "\xFF\xFE"
+         "a\0.\0",
+         -1,
+         {}},
+        {"empty file", "", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<M3uEntry> out;
+        EXPECT_EQ(c.count, splitM3u(c.data.data(), c.data.size(), &out));
+        std::vector<std::string> texts;
+        for (const M3uEntry& e : out) texts.push_back(e.text);
+        EXPECT_EQ(c.entries, texts);
+        if (!out.empty()) {
+            EXPECT_LE(out.back().end, c.data.size());
+        }
+    }
+}
+
+TEST(PlaylistFile, EntriesResolveInsideTheStorageOnly) {
+    const std::string base = "/mnt/firstsd/lists";
+    struct Case {
+        const char* entry;
+        const char* resolved;  // null: refused
+    } cases[] = {
+        {"song.flac", "/mnt/firstsd/lists/song.flac"},
+        {"Album/01.flac", "/mnt/firstsd/lists/Album/01.flac"},
+        {"Album\\01.flac", "/mnt/firstsd/lists/Album/01.flac"},
+        {"../Other/x.mp3", "/mnt/firstsd/Other/x.mp3"},
+        {".\\x.mp3", "/mnt/firstsd/lists/x.mp3"},
+        {"/mnt/external_sd/M/y.flac", "/mnt/external_sd/M/y.flac"},
+        {"/mnt/usb_storage/z.flac", "/mnt/usb_storage/z.flac"},
+        {"../../../data/tavro.db", nullptr},
+        {"/data/tavro.db", nullptr},
+        {"/mnt/firstsd/../../etc/passwd", nullptr},
+        {"/mnt/firstsdx/a.flac", nullptr},
+        {"/mnt/firstsd", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::string out;
+        bool ok = resolveM3uEntry(c.entry, base, &out);
+        EXPECT_EQ(c.resolved != nullptr, ok);
+        if (c.resolved != nullptr) {
+            EXPECT_EQ(c.resolved, out);
+        }
+    }
+}
+
+TEST(PlaylistFile, FileNamesSuitAFatCard) {
+    struct Case {
+        const char* playlist;
+        const char* file;
+    } cases[] = {
+        {"Rock", "Rock"},
+        {"AC/DC: Live?", "AC_DC_ Live_"},
+        {"a\\b*c\"d<e>f|g", "a_b_c_d_e_f_g"},
+        {"tab\there", "tab_here"},
+        {"", "_"},
+        {"..", "_.."},
+        {"Ünïcødé", "Ünïcødé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playlist);
+        EXPECT_EQ(c.file, m3uFileName(c.playlist));
+    }
+    EXPECT_LE(m3uFileName(std::string(300, 'a').c_str()).size(), 200u);
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += "é";
+    std::string cut = m3uFileName(wide.c_str());
+    EXPECT_EQ(0u, cut.size() % 2);  // no half character
+    EXPECT_EQ("Rock", playlistNameOfFile("/mnt/firstsd/Rock.m3u"));
+    EXPECT_EQ("a.b", playlistNameOfFile("/mnt/firstsd/x/a.b.m3u8"));
+}
+
+TEST_F(Playlists, ExportWritesCrLfLinesOnTheFirstCardThatTakesThem) {
+    test::makeDirs(root.at("/mnt/firstsd"));
+    add("/mnt/firstsd/a.flac", "a.flac");
+    add("/mnt/firstsd/album.flac", "One", 1, 1);
+    add("/mnt/firstsd/album.flac", "Two", 1, 2);
+    int id = lists.newPlaylist("AC/DC: Live?");
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/album.flac").c_str());
+    lists.insertToPlaylist(id, md5Of("/mnt/firstsd/a.flac").c_str());
+    const std::vector<std::string> roots = {"/mnt/external_sd", "/mnt/firstsd"};
+    // Card 2 absent: card 1's m3u folder, also the second time.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::string written;
+        ASSERT_EQ(0, exportPlaylist(lists, id, "AC/DC: Live?", roots, &written));
+        EXPECT_EQ("/mnt/firstsd/m3u/AC_DC_ Live_.m3u", written);
+        EXPECT_EQ("/mnt/firstsd/album.flac\r\n/mnt/firstsd/a.flac\r\n",
+                  test::readFile(root.at(written)));
+    }
+    test::makeDirs(root.at("/mnt/external_sd"));
+    std::string written;
+    ASSERT_EQ(0, exportPlaylist(lists, id, "AC/DC: Live?", roots, &written));
+    EXPECT_EQ("/mnt/external_sd/m3u/AC_DC_ Live_.m3u", written);
+    EXPECT_EQ(-1, exportPlaylist(lists, id, "x", {"/mnt/usb_storage"}, &written));
+}
+
+class PlaylistImport : public Playlists {
+protected:
+    void SetUp() override {
+        Playlists::SetUp();
+        for (const char* f : {"/mnt/firstsd/Music/one.flac", "/mnt/firstsd/Music/two.flac",
+                              "/mnt/firstsd/Other/three.flac"})
+            ASSERT_TRUE(test::placeFixture("flac16.flac", root.at(f)));
+    }
+    int members(int id) {
+        return int(rows(
+            ("select count(*) from playlistmem where playlist_id=" + std::to_string(id)).c_str()));
+    }
+};
+
+TEST_F(PlaylistImport, EveryKindOfEntryAddsEachExistingSongOnce) {
+    test::makeDirs(root.at("/mnt/firstsd/lists"));
+    std::string m3u =
+        "#EXTM3U\r\n"
+        "../Music/one.flac\r\n"            // relative, CR LF
+        "/mnt/firstsd/Other/three.flac\n"  // absolute, LF only
+        "..\\Music\\two.flac\n"            // Windows folders
+        "../Music/missing.flac\r\n"        // no such file
+        "../Music/one.flac\n"              // again
+        "../../../data/tavro.db\n";        // outside the storage
+    test::writeFile(root.at("/mnt/firstsd/lists/Mix.m3u"), m3u);
+    EXPECT_EQ(3, db.m3ufilemediascanner("/mnt/firstsd/lists/Mix.m3u"));
+    int id = lists.findPlaylist("Mix");
+    ASSERT_GT(id, 0);
+    MusicArray songs;
+    lists.queryPlaylistSongs(id, &songs);
+    EXPECT_EQ(
+        std::vector<std::string>({"/mnt/firstsd/Music/one.flac", "/mnt/firstsd/Other/three.flac",
+                                  "/mnt/firstsd/Music/two.flac"}),
+        pathsOf(songs));
+    // The folders were scanned into the library on the way.
+    EXPECT_EQ(3, rows("select count(*) from music"));
+
+    EXPECT_EQ(0, db.m3ufilemediascanner("/mnt/firstsd/lists/Mix.m3u"));
+    EXPECT_EQ(3, members(id));
+    EXPECT_EQ(1, lists.countPlaylists());
+}
+
+TEST_F(PlaylistImport, AFileThatIsNotTextImportsNothing) {
+    test::writeFile(root.at("/mnt/firstsd/Wide.m3u"), std::string("\xFF\xFE/\0m\0n\0t\0", 10));
+    EXPECT_EQ(-1, db.m3ufilemediascanner("/mnt/firstsd/Wide.m3u"));
+    EXPECT_EQ(-1, db.m3ufilemediascanner("/mnt/firstsd/none.m3u"));
+    EXPECT_EQ(0, lists.countPlaylists());
+}
+
+TEST_F(PlaylistImport, TheThreadReportsStartProgressAndEnd) {
+    test::writeFile(root.at("/mnt/firstsd/Music/Two.m3u"), "one.flac\r\ntwo.flac\r\n");
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+    ASSERT_EQ(0, db.startPlaylistFileScan("/mnt/firstsd/Music/Two.m3u"));
+    std::vector<std::pair<int, int>> seen;
+    for (int i = 0; i < 3000; ++i) {
+        while (gMessageQueue.peekMessage(&m))
+            if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});
+        if (!seen.empty() && seen.back().first == FILE_SCANNER_END) break;
+        sleep(10);
+    }
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(FILE_SCANNER_START, seen.front().first);
+    EXPECT_EQ(FILE_SCANNER_END, seen.back().first);
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), seen[seen.size() - 2]);
+    for (int i = 0; i < 100 && db.getPlaylistFileScanFlag(); ++i) sleep(10);
+    EXPECT_EQ(0, db.getPlaylistFileScanFlag());
+    EXPECT_EQ(2, members(lists.findPlaylist("Two")));
+}
+
+}  // namespace
+}  // namespace tavro
