@@ -28,7 +28,7 @@ const char* const kSongIdsOfPlaylist =
     "playlistmem where playlist_id=?1 group by audio_md5) as p on music.md5=p.m "
     "order by p.first, music._id";
 
-bool hasText(const char* text) {
+bool nonEmpty(const char* text) {
     return text != nullptr && text[0] != '\0';
 }
 
@@ -109,7 +109,7 @@ int UserPlaylists::genPlaylistName() {
 }
 
 int UserPlaylists::newPlaylist(const char* name) {
-    if (!hasText(name)) return -1;
+    if (!nonEmpty(name)) return -1;
     mediaprovider& lib = library();
     if (lib.connection() == nullptr) return -1;
     LOG_INFO("name=%s", name);
@@ -119,7 +119,7 @@ int UserPlaylists::newPlaylist(const char* name) {
 }
 
 int UserPlaylists::findPlaylist(const char* name) {
-    if (!hasText(name) || library().connection() == nullptr) return -1;
+    if (!nonEmpty(name) || library().connection() == nullptr) return -1;
     MutexGuard guard(library().lock());
     return findLocked(name);
 }
@@ -154,7 +154,7 @@ int UserPlaylists::delPlaylist(int id) {
 
 int UserPlaylists::insertToPlaylist(int id, const char* md5) {
     mediaprovider& lib = library();
-    if (!hasText(md5) || lib.connection() == nullptr) return -1;
+    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     LOG_INFO("insertToPlaylist");
     MutexGuard guard(lib.lock());
     SqlStatement stmt(lib.connection(),
@@ -173,7 +173,7 @@ int UserPlaylists::insertOnce(int id, const char* md5) {
 
 int UserPlaylists::removeFromPlaylist(int id, const char* md5) {
     mediaprovider& lib = library();
-    if (!hasText(md5) || lib.connection() == nullptr) return -1;
+    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     MutexGuard guard(lib.lock());
     SqlStatement stmt(lib.connection(),
                       "delete from playlistmem where playlist_id=?1 and audio_md5=?2");
@@ -184,7 +184,7 @@ int UserPlaylists::removeFromPlaylist(int id, const char* md5) {
 
 int UserPlaylists::countMember(int id, const char* md5) {
     mediaprovider& lib = library();
-    if (!hasText(md5) || lib.connection() == nullptr) return -1;
+    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     MutexGuard guard(lib.lock());
     SqlStatement stmt(lib.connection(),
                       "select count(*) from playlistmem where playlist_id=?1 and audio_md5=?2");
@@ -236,7 +236,7 @@ int UserPlaylists::queryPlaylistSongIds(int id, IntArray* out) {
 }
 
 int UserPlaylists::queryPlaylistMember(int id, const char* md5, MusicArray* out) {
-    if (out == nullptr || !hasText(md5) || library().connection() == nullptr) return 0;
+    if (out == nullptr || !nonEmpty(md5) || library().connection() == nullptr) return 0;
     MutexGuard guard(library().lock());
     SqlStatement stmt(library().connection(),
                       "select * from music where md5=?2 and exists (select 1 from playlistmem "
