@@ -33,6 +33,8 @@ class PlaylistOperateView;
 class LanguageSelectedView;
 class PowerOffView;
 class MediaInfo;
+class MusicArray;
+struct PlaylistItem;
 
 // The now-playing screen's notification for "a seek by key has ended".
 const int kNotifySeekEnded = 19;
@@ -85,11 +87,14 @@ public:
     void showMyMusiceFrameView();
     void showMusicGroupOption();
     void dismissMusicGroupOption();
-    void showPlaylistOperateView(void* item);
+    // The operation screen (play, export, delete) of one playlist.
+    void showPlaylistOperateView(const PlaylistItem& item);
     void dismissPlaylistOperateView();
     void showMusicOptionView(const MediaInfo* song);
     void dismissMusicOptionView();
-    void showPlaylistViewHome(const char* title, uint8_t kind);
+    // "My Playlist", to add the song, or the songs in order, to the playlist tapped there.
+    void showPlaylistViewHome(const MediaInfo* song);
+    void showPlaylistViewHome(const MusicArray& songs);
     void dismissPlaylistViewHome();
     void showSettingsFrameView();
     void showUSBView();

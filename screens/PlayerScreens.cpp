@@ -11,6 +11,7 @@
 #include "screens/MessageView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
+#include "screens/PlaylistViewHome.h"
 #include "screens/PowerOffView.h"
 #include "screens/SDInsertView.h"
 #include "screens/USBView.h"
@@ -85,12 +86,10 @@ void Player::dismissMusicInfoView() {}
 void Player::showMyMusiceFrameView() {}
 void Player::showMusicGroupOption() {}
 void Player::dismissMusicGroupOption() {}
-void Player::showPlaylistOperateView(void*) {}
+void Player::showPlaylistOperateView(const PlaylistItem&) {}
 void Player::dismissPlaylistOperateView() {}
 void Player::showMusicOptionView(const MediaInfo*) {}
 void Player::dismissMusicOptionView() {}
-void Player::showPlaylistViewHome(const char*, uint8_t) {}
-void Player::dismissPlaylistViewHome() {}
 void Player::showSettingsFrameView() {}
 
 // A box's loop takes only the touches meant for the box: a screen that a device event or
@@ -100,6 +99,24 @@ void Player::keepMessageBoxOnTop() {
     if (!mMessageViewShow || mMessageView == nullptr) return;
     stack().bringViewToTop(mMessageView);
     focus(mMessageView, false);
+}
+
+void Player::showPlaylistViewHome(const MediaInfo* song) {
+    MusicArray songs;
+    if (song != nullptr) songs.add(*song);
+    showPlaylistViewHome(songs);
+}
+
+void Player::showPlaylistViewHome(const MusicArray& songs) {
+    PlaylistViewHome* v = bringUp(mPlaylistViewHome, L"My Playlist", nullptr, kStyleScreen);
+    v->setSongs(songs);
+    v->reload();
+    focus(v, true);
+    keepMessageBoxOnTop();
+}
+
+void Player::dismissPlaylistViewHome() {
+    dismiss(mPlaylistViewHome);
 }
 
 void Player::showUSBView() {

@@ -694,8 +694,10 @@ int PlayingView::onCommand(int id, int code, View* source) {
             }
             break;
         case CMD_PLAYLIST_ADD:
-            if (l != nullptr && l->getPlayingItem() != nullptr)
-                gPlayer.showPlaylistViewHome(nullptr, 0);
+            if (l != nullptr && l->getPlayingItem() != nullptr) {
+                const MediaInfo song = *l->getPlayingItem();
+                gPlayer.showPlaylistViewHome(&song);
+            }
             break;
         case CMD_DELETE:
             deleteCurrent();

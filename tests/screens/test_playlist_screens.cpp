@@ -1,0 +1,274 @@
+// "My Playlist" and the folder browser in the now-playing world: a real library, the real
+// playing list and engine, touches through the touch reader.
+#include <gtest/gtest.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+#include "library/FolderSongs.h"
+#include "library/MediaProvider.h"
+#include "library/UserPlaylists.h"
+#include "playback/Playinglist.h"
+#include "runtime/KernelListener.h"
+#include "runtime/ViewManager.h"
+#include "screens/FinderView.h"
+#include "screens/PlaylistViewHome.h"
+#include "test_playing_fixture.h"
+#include "tests/support/TestEnv.h"
+
+namespace tavro {
+namespace test {
+namespace {
+
+std::vector<std::string> playlistNames() {
+    PlaylistArray all;
+    gUserPlaylists.queryPlaylists(&all);
+    std::vector<std::string> out;
+    for (int i = 0; i < all.count(); ++i) out.push_back(all.get(i)->name);
+    return out;
+}
+
+std::string narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += c < 128 ? char(c) : '?';
+    return s;
+}
+
+class PlaylistScreens : public PlayingTest {
+protected:
+    void SetUp() override {
+        PlayingTest::SetUp();
+        gMediaProvider.exec("delete from playlist; delete from playlistmem;", nullptr, nullptr);
+    }
+    std::string flacFile() {
+        return world.generate(
+            "finder.flac", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
+    }
+    // A song file on card 1 with its library row.
+    int song(const std::string& devicePath, const std::string& title) {
+        std::string flac = flacFile();
+        std::string target = world.root.at(devicePath);
+        makeDirs(target.substr(0, target.rfind('/')));
+        EXPECT_EQ(0, runProgram({"cp", flac, target}));
+        return world.addSong(devicePath, title, 3000);
+    }
+    // Centre of a 160 x 160 tile of "My Playlist".
+    void tapTile(int index) { tap(80 + 160 * (index % 3), 72 + 80 + 160 * (index / 3)); }
+};
+
+TEST_F(PlaylistScreens, TheTileMakesPlaylistsAndATapAddsTheSong) {
+    int id = song("/mnt/firstsd/PL/one.flac", "one");
+    MediaInfo one;
+    ASSERT_EQ(1, gMediaProvider.getMusicById(&one, id));
+    gPlayer.showPlaylistViewHome(&one);
+    idle();
+    PlaylistViewHome* home = gPlayer.mPlaylistViewHome;
+    ASSERT_NE(nullptr, home);
+    EXPECT_EQ(static_cast<View*>(home), gViewManager.mViewZAxis.getTopRoot());
+    EXPECT_EQ(1, home->list()->getItemCount());
+    tapTile(0);
+    tapTile(1);
+    EXPECT_EQ(std::vector<std::string>({"Playlist1", "Playlist2"}), playlistNames());
+    EXPECT_EQ(3, home->list()->getItemCount());
+    tapTile(1);  // Playlist2
+    EXPECT_NE(static_cast<View*>(home), gViewManager.mViewZAxis.getTopRoot());
+    MusicArray members;
+    gUserPlaylists.queryPlaylistSongs(gUserPlaylists.findPlaylist("Playlist2"), &members);
+    ASSERT_EQ(1, members.count());
+    EXPECT_STREQ("one", members.get(0)->title);
+    members.clear();
+    EXPECT_EQ(
+        0, gUserPlaylists.queryPlaylistSongs(gUserPlaylists.findPlaylist("Playlist1"), &members));
+}
+
+TEST_F(PlaylistScreens, TheTileStopsAtEightPlaylists) {
+    for (int i = 0; i < 8; ++i) gUserPlaylists.genPlaylistName();
+    gPlayer.showPlaylistViewHome(nullptr);
+    idle();
+    PlaylistViewHome* home = gPlayer.mPlaylistViewHome;
+    ASSERT_EQ(9, home->list()->getItemCount());
+    tapTile(8);
+    EXPECT_EQ(8u, playlistNames().size());
+    gPlayer.dismissPlaylistViewHome();
+    idle();
+}
+
+TEST_F(PlaylistScreens, AGroupIsAddedInItsOrder) {
+    MusicArray group;
+    for (const char* t : {"g3", "g1", "g2"}) {
+        MediaInfo m;
+        gMediaProvider.getMusicById(&m, song(std::string("/mnt/firstsd/PLG/") + t + ".flac", t));
+        group.add(m);
+    }
+    int target = gUserPlaylists.newPlaylist("Group");
+    gPlayer.showPlaylistViewHome(group);
+    idle();
+    tapTile(0);
+    MusicArray members;
+    gUserPlaylists.queryPlaylistSongs(target, &members);
+    ASSERT_EQ(3, members.count());
+    EXPECT_STREQ("g3", members.get(0)->title);
+    EXPECT_STREQ("g2", members.get(2)->title);
+}
+
+class Finder : public PlaylistScreens {
+protected:
+    void SetUp() override {
+        PlaylistScreens::SetUp();
+        gPlayer.mDeviceManager.setPresent(PRESENT_CARD1, 1);
+        gPlayer.mDeviceManager.setPresent(PRESENT_CARD2, 0);
+        gPlayer.mDeviceManager.setPresent(PRESENT_USB_STORAGE, 0);
+        finder = new FinderView(L"Finder View", nullptr, nullptr, View::STYLE_SCREEN, 1);
+        finder->onCreate();
+        finder->setActive();
+        idle();
+    }
+    void TearDown() override {
+        delete finder;
+        PlaylistScreens::TearDown();
+    }
+    std::vector<std::string> shown() {
+        std::vector<std::string> out;
+        for (int i = 0; i < finder->list()->getItemCount(); ++i) {
+            wchar_t text[300] = {0};
+            ListItem item;
+            item.mask = ListItem::MASK_TEXT;
+            item.item = i;
+            item.text = text;
+            item.textMax = 300;
+            finder->list()->getItem(&item);
+            out.push_back(narrow(text));
+        }
+        return out;
+    }
+    int indexOf(const std::string& name) {
+        std::vector<std::string> rows = shown();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == name) return int(i);
+        ADD_FAILURE() << name << " is not listed";
+        return -1;
+    }
+    void choose(const std::string& name, int code = ListView::NOTIFY_TAP) {
+        finder->onNotify(finder->list(), code, indexOf(name));
+        idle();
+    }
+    FinderView* finder = nullptr;
+};
+
+TEST_F(Finder, ListsPresentDevicesAndFollowsArrivalAndRemoval) {
+    EXPECT_EQ(1u, shown().size());
+    gPlayer.mDeviceManager.setPresent(PRESENT_CARD2, 1);
+    finder->onDeviceChange(DBT_SDCARD_ARRIVAL, 2 << 8);
+    ASSERT_EQ(2u, shown().size());
+    EXPECT_EQ(1, finder->rowAt(1)->device);
+    gPlayer.mDeviceManager.setPresent(PRESENT_CARD2, 0);
+    finder->onDeviceChange(DBT_SDCARD_REMOVE, 2 << 8);
+    EXPECT_EQ(1u, shown().size());
+}
+
+TEST_F(Finder, AFolderListsFoldersFirstThenFilesAndTheLibrarysCueTracks) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    const std::string dir = "/mnt/firstsd/FinderA";
+    song(dir + "/a.flac", "whole");
+    gMediaProvider.deleteByPath((dir + "/a.flac").c_str());
+    for (int t = 1; t <= 3; ++t)
+        world.addSong(dir + "/a.flac", "Track " + std::to_string(4 - t), 1000, "(null)", 1,
+                      (t - 1) * 1000, t);
+    // A track is named by its title, as the cue step stores it: in track order here,
+    // "Track 3" .. "Track 1".
+    gMediaProvider.exec("update music set name=title where iscue=1", nullptr, nullptr);
+    writeFile(world.root.at(dir + "/a.cue"), "FILE \"a.flac\" WAVE\n");
+    writeFile(world.root.at(dir + "/b.txt"), "notes");
+    writeFile(world.root.at(dir + "/.hidden.flac"), "x");
+    makeDirs(world.root.at(dir + "/sub"));
+    makeDirs(world.root.at(dir + "/System Volume Information"));
+    makeDirs(world.root.at(dir + "/Zed"));
+    writeFile(world.root.at(dir + "/Mix.m3u"), "a.flac\r\n");
+    choose(shown()[0]);  // card 1
+    EXPECT_EQ(1, finder->depth());
+    choose("FinderA");
+    EXPECT_EQ(2, finder->depth());
+    EXPECT_EQ(dir, finder->path());
+    EXPECT_EQ(std::vector<std::string>(
+                  {"sub", "Zed", "a.flac", "Track 3", "Track 2", "Track 1", "Mix.m3u"}),
+              shown());
+
+    // A track plays its folder from that track.
+    choose("Track 2");
+    EXPECT_EQ("Track 2", title());
+    EXPECT_EQ(3, gPlayinglist->getCount());
+    EXPECT_EQ(1, gPlayinglist->getCurrent());
+    finder->back();
+    EXPECT_EQ(1, finder->depth());
+    EXPECT_EQ("/mnt/firstsd", finder->path());
+    finder->back();
+    EXPECT_EQ(0, finder->depth());
+}
+
+TEST_F(Finder, ATapPlaysTheFoldersOwnSongsInNameOrder) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    const std::string dir = "/mnt/firstsd/Five_%";
+    for (const char* n : {"e", "c", "a", "d", "b"})
+        song(dir + "/" + n + ".flac", std::string("five ") + n);
+    song(dir + "/deeper/f.flac", "below");
+    song("/mnt/firstsd/Five_%x/g.flac", "neighbour");
+    choose(shown()[0]);
+    choose("Five_%");
+    EXPECT_EQ(
+        std::vector<std::string>({"deeper", "a.flac", "b.flac", "c.flac", "d.flac", "e.flac"}),
+        shown());
+    choose("c.flac");
+    ASSERT_EQ(5, gPlayinglist->getCount());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string("five ") + char('a' + i), gPlayinglist->getItem(i)->title);
+    }
+    EXPECT_EQ(2, gPlayinglist->getCurrent());
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(static_cast<View*>(view), gViewManager.mViewZAxis.getTopRoot());
+}
+
+TEST_F(Finder, BackRestoresEachDepthsScrollAndRemovalReturnsToTheDevices) {
+    const std::string dir = "/mnt/firstsd/Deep";
+    for (int i = 0; i < 20; ++i) makeDirs(world.root.at(dir + "/f" + std::to_string(10 + i)));
+    makeDirs(world.root.at(dir + "/f29/inner"));
+    choose(shown()[0]);
+    choose("Deep");
+    finder->list()->setScrollY(-500);
+    choose("f29");
+    EXPECT_EQ(0, finder->list()->getScrollY());
+    finder->back();
+    EXPECT_EQ(-500, finder->list()->getScrollY());
+    EXPECT_EQ(dir, finder->path());
+
+    // Card 2 going does not concern card 1's folders; card 1 going does.
+    finder->onDeviceChange(DBT_SDCARD_REMOVE, 2 << 8);
+    EXPECT_EQ(2, finder->depth());
+    finder->onDeviceChange(DBT_SDCARD_REMOVE, 1 << 8);
+    EXPECT_EQ(0, finder->depth());
+    EXPECT_EQ("/mnt", finder->path());
+}
+
+TEST_F(Finder, ASongTheLibraryDoesNotKnowIsScannedThenPlayed) {
+    setenv("TAVRO_AUDIO_PACE", "1", 1);
+    const std::string dir = "/mnt/firstsd/Fresh";
+    std::string flac = flacFile();
+    for (const char* n : {"x.flac", "y.flac"}) {
+        makeDirs(world.root.at(dir));
+        ASSERT_EQ(0, runProgram({"cp", flac, world.root.at(dir + "/" + n)}));
+    }
+    choose(shown()[0]);
+    choose("Fresh");
+    choose("y.flac");
+    EXPECT_EQ(dir + "/y.flac", std::string(view->getNeedPlayPath()));
+    ASSERT_TRUE(runUntil([] { return gPlayinglist->getCount() == 2; }, 60000));
+    EXPECT_EQ(1, gPlayinglist->getCurrent());
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(2, countSongsUnder(gMediaProvider, dir.c_str()));
+    if (gPlayer.mMediaScannerView != nullptr) gPlayer.dismissMediaScannerView();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace tavro
