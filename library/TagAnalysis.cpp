@@ -1,25 +1,15 @@
 #include "library/TagAnalysis.h"
 
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-#include <vector>
-
-#include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
+#include "library/CoverLoader.h"
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
-#include "platform/DevicePath.h"
-#include "runtime/Log.h"
-#include "runtime/Mutex.h"
-#include "runtime/Thread.h"
 
 namespace tavro {
-
-const char* const kAlbumImageDir = "/data/.album_img";
 
 std::string replaceQuotes(const std::string& text) {
     std::string out(text);
@@ -56,51 +46,6 @@ std::string folderName(const std::string& path) {
 int32_t tagNumber(const char* tag, int32_t missing) {
     return tag ? leadingInt(tag) : missing;
 }
-
-// Writes a decoded cover into the cache; the folder is made when missing.
-bool storeCover(const std::string& cachePath, const PixelHolder& holder) {
-    if (holder.width <= 0 || holder.height <= 0 || holder.pixels == nullptr) return false;
-    if (!sysExists(kAlbumImageDir) && sysMkdir(kAlbumImageDir, 0777) != 0 && errno != EEXIST) {
-        LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
-        return false;
-    }
-    return BitmapFactory::writeRawImage(cachePath.c_str(), holder.pixels, holder.width,
-                                        holder.height) == 1;
-}
-
-// Cache files being made right now. The four workers meet the songs of one folder side
-// by side; a second worker that wants the same picture waits for the first rather than
-// writing the same file beside it (one of the two writes would fail and leave its song
-// without a cover).
-class CoverClaim {
-public:
-    explicit CoverClaim(const std::string& cachePath) : mPath(cachePath) {
-        for (;;) {
-            {
-                MutexGuard guard(sLock);
-                if (std::find(sBusy.begin(), sBusy.end(), mPath) == sBusy.end()) {
-                    sBusy.push_back(mPath);
-                    return;
-                }
-            }
-            sleep(2);
-        }
-    }
-    ~CoverClaim() {
-        MutexGuard guard(sLock);
-        sBusy.erase(std::find(sBusy.begin(), sBusy.end(), mPath));
-    }
-    CoverClaim(const CoverClaim&) = delete;
-    CoverClaim& operator=(const CoverClaim&) = delete;
-
-private:
-    static Mutex sLock;
-    static std::vector<std::string> sBusy;
-    std::string mPath;
-};
-
-Mutex CoverClaim::sLock;
-std::vector<std::string> CoverClaim::sBusy;
 
 }  // namespace
 
@@ -152,47 +97,6 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
     item->addInt("duration", tagNumber(tags.tags[kTagDuration], 0));
     item->add("img_path", imgPath ? imgPath : "(null)");
     item->add("coverimg_path", coverImgPath ? coverImgPath : "(null)");
-}
-
-void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
-                  const std::string& folderPicture, std::string* imgPath,
-                  std::string* coverImgPath) {
-    *imgPath = "(null)";
-    *coverImgPath = "(null)";
-    if (kind >= 0) {
-        std::string cache = std::string(kAlbumImageDir) + "/" + (songMd5 ? songMd5 : "");
-        CoverClaim claim(cache);
-        if (sysExists(cache.c_str())) {
-            *imgPath = cache;
-            return;
-        }
-        if (size > 0 && bytes != nullptr) {
-            PixelHolder holder;
-            if (BitmapFactory::decodeMemory(&holder, bytes, static_cast<size_t>(size), kCoverSide,
-                                            kCoverSide) == 1 &&
-                storeCover(cache, holder)) {
-                *imgPath = cache;
-            }
-        }
-        return;
-    }
-    if (folderPicture.empty()) return;
-    char pictureMd5[33];
-    fingerprint(folderPicture.c_str(), pictureMd5);
-    std::string cache = std::string(kAlbumImageDir) + "/" + pictureMd5;
-    CoverClaim claim(cache);
-    if (sysExists(cache.c_str())) {
-        *imgPath = cache;
-        *coverImgPath = folderPicture;
-        return;
-    }
-    LOG_INFO("info.cover.getString()=%s", folderPicture.c_str());
-    PixelHolder holder;
-    if (BitmapFactory::decodeFile(&holder, folderPicture.c_str(), kCoverSide, kCoverSide) == 1 &&
-        storeCover(cache, holder)) {
-        *imgPath = cache;
-        *coverImgPath = folderPicture;
-    }
 }
 
 void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry) {

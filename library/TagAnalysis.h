@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "library/CoverLoader.h"
+
 namespace tavro {
 
 class CursorItem;
 class mediaprovider;
 struct AudioFileEntry;
-
-// Size of a cached cover's side in pixels.
-const int kCoverSide = 219;
-// Folder of the cover cache.
-extern const char* const kAlbumImageDir;
 
 // The tag values one analysis uses, by tag index (null: missing).
 struct TagTexts {
@@ -31,12 +28,6 @@ std::string semicolonRule(const std::string& text);
 // cover columns are img_path and coverimg_path as given.
 void buildTagItem(CursorItem* item, const char* path, const char* md5, int generation,
                   const TagTexts& tags, const char* imgPath, const char* coverImgPath);
-
-// Decides the cover columns. kind and bytes come from the reader (kind -1: none);
-// folderPicture may be empty. Decodes and writes the cache file when it is missing.
-void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
-                  const std::string& folderPicture, std::string* imgPath,
-                  std::string* coverImgPath);
 
 // Scanner threads; blocks on file I/O and decoding. Analyses one walk entry into item,
 // stamped with the provider's current scan generation.

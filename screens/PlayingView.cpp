@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/AudioTagReader.h"
+#include "library/CoverLoader.h"
 #include "library/FolderSongs.h"
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
@@ -34,7 +35,7 @@ Rect box(int x, int y, int w, int h) {
     return Rect(x, y, x + w, y + h);
 }
 
-const int kCoverSide = 480;
+const int kShownCoverSide = 480;
 const int kThumbSide = 200;
 const int kPlayModeImages[4] = {IMG_PLAY_MODE_INDICATOR_IN_ORDER,
                                 IMG_PLAY_MODE_INDICATOR_REPEAT_ALL, IMG_PLAY_MODE_INDICATOR_SHUFFLE,
@@ -258,31 +259,8 @@ void PlayingView::showStreamAndCover(const MediaInfo& entry) {
         reader.open(entry.path);
         snprintf(mShownInfo, sizeof mShownInfo, "%dbit / %.1fkhz", int(reader.bitDepth),
                  reader.sampleRate / 1000.0);
-        bool shown = false;
-        if (hasText(entry.img_path)) {
-            if (hasText(entry.coverimg_path) && sysExists(entry.coverimg_path)) {
-                // The songs of an album share their folder's picture: decode it once.
-                shown = mShownCover && strcmp(mShownPicture, entry.coverimg_path) == 0;
-                if (!shown)
-                    shown = BitmapFactory::decodeFile(&mCoverBitmap, entry.coverimg_path,
-                                                      kCoverSide, kCoverSide) == 1;
-            }
-            if (!shown && reader.getCover() >= 1) {
-                const uint8_t* bytes = reader.coverBytes();
-                size_t size = size_t(reader.coverSize());
-                shown = BitmapFactory::decodeMemory(&mCoverBitmap, bytes, size, kCoverSide,
-                                                    kCoverSide) == 1;
-                if (shown && !sysExists(entry.img_path)) {
-                    // The cover cache went missing: write it again for the list screens.
-                    PixelHolder thumb;
-                    if (BitmapFactory::decodeMemory(&thumb, bytes, size, kThumbSide, kThumbSide) ==
-                            1 &&
-                        BitmapFactory::writeRawImage(entry.img_path, thumb.pixels, thumb.width,
-                                                     thumb.height) == 1)
-                        LOG_INFO("save file success");
-                }
-            }
-        }
+        bool shown = loadSongCover(entry, &reader, kShownCoverSide, kThumbSide,
+                                   mShownCover ? mShownPicture : nullptr, &mCoverBitmap);
         reader.close();
         copyText(mShownPath, sizeof mShownPath, entry.path);
         mShownCover = shown;

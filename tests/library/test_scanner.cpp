@@ -11,6 +11,7 @@
 #include "LibraryFixtures.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
+#include "library/CoverLoader.h"
 #include "library/MediaProvider.h"
 #include "library/TagAnalysis.h"
 #include "platform/LogSink.h"
@@ -195,6 +196,55 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
         if (walk.get(i)->path == "/mnt/firstsd/F/one.mp3")
             analyzeAudioID3(&db, &damaged, *walk.get(i));
     EXPECT_STREQ("(null)", damaged.get("img_path"));
+}
+
+// The now-playing screen's picture of a song follows the rows the scan wrote: the folder
+// picture first, else the embedded one, whose lost cache file is written again.
+TEST_F(Scanner, ASongsPictureComesFromItsFolderPictureElseFromTheFile) {
+    place("mp3v23.mp3", "/mnt/firstsd/E/embedded.mp3");
+    place("plain.mp3", "/mnt/firstsd/E/plain.mp3");
+    place("folder.png", "/mnt/firstsd/E/folder.png");
+    test::writeFile(root.at("/mnt/firstsd/E/damaged.png"), "not a picture");
+    const std::string cache = "/data/.album_img/SONG";
+    struct Case {
+        const char* name;
+        const char* song;
+        const char* img;
+        const char* cover;
+        const char* held;
+        bool shown;
+        int decodedSide;  // 0: out left empty
+        bool cacheWritten;
+    } cases[] = {
+        {"no cached cover", "embedded.mp3", "(null)", "(null)", nullptr, false, 0, false},
+        {"folder picture", "plain.mp3", "/data/.album_img/SONG", "/mnt/firstsd/E/folder.png",
+         nullptr, true, 48, false},
+        {"folder picture already held", "plain.mp3", "/data/.album_img/SONG",
+         "/mnt/firstsd/E/folder.png", "/mnt/firstsd/E/folder.png", true, 0, false},
+        {"embedded, cache gone", "embedded.mp3", "/data/.album_img/SONG", "(null)", nullptr, true,
+         48, true},
+        {"damaged folder picture", "embedded.mp3", "/data/.album_img/SONG",
+         "/mnt/firstsd/E/damaged.png", nullptr, true, 48, true},
+        {"neither", "plain.mp3", "/data/.album_img/SONG", "/mnt/firstsd/E/gone.png", nullptr, false,
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The cache folder itself may have gone with the file.
+        test::runProgram({"rm", "-rf", root.at("/data/.album_img")});
+        const std::string song = std::string("/mnt/firstsd/E/") + c.song;
+        MediaInfo entry;
+        MediaInfo::setText(entry.path, song.c_str());
+        MediaInfo::setText(entry.img_path, c.img);
+        MediaInfo::setText(entry.coverimg_path, c.cover);
+        AudioTagReader reader;
+        reader.open(song.c_str());
+        PixelHolder out;
+        EXPECT_EQ(c.shown, loadSongCover(entry, &reader, 48, 20, c.held, &out));
+        EXPECT_EQ(c.decodedSide, out.width);
+        EXPECT_EQ(c.decodedSide, out.height);
+        EXPECT_EQ(c.cacheWritten ? 8 + 20 * 20 * 4 : -1, fileSize(root.at(cache)));
+    }
 }
 
 TEST_F(Scanner, WorkersMeetingOneFolderPictureAllGetItsCover) {

@@ -1,0 +1,132 @@
+#include "library/CoverLoader.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "library/MediaTypes.h"
+#include "platform/DevicePath.h"
+#include "runtime/Log.h"
+#include "runtime/Mutex.h"
+#include "runtime/Thread.h"
+
+namespace tavro {
+
+const char* const kAlbumImageDir = "/data/.album_img";
+
+namespace {
+
+// Cache files being made right now. The four workers meet the songs of one folder side
+// by side; a second worker that wants the same picture waits for the first rather than
+// writing the same file beside it (one of the two writes would fail and leave its song
+// without a cover).
+class CoverClaim {
+public:
+    explicit CoverClaim(const std::string& cachePath) : mPath(cachePath) {
+        for (;;) {
+            {
+                MutexGuard guard(sLock);
+                if (std::find(sBusy.begin(), sBusy.end(), mPath) == sBusy.end()) {
+                    sBusy.push_back(mPath);
+                    return;
+                }
+            }
+            sleep(2);
+        }
+    }
+    ~CoverClaim() {
+        MutexGuard guard(sLock);
+        sBusy.erase(std::find(sBusy.begin(), sBusy.end(), mPath));
+    }
+    CoverClaim(const CoverClaim&) = delete;
+    CoverClaim& operator=(const CoverClaim&) = delete;
+
+private:
+    static Mutex sLock;
+    static std::vector<std::string> sBusy;
+    std::string mPath;
+};
+
+Mutex CoverClaim::sLock;
+std::vector<std::string> CoverClaim::sBusy;
+
+}  // namespace
+
+bool storeCover(const char* cachePath, const PixelHolder& holder) {
+    if (holder.width <= 0 || holder.height <= 0 || holder.pixels == nullptr) return false;
+    if (!sysExists(kAlbumImageDir) && sysMkdir(kAlbumImageDir, 0777) != 0 && errno != EEXIST) {
+        LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
+        return false;
+    }
+    return BitmapFactory::writeRawImage(cachePath, holder.pixels, holder.width, holder.height) == 1;
+}
+
+bool cacheCoverBytes(const char* cachePath, const uint8_t* bytes, size_t size, int side) {
+    PixelHolder holder;
+    return BitmapFactory::decodeMemory(&holder, bytes, size, side, side) == 1 &&
+           storeCover(cachePath, holder);
+}
+
+bool cacheCoverFile(const char* cachePath, const char* picturePath, int side) {
+    PixelHolder holder;
+    return BitmapFactory::decodeFile(&holder, picturePath, side, side) == 1 &&
+           storeCover(cachePath, holder);
+}
+
+void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
+                  const std::string& folderPicture, std::string* imgPath,
+                  std::string* coverImgPath) {
+    *imgPath = "(null)";
+    *coverImgPath = "(null)";
+    if (kind >= 0) {
+        std::string cache = std::string(kAlbumImageDir) + "/" + (songMd5 ? songMd5 : "");
+        CoverClaim claim(cache);
+        if (sysExists(cache.c_str())) {
+            *imgPath = cache;
+            return;
+        }
+        if (size > 0 && bytes != nullptr &&
+            cacheCoverBytes(cache.c_str(), bytes, static_cast<size_t>(size), kCoverSide))
+            *imgPath = cache;
+        return;
+    }
+    if (folderPicture.empty()) return;
+    char pictureMd5[33];
+    fingerprint(folderPicture.c_str(), pictureMd5);
+    std::string cache = std::string(kAlbumImageDir) + "/" + pictureMd5;
+    CoverClaim claim(cache);
+    if (sysExists(cache.c_str())) {
+        *imgPath = cache;
+        *coverImgPath = folderPicture;
+        return;
+    }
+    LOG_INFO("info.cover.getString()=%s", folderPicture.c_str());
+    if (cacheCoverFile(cache.c_str(), folderPicture.c_str(), kCoverSide)) {
+        *imgPath = cache;
+        *coverImgPath = folderPicture;
+    }
+}
+
+bool loadSongCover(const MediaInfo& entry, AudioTagReader* reader, int side, int thumbSide,
+                   const char* held, PixelHolder* out) {
+    if (out == nullptr || !hasText(entry.img_path)) return false;
+    if (hasText(entry.coverimg_path) && sysExists(entry.coverimg_path)) {
+        // The songs of an album share their folder's picture: decode it once.
+        if (held != nullptr && strcmp(held, entry.coverimg_path) == 0) return true;
+        if (BitmapFactory::decodeFile(out, entry.coverimg_path, side, side) == 1) return true;
+    }
+    if (reader == nullptr || reader->getCover() < 1) return false;
+    const uint8_t* bytes = reader->coverBytes();
+    size_t size = size_t(reader->coverSize());
+    if (BitmapFactory::decodeMemory(out, bytes, size, side, side) != 1) return false;
+    // The cache went missing: write it again for the list screens.
+    if (!sysExists(entry.img_path) && cacheCoverBytes(entry.img_path, bytes, size, thumbSide))
+        LOG_INFO("save file success");
+    return true;
+}
+
+}  // namespace tavro
