@@ -144,58 +144,66 @@ int Playlist::play(const wchar_t* /*path*/) {
     mHandedOver = false;
     char path[1024];
     copyPath(path, entry->path);
-    bool samePath = strcmp(mCurrentPath, path) == 0;
-
-    if (entry->iscue == 0 && samePath && isPlayingNow()) {
-        mGaplessPlay = 0;
-        mService->seekTo(kRestartAt);
-        return 0;
-    }
-    if (entry->iscue == 1 && samePath && mCurrentCueStart == entry->cuestart && isPlayingNow()) {
-        mGaplessPlay = 0;
-        mService->seekTo(mCurrentCueStart);
-        return 0;
-    }
-    if (entry->iscue == 1 && samePath && mCurrentCueStart != entry->cuestart && isPlayingNow()) {
-        mGaplessPlay = 0;
-        mNeedGapless = 0;
-        LOG_INFO("cue playing");
-        // A track that follows on in the file: the head already stands in the gap
-        // before it (the last track's stored length ends short of it), so seeking would
-        // skip that gap. Play through instead; also when a late timer tick finds the
-        // head already inside the track that follows, where a seek back would repeat.
-        int position = mService->getCurrentPosition();
-        bool following = mCurrentCueStart >= 0 && mCurrentCueStart < entry->cuestart;
-        bool through = position >= entry->cuestart - kCueGap &&
-                       (position <= entry->cuestart ||
-                        (following && position < entry->cuestart + entry->duration));
-        if (!through) mService->seekTo(entry->cuestart);
-        copyPath(mCurrentPath, path);
-        mCurrentIsCue = entry->iscue;
-        mCurrentCueStart = entry->cuestart;
-        return 0;
-    }
+    if (strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry)) return 0;
 
     copyPath(mCurrentPath, path);
     mCurrentIsCue = entry->iscue;
     mCurrentCueStart = entry->iscue == 1 ? entry->cuestart : -1;
 
+    // The song that would follow; arming the gapless successor may settle it again.
     int count = getCount();
     int next = mPlayMode == PLAY_SHUFFLE ? moveRandom(false) : nextIndexAfter(mCurrent);
     mNextIndex = next;
     char nextPath[1024] = "";
-    bool nextIsCue = false;
     if (next >= 0 && next < count) {
         MediaInfo* n = getItem(next);
-        if (hasPath(n)) {
-            copyPath(nextPath, n->path);
-            nextIsCue = n->iscue == 1;
-        }
+        if (hasPath(n)) copyPath(nextPath, n->path);
     }
 
     if (!isPlayableFile(path)) return -3;
+    startNewSource(entry, path, handedOver);
+    LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
+    armGaplessSuccessor(count, nextPath);
+    {
+        MutexGuard guard(mLock);
+        if (!mUseBootInfo && mCurrent >= 0 && mCurrent < int(mEntries.size()))
+            mEntries[size_t(mCurrent)].played = 1;
+    }
+    mPlayStartTime = nowMs();
+    setWakeLock();
+    return 0;
+}
 
-    bool continued = false;
+bool Playlist::playSameSongAgain(MediaInfo* entry) {
+    if (entry->iscue == 0) {
+        mGaplessPlay = 0;
+        mService->seekTo(kRestartAt);
+        return true;
+    }
+    if (entry->iscue != 1) return false;
+    mGaplessPlay = 0;
+    if (mCurrentCueStart == entry->cuestart) {
+        mService->seekTo(mCurrentCueStart);
+        return true;
+    }
+    mNeedGapless = 0;
+    LOG_INFO("cue playing");
+    // A track that follows on in the file: the head already stands in the gap before it
+    // (the last track's stored length ends short of it), so seeking would skip that gap.
+    // Play through instead; also when a late timer tick finds the head already inside the
+    // track that follows, where a seek back would repeat.
+    int position = mService->getCurrentPosition();
+    bool following = mCurrentCueStart >= 0 && mCurrentCueStart < entry->cuestart;
+    bool through = position >= entry->cuestart - kCueGap &&
+                   (position <= entry->cuestart ||
+                    (following && position < entry->cuestart + entry->duration));
+    if (!through) mService->seekTo(entry->cuestart);
+    mCurrentIsCue = entry->iscue;
+    mCurrentCueStart = entry->cuestart;
+    return true;
+}
+
+void Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOver) {
     if (entry->iscue == 0 && mNeedGapless && mGapless > 0 && strcmp(mNextPath, path) == 0 &&
         handedOver && isPlayingNow()) {
         // The service already plays this song: it followed the last one gaplessly.
@@ -209,53 +217,52 @@ int Playlist::play(const wchar_t* /*path*/) {
         }
         if (mServices.device != nullptr) mServices.device->setMute(lineMuteTest(path) ? 1 : 0, -1);
         // Same player: its events stay current (a very short song may end before this).
-        continued = true;
+        return;
     }
-    if (!continued) {
-        mGaplessPlay = 0;
-        stop();
-        ++mGeneration;
-        mLineMute = lineMuteTest(path) ? 1 : 0;
-        wchar_t wide[1024];
-        toWide(CP_UTF8, path, -1, wide, 1024);
-        setSource(wide);
-        if (selectOutputInterface() != 0) {
-            if (mService->prepare() == 1)
-                LOG_INFO("prepare() success!");
-            else
-                LOG_INFO("prepare() fail!");
-        }
-        bool cue = entry->iscue == 1;
-        if (cue && mServices.device != nullptr) {
-            MutexGuard guard(mUnmuteLock);
-            // An un-mute in flight must not undo this silence early.
-            mUnmutePending = true;
-            mUnmuteAt = Time::getMillisecond() + uint32_t(kCueUnmuteDelay);
-            mServices.device->setOutputLevel(0);
-        }
-        // Positions are set before the player starts, so nothing from the file's
-        // beginning reaches the output first.
-        if (cue) {
-            LOG_INFO("getPlayingItem()->cueStart=%d", entry->cuestart);
-            if (entry->cuestart > kResumeMinimum) mService->seekTo(entry->cuestart);
-            if (entry->add_time > kResumeMinimum) {
-                mService->seekTo(entry->add_time);
-                // Used once, like a song's: a later start must not jump back here.
-                clearResume(entry);
-            }
-        } else if (entry->add_time > kResumeMinimum) {
+    mGaplessPlay = 0;
+    stop();
+    ++mGeneration;
+    mLineMute = lineMuteTest(path) ? 1 : 0;
+    wchar_t wide[1024];
+    toWide(CP_UTF8, path, -1, wide, 1024);
+    setSource(wide);
+    if (selectOutputInterface() != 0) {
+        if (mService->prepare() == 1)
+            LOG_INFO("prepare() success!");
+        else
+            LOG_INFO("prepare() fail!");
+    }
+    bool cue = entry->iscue == 1;
+    if (cue && mServices.device != nullptr) {
+        MutexGuard guard(mUnmuteLock);
+        // An un-mute in flight must not undo this silence early.
+        mUnmutePending = true;
+        mUnmuteAt = Time::getMillisecond() + uint32_t(kCueUnmuteDelay);
+        mServices.device->setOutputLevel(0);
+    }
+    // Positions are set before the player starts, so nothing from the file's beginning
+    // reaches the output first.
+    if (cue) {
+        LOG_INFO("getPlayingItem()->cueStart=%d", entry->cuestart);
+        if (entry->cuestart > kResumeMinimum) mService->seekTo(entry->cuestart);
+        if (entry->add_time > kResumeMinimum) {
             mService->seekTo(entry->add_time);
+            // Used once, like a song's: a later start must not jump back here.
             clearResume(entry);
         }
-        if (mService->start() == 1)
-            LOG_INFO("start() success!");
-        else
-            LOG_INFO("start() fail!");
-        if (mServices.device != nullptr) mServices.device->setMute(mLineMute, -1);
-        if (cue) startUnmute(kCueUnmuteDelay);
+    } else if (entry->add_time > kResumeMinimum) {
+        mService->seekTo(entry->add_time);
+        clearResume(entry);
     }
-    LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
+    if (mService->start() == 1)
+        LOG_INFO("start() success!");
+    else
+        LOG_INFO("start() fail!");
+    if (mServices.device != nullptr) mServices.device->setMute(mLineMute, -1);
+    if (cue) startUnmute(kCueUnmuteDelay);
+}
 
+void Playlist::armGaplessSuccessor(int count, char* nextPath) {
     bool armed = false;
     if (mCurrentIsCue) {
         // A track ends inside its file; nothing can follow it gaplessly.
@@ -264,13 +271,12 @@ int Playlist::play(const wchar_t* /*path*/) {
     } else if (mPlayMode != PLAY_SHUFFLE && mPlayMode != PLAY_REPEAT_ONE && mGapless > 0 &&
                count > 0) {
         // Repeat-one plays the same song again; a successor would be heard first.
-        next = nextIndexAfter(mCurrent);
+        int next = nextIndexAfter(mCurrent);
         mNextIndex = next;
         MediaInfo* n = getItem(next);
         if (hasPath(n)) {
             copyPath(nextPath, n->path);
-            nextIsCue = n->iscue == 1;
-            if (!nextIsCue && mService->setNextSongForGapless(nextPath) == 1) {
+            if (n->iscue != 1 && mService->setNextSongForGapless(nextPath) == 1) {
                 LOG_INFO("playnextpath===%s", nextPath);
                 mNeedGapless = 1;
                 mService->setGaplessMode(kGaplessOn);
@@ -283,14 +289,6 @@ int Playlist::play(const wchar_t* /*path*/) {
         mService->setGaplessMode(0);
     }
     copyPath(mNextPath, nextPath);
-    {
-        MutexGuard guard(mLock);
-        if (!mUseBootInfo && mCurrent >= 0 && mCurrent < int(mEntries.size()))
-            mEntries[size_t(mCurrent)].played = 1;
-    }
-    mPlayStartTime = nowMs();
-    setWakeLock();
-    return 0;
 }
 
 void Playlist::setSource(const wchar_t* path) {

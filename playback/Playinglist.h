@@ -270,6 +270,18 @@ private:
     void clearResume(MediaInfo* entry);
     void commonNext();
     void playOnPastMissing();
+    // The three cases of play, on play's thread. The song already playing asked again:
+    // back to its start, or to its cue track (answers false when the entry is neither a
+    // plain song nor a cue track, and play goes on as for a new source).
+    bool playSameSongAgain(MediaInfo* entry);
+    // A new source: the song that the service already plays gaplessly is taken over,
+    // anything else is stopped, prepared and started from its start, cue start or resume
+    // position. Blocks while the output and the player are set up.
+    void startNewSource(MediaInfo* entry, const char* path, bool handedOver);
+    // Hands the song after the current one to the service for a gapless change when mode
+    // and setting allow it, else switches gapless off; the path noted as next ends in
+    // mNextPath (nextPath, 1024 bytes, is the one play found and may be replaced).
+    void armGaplessSuccessor(int count, char* nextPath);
     // A file play can start: present and longer than a header's first bytes.
     static bool isPlayableFile(const char* path);
     int nextIndexAfter(int index);
