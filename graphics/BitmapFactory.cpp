@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "graphics/FFmpegHandles.h"
 #include "platform/DevicePath.h"
+#include "platform/FFmpegHandles.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libswscale/swscale.h>
 }
 
 namespace tavro {

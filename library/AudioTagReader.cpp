@@ -9,6 +9,8 @@ extern "C" {
 #include <stdlib.h>
 #include <string.h>
 
+#include <utility>
+
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
@@ -66,26 +68,24 @@ int AudioTagReader::open(const char* devicePath) {
         printf("Cannot open file %s\n", devicePath ? devicePath : "(null)");
         return 0;
     }
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, host, nullptr, nullptr) != 0) {
+    ff::FormatInput ctx;
+    if (ff::openInput(&ctx, host) != 0) {
         printf("Cannot open file %s\n", devicePath);
         return 0;
     }
-    if (avformat_find_stream_info(ctx, nullptr) < 0) {
+    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         printf("Cannot find stream information\n");
-        avformat_close_input(&ctx);
         return 0;
     }
-    int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int audio = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0 || ctx->streams[audio]->codecpar == nullptr) {
         printf("The file named %s does not support !!!\n", devicePath);
-        avformat_close_input(&ctx);
         return 0;
     }
-    mContext = ctx;
+    mContext = std::move(ctx);
     mAudioStream = audio;
     readStreamFigures();
-    int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int video = av_find_best_stream(mContext.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0) {
         printf("The file named %s does not contain an cover image !!!\n", devicePath);
         return 1;
@@ -199,8 +199,7 @@ int AudioTagReader::getCover() {
 }
 
 void AudioTagReader::close() {
-    if (mContext != nullptr) avformat_close_input(&mContext);
-    mContext = nullptr;
+    mContext.reset();
     free(mCover);
     mCover = nullptr;
     mCoverSize = 0;

@@ -5,9 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/FFmpegHandles.h"
 #include "runtime/Object.h"
-
-struct AVFormatContext;
 
 namespace tavro {
 
@@ -64,7 +63,7 @@ private:
     void readStreamFigures();
     void readCover(const char* devicePath);
 
-    AVFormatContext* mContext = nullptr;
+    ff::FormatInput mContext;
     int mAudioStream = -1;
     int mCoverStream = -1;
     int mCoverKind = -1;

@@ -7,23 +7,10 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <memory>
-
+#include "platform/FFmpegHandles.h"
 #include "runtime/Log.h"
 
 namespace tavro {
-
-namespace {
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-}  // namespace
 
 int writePng(const char* hostPath, const uint32_t* pixels, int width, int height, int stride,
              bool keepAlpha) {
@@ -33,9 +20,9 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
         LOG_ERROR("no PNG encoder");
         return -1;
     }
-    std::unique_ptr<AVCodecContext, CodecContextFree> ctx(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    ff::CodecContext ctx(avcodec_alloc_context3(codec));
+    ff::Frame frame(av_frame_alloc());
+    ff::Packet packet(av_packet_alloc());
     if (!ctx || !frame || !packet) return -1;
     ctx->width = width;
     ctx->height = height;
@@ -60,7 +47,8 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
             if (keepAlpha) *row++ = uint8_t(c >> 24);
         }
     }
-    if (avcodec_send_frame(ctx.get(), frame.get()) < 0 || avcodec_send_frame(ctx.get(), nullptr) < 0)
+    if (avcodec_send_frame(ctx.get(), frame.get()) < 0 ||
+        avcodec_send_frame(ctx.get(), nullptr) < 0)
         return -1;
     FILE* f = fopen(hostPath, "wb");
     if (f == nullptr) {

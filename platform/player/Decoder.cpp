@@ -118,10 +118,10 @@ Decoder::~Decoder() {
 }
 
 void Decoder::closeAll() {
-    if (mFrame != nullptr) av_frame_free(&mFrame);
-    if (mPacket != nullptr) av_packet_free(&mPacket);
-    if (mCodec != nullptr) avcodec_free_context(&mCodec);
-    if (mFormatCtx != nullptr) avformat_close_input(&mFormatCtx);
+    mFrame.reset();
+    mPacket.reset();
+    mCodec.reset();
+    mFormatCtx.reset();
 }
 
 const char* Decoder::codecName() const {
@@ -143,19 +143,17 @@ int Decoder::open(const char* uri) {
         LOG_ERROR("refused path %s", uri);
         return -1;
     }
-    int err = avformat_open_input(&mFormatCtx, host, nullptr, nullptr);
-    if (err < 0) {
+    if (tavro::ff::openInput(&mFormatCtx, host) < 0) {
         LOG_ERROR("can't open %s", uri);
-        mFormatCtx = nullptr;
         return -1;
     }
-    if (avformat_find_stream_info(mFormatCtx, nullptr) < 0) {
+    if (avformat_find_stream_info(mFormatCtx.get(), nullptr) < 0) {
         LOG_ERROR("no stream information in %s", uri);
         closeAll();
         return -1;
     }
     const AVCodec* codec = nullptr;
-    mStream = av_find_best_stream(mFormatCtx, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    mStream = av_find_best_stream(mFormatCtx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (mStream < 0 || codec == nullptr) {
         LOG_ERROR("no audio stream in %s", uri);
         closeAll();
@@ -164,23 +162,23 @@ int Decoder::open(const char* uri) {
     for (unsigned i = 0; i < mFormatCtx->nb_streams; ++i)
         if (int(i) != mStream) mFormatCtx->streams[i]->discard = AVDISCARD_ALL;
     AVStream* st = mFormatCtx->streams[mStream];
-    mCodec = avcodec_alloc_context3(codec);
-    mPacket = av_packet_alloc();
-    mFrame = av_frame_alloc();
+    mCodec.reset(avcodec_alloc_context3(codec));
+    mPacket.reset(av_packet_alloc());
+    mFrame.reset(av_frame_alloc());
     if (mCodec == nullptr || mPacket == nullptr || mFrame == nullptr ||
-        avcodec_parameters_to_context(mCodec, st->codecpar) < 0) {
+        avcodec_parameters_to_context(mCodec.get(), st->codecpar) < 0) {
         closeAll();
         return -1;
     }
     mCodec->pkt_timebase = st->time_base;
-    if (avcodec_open2(mCodec, codec, nullptr) < 0) {
+    if (avcodec_open2(mCodec.get(), codec, nullptr) < 0) {
         LOG_ERROR("can't open the %s decoder for %s", codec->name, uri);
         closeAll();
         return -1;
     }
     mFormat.sampleRate = mCodec->sample_rate;
     mFormat.channels = mCodec->ch_layout.nb_channels;
-    mFormat.bitsPerSample = bitsFor(mCodec);
+    mFormat.bitsPerSample = bitsFor(mCodec.get());
     if (!mFormat.valid()) {
         LOG_ERROR("unsupported audio in %s: %d Hz, %d channels, %s", uri, mFormat.sampleRate,
                   mFormat.channels, av_get_sample_fmt_name(mCodec->sample_fmt));
@@ -239,10 +237,10 @@ void Decoder::readGaplessInfo() {
 bool Decoder::decodeMore() {
     for (;;) {
         if (mDrained) return false;
-        int ret = avcodec_receive_frame(mCodec, mFrame);
+        int ret = avcodec_receive_frame(mCodec.get(), mFrame.get());
         if (ret == 0) {
-            convert(mFrame);
-            av_frame_unref(mFrame);
+            convert(mFrame.get());
+            av_frame_unref(mFrame.get());
             mErrors = 0;
             if (mBufFrames > 0) return true;
             continue;
@@ -263,24 +261,24 @@ bool Decoder::decodeMore() {
             mDrained = true;
             return false;
         }
-        ret = av_read_frame(mFormatCtx, mPacket);
+        ret = av_read_frame(mFormatCtx.get(), mPacket.get());
         if (ret < 0) {
             mInputDone = true;
-            avcodec_send_packet(mCodec, nullptr);
+            avcodec_send_packet(mCodec.get(), nullptr);
             continue;
         }
         if (mPacket->stream_index != mStream) {
-            av_packet_unref(mPacket);
+            av_packet_unref(mPacket.get());
             continue;
         }
         if (!mPrimingChecked) {
             mPrimingChecked = true;
             size_t size = 0;
-            if (av_packet_get_side_data(mPacket, AV_PKT_DATA_SKIP_SAMPLES, &size) != nullptr)
+            if (av_packet_get_side_data(mPacket.get(), AV_PKT_DATA_SKIP_SAMPLES, &size) != nullptr)
                 mPriming = 0;
         }
-        ret = avcodec_send_packet(mCodec, mPacket);
-        av_packet_unref(mPacket);
+        ret = avcodec_send_packet(mCodec.get(), mPacket.get());
+        av_packet_unref(mPacket.get());
         if (ret < 0 && ret != AVERROR(EAGAIN)) {
             if (mErrors == 0) LOG_WARN("undecodable data in %s", mUri.c_str());
             if (++mErrors > kMaxErrors) {
@@ -373,21 +371,21 @@ int Decoder::seek(int64_t frame) {
         mHavePts ? mOriginPts : (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
     int64_t ts = origin + av_rescale_q(from, AVRational{1, mFormat.sampleRate}, st->time_base);
     if (from == 0) ts = origin < 0 ? origin : 0;
-    int ret = av_seek_frame(mFormatCtx, mStream, ts, AVSEEK_FLAG_BACKWARD);
-    if (ret < 0) ret = avformat_seek_file(mFormatCtx, mStream, INT64_MIN, ts, ts, 0);
+    int ret = av_seek_frame(mFormatCtx.get(), mStream, ts, AVSEEK_FLAG_BACKWARD);
+    if (ret < 0) ret = avformat_seek_file(mFormatCtx.get(), mStream, INT64_MIN, ts, ts, 0);
     if (ret < 0 && from > 0) {
         // Some demuxers cannot search near the end; decoding on from the start lands
         // exactly too, only slower.
         from = 0;
         ts = origin < 0 ? origin : 0;
-        ret = av_seek_frame(mFormatCtx, mStream, ts, AVSEEK_FLAG_BACKWARD);
-        if (ret < 0) ret = av_seek_frame(mFormatCtx, -1, 0, AVSEEK_FLAG_BYTE);
+        ret = av_seek_frame(mFormatCtx.get(), mStream, ts, AVSEEK_FLAG_BACKWARD);
+        if (ret < 0) ret = av_seek_frame(mFormatCtx.get(), -1, 0, AVSEEK_FLAG_BYTE);
     }
     if (ret < 0) {
         LOG_ERROR("seek to frame %lld failed in %s", (long long)frame, mUri.c_str());
         return -1;
     }
-    avcodec_flush_buffers(mCodec);
+    avcodec_flush_buffers(mCodec.get());
     mInputDone = false;
     mDrained = false;
     mErrors = 0;

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/FFmpegHandles.h"
 #include "platform/audio/AudioSink.h"
 
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVPacket;
 struct AVFrame;
 
 namespace omxal {
@@ -54,10 +52,10 @@ private:
     void readGaplessInfo();
 
     std::string mUri;
-    AVFormatContext* mFormatCtx = nullptr;
-    AVCodecContext* mCodec = nullptr;
-    AVPacket* mPacket = nullptr;
-    AVFrame* mFrame = nullptr;
+    tavro::ff::FormatInput mFormatCtx;
+    tavro::ff::CodecContext mCodec;
+    tavro::ff::Packet mPacket;
+    tavro::ff::Frame mFrame;
     int mStream = -1;
     tavro::AudioFormat mFormat;
     int64_t mTotal = -1;
