@@ -21,6 +21,28 @@ class AudioFileArray;
 class SqlStatement;
 class View;
 
+// What a library list is narrowed to: the values of a group the user opened, each one
+// optional (null: any). Values are library texts, "(null)" for a missing tag.
+struct MusicFilter {
+    const char* genre = nullptr;
+    const char* artist = nullptr;
+    const char* album = nullptr;
+};
+
+// Orders of a song list.
+enum SongOrder {
+    SONGS_BY_TITLE = 0,
+    SONGS_BY_ALBUM = 1,
+    SONGS_BY_ARTIST = 2,
+    SONGS_BY_ADDITION = 3,      // scan generation, oldest first
+    SONGS_BY_DISC_TRACK_NAME,   // an album's songs
+    SONGS_BY_DISC_TRACK_TITLE,  // an album's songs within an artist
+    SONGS_IN_TABLE_ORDER,
+};
+
+// The column a group list shows one row per value of.
+enum MusicGroup { GROUP_ALBUM = 0, GROUP_ARTIST = 1, GROUP_GENRE = 2 };
+
 // Notify codes the scanner posts as message 28 (param1 = code, param2 = value).
 enum ScannerNotify {
     MEDIA_SCANNER_START = 14,
@@ -85,6 +107,22 @@ public:
     int queryMusicIds(IntArray* out, const char* condition = nullptr);
     // Locked. The first column of every row of a complete SQL text.
     int queryIdsBySql(IntArray* out, const char* sql);
+    // Library lists (MediaQueries.cpp). Any thread; locked; values are bound, never pasted
+    // into the statement. A filter value "(null)" also matches rows whose column is NULL.
+    // Each appends and answers the rows added.
+    // Ids of the songs the filter lets through, in that order.
+    int querySongIds(IntArray* out, const MusicFilter& filter, int order);
+    int querySongs(MusicArray* out, const MusicFilter& filter, int order);
+    // One row per distinct value of the group's column among the filtered songs, ordered
+    // by the column's key (genres as SQLite groups them); a row stands for any one song of
+    // its group.
+    int queryGroupIds(IntArray* out, int group, const MusicFilter& filter);
+    int queryGroupRows(MusicArray* out, int group, const MusicFilter& filter);
+    // Ids of the library songs of a user playlist, in membership order.
+    int queryPlaylistSongIds(IntArray* out, int playlistId);
+    // The rows of the ids, in the order of the ids; ids not in the table are left out.
+    int queryMusicByIds(const IntArray& ids, MusicArray* out);
+
     // Not locked. id < 1: every row.
     int setInPlay(int value, int id);
     // Not locked. Only for id > 0.

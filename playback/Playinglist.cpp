@@ -240,6 +240,25 @@ void Playlist::addItemsById(const IntArray& ids) {
     mLoaded = 1;
 }
 
+void Playlist::replaceItems(const MusicArray& songs) {
+    std::vector<Entry> built;
+    size_t capacity = 100;
+    while (capacity < size_t(songs.count())) capacity *= 2;
+    built.reserve(capacity);
+    for (int i = 0; i < songs.count(); ++i) {
+        built.emplace_back();
+        built.back().info = *songs.get(i);
+        MediaInfo::setText(built.back().info.genre, "");
+        MediaInfo::setText(built.back().info.genre_key, "");
+    }
+    clearItems();
+    {
+        MutexGuard guard(mLock);
+        mEntries.swap(built);
+    }
+    mLoaded = 1;
+}
+
 int Playlist::removeItem(int index) {
     int count = getCount();
     LOG_INFO("removeItem count  nn==%d,=%d", count, index);

@@ -134,6 +134,10 @@ public:
     // Reads each id (not -1) from the music table and appends it when not queued.
     // Clears the card-removed flag on entry, like addItems.
     void addItemsById(const IntArray& ids);
+    // The queue becomes exactly these songs, in order, swapped in at once so that no
+    // reader sees it grow (a list read from the library holds no song twice). Sets
+    // mLoaded; mCurrent is left to the caller. Like clearItems, it abandons a restore.
+    void replaceItems(const MusicArray& songs);
     // Answers 1 when removed, 0 when refused. mCurrent is left to the caller.
     int removeItem(int index);
     // Empties the queue. While the saved queue is still loading, the restore is

@@ -32,8 +32,10 @@ enum MessageCode {
     VM_DEVICECHANGE = 29,     // application only
     VM_DEVICEBROADCAST = 30,  // to every view on the stack
     VM_PLAYEREVENT = 31,
-    VM_POWEROFF = 32,      // application only
-    VM_BACKLIGHTOFF = 33,  // application only
+    VM_POWEROFF = 32,         // application only
+    VM_BACKLIGHTOFF = 33,     // application only
+    VM_LISTITEMS = 34,        // items posted from another thread wait for a list
+    VM_BACKGROUND_DONE = 35,  // a view's own thread has finished its work
 };
 
 class Message : public Object {

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "device/DeviceManager.h"
 #include "device/PowerManager.h"
 #include "platform/KeyCodes.h"
@@ -111,6 +113,8 @@ public:
     void showDropDownView();
     // Generic: moves a non-null view to the bottom and focuses the new top.
     void dismissView(View* view);
+    // The now-playing screen, when it exists, shows the current song, play mode and time.
+    void refreshPlayingSong();
 
     // Application thread; blocks in a nested loop (messages keep flowing) until the box
     // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.
@@ -156,7 +160,8 @@ public:
     static constexpr int32_t kNoTouch = 0x7FFFFFFF;
     int32_t mTouchDownY = kNoTouch;
     int32_t mWallpaperId = 0;
-    uint8_t mstopPaint = 0;
+    // The library lists' painter threads stop adding rows once it is set (any thread).
+    std::atomic<uint8_t> mstopPaint{0};
     uint8_t mLibraryChanged = 0;
     // The library browser's chosen sort (0 title, 1 album, 2 artist, 3 addition).
     int32_t mSortKey = 0;
@@ -199,7 +204,6 @@ private:
     void playingNext();
     void playingPlayPause();
     void notifyPlaying(int code, int value);
-    void refreshPlayingSong();
     void refreshMusicFrame();
 };
 

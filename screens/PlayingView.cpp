@@ -20,6 +20,7 @@
 #include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
 #include "screens/MediaScannerView.h"
+#include "screens/MediaView.h"
 #include "screens/Player.h"
 #include "screens/Statusbar.h"
 #include "widgets/Button.h"
@@ -352,7 +353,8 @@ void PlayingView::showSeekTime() {
 }
 
 void PlayingView::currentMoved() {
-    // The music browser's list follows the current song once that browser exists.
+    if (MediaView* browser = MediaView::current())
+        browser->onNotify(nullptr, MediaView::NOTIFY_PLAYING_MOVED, 0);
 }
 
 // --- key hold ---

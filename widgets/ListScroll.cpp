@@ -35,6 +35,7 @@ int ListView::barDelta(int y) {
 }
 
 int ListView::onTouchDown(int x, int y, int32_t) {
+    takePostedItems();
     layoutIfDirty();
     setCapture();
     if (listStyle() == STYLE_STRIP) mScrollY = 0;
@@ -57,6 +58,7 @@ int ListView::onTouchDown(int x, int y, int32_t) {
     invalidate();
     mDownPoint.set(x, y);
     mMoved = false;
+    mDragging = false;
     mFling = false;
     mCartoon.stop();
     return 0;
@@ -74,6 +76,7 @@ int ListView::onTouchMove(int x, int y, int32_t) {
             dragVertical(mBarDrag ? barDelta(y) : delta, true);
         }
         mMoved = true;
+        mDragging = true;
     }
     return 0;
 }
@@ -84,6 +87,7 @@ int ListView::onTouchUp(int x, int y, int32_t) {
     int got = feedDetector(VM_TOUCHUP, x, y, &speed, &delta);
     releaseCapture();
     killTimer(kLongPressTimer);
+    mDragging = false;
     if (got) {
         if (listStyle() == STYLE_STRIP) {
             if (delta != 0) dragHorizontal(delta, true);

@@ -73,6 +73,7 @@ ListView::ListView(const wchar_t* text, View* parent, const Rect* rect, uint32_t
 ListView::~ListView() {
     killTimer(kLongPressTimer);
     for (ListNode* n : mItems) delete n;
+    dropPosted();
 }
 
 void ListView::setDefaults() {
@@ -121,16 +122,92 @@ void ListView::releaseTextures(ListNode* node) {
     node->selected.destory();
 }
 
-int ListView::insertItem(const ListItem* record) {
-    if (record == nullptr || record->subItem != 0 || record->item < 0 ||
-        (record->mask & kShownMask) == 0)
-        return -1;
+namespace {
+
+bool acceptable(const ListItem* record) {
+    return record != nullptr && record->subItem == 0 && record->item >= 0 &&
+           (record->mask & kShownMask) != 0;
+}
+
+ListNode* makeNode(const ListItem* record) {
     ListNode* node = new ListNode;
     node->record.item = record->item;
     node->record.stateMask = record->stateMask;
     node->record.reserved = record->reserved;
     if (!assignFields(&node->record, *record))
         LOG_ERROR("no memory for the text of item %d", record->item);
+    return node;
+}
+
+}  // namespace
+
+int ListView::postItem(const ListItem* record) {
+    if (!acceptable(record)) return -1;
+    // Built here, on the posting thread; the application thread only links it in.
+    ListNode* node = makeNode(record);
+    {
+        MutexGuard guard(mPostLock);
+        mPosted.push_back(node);
+    }
+    if (!mWakePosted.exchange(true)) postMessage(this, VM_LISTITEMS, 0, 0);
+    return 0;
+}
+
+void ListView::postScrollY(int offset) {
+    {
+        MutexGuard guard(mPostLock);
+        mPostedScroll = offset;
+    }
+    if (!mWakePosted.exchange(true)) postMessage(this, VM_LISTITEMS, 0, 0);
+}
+
+int ListView::postedCount() {
+    MutexGuard guard(mPostLock);
+    return int(mPosted.size());
+}
+
+int ListView::takePostedItems(bool repaint) {
+    std::vector<ListNode*> taken;
+    int scroll;
+    {
+        MutexGuard guard(mPostLock);
+        // Cleared under the lock: a post after this sees it clear and wakes the list again.
+        mWakePosted = false;
+        taken.swap(mPosted);
+        scroll = mPostedScroll;
+        mPostedScroll = kNoScroll;
+    }
+    if (taken.empty() && scroll == kNoScroll) return 0;
+    mItems.reserve(mItems.size() + taken.size());
+    for (ListNode* n : taken) {
+        n->index = int(mItems.size());
+        mItems.push_back(n);
+    }
+    if (!taken.empty()) mLayoutDirty = true;
+    if (scroll != kNoScroll) mScrollY = scroll;
+    if (repaint) invalidate();
+    return int(taken.size());
+}
+
+void ListView::dropPosted() {
+    MutexGuard guard(mPostLock);
+    for (ListNode* n : mPosted) delete n;
+    mPosted.clear();
+    mPostedScroll = kNoScroll;
+    // A wake still on its way finds nothing; the next post sends its own.
+    mWakePosted = false;
+}
+
+int ListView::onMessage(int32_t message, int32_t param1, int32_t param2) {
+    if (message != VM_LISTITEMS) return View::onMessage(message, param1, param2);
+    takePostedItems();
+    return 0;
+}
+
+int ListView::insertItem(const ListItem* record) {
+    if (!acceptable(record)) return -1;
+    takePostedItems();
+    ListNode* node = makeNode(record);
     size_t at = std::min(size_t(record->item), mItems.size());
     mItems.insert(mItems.begin() + long(at), node);
     renumberFrom(int(at));
@@ -178,6 +255,7 @@ int ListView::deleteItem(int index) {
 }
 
 int ListView::deleteAllItems() {
+    dropPosted();
     for (ListNode* n : mItems) delete n;
     mItems.clear();
     mPaintedNodes.clear();
@@ -192,6 +270,7 @@ int ListView::deleteAllItems() {
 
 int ListView::getItem(ListItem* record) {
     if (record == nullptr) return -1;
+    takePostedItems();
     ListNode* node = nodeAt(record->item);
     if (node == nullptr || record->subItem < 0) return -1;
     if (record->subItem == 0) {
@@ -208,6 +287,7 @@ int ListView::getItem(ListItem* record) {
 }
 
 int ListView::getItemCount() {
+    takePostedItems();
     return int(mItems.size());
 }
 
@@ -242,6 +322,20 @@ int ListView::setItemState(int index, const ListItem* record) {
     releaseTextures(node);
     invalidate();
     return 0;
+}
+
+void ListView::redrawItem(int index) {
+    takePostedItems();
+    ListNode* node = nodeAt(index);
+    if (node == nullptr) return;
+    node->changed = -1;
+    releaseTextures(node);
+    invalidate();
+}
+
+void ListView::redrawItems() {
+    mNeedRedraw = true;
+    invalidate();
 }
 
 ListItem* ListView::getSelectedRecord() {
@@ -413,6 +507,7 @@ ListNode* ListView::itemAt(int cx, int cy) {
 // Painting
 
 int ListView::paint() {
+    takePostedItems(false);
     layoutIfDirty();
     animateStep();
     std::vector<ListNode*> painted;

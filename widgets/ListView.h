@@ -7,9 +7,11 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/Surface.h"
+#include "runtime/Mutex.h"
 #include "widgets/BaseAdapter.h"
 #include "widgets/Gesture.h"
 #include "widgets/View.h"
@@ -100,6 +102,8 @@ public:
     int onTouchUp(int x, int y, int32_t param2) override;
     int onTimer(int32_t timerId) override;
     int paint() override;
+    // VM_LISTITEMS takes the posted items in.
+    int onMessage(int32_t message, int32_t param1, int32_t param2) override;
 
     // Item operations, application thread.
     // Inserts before the item at record->item (appends past the end): 0, or -1 when the
@@ -130,6 +134,25 @@ public:
     // Draws the node's texture on the screen, clipped to the list.
     virtual int paintItem(ListNode* node);
 
+    // Any thread (painter threads fill long lists while the user looks at them): appends
+    // an item after every item and every item posted before it. The application thread
+    // takes posted items in at its next paint, touch, item query or VM_LISTITEMS, so only
+    // it ever touches the item array. Answers 0, or -1 as insertItem refuses.
+    int postItem(const ListItem* record);
+    // Any thread: once the items posted before this call are in, the vertical offset
+    // becomes offset.
+    void postScrollY(int offset);
+    // Application thread: takes the posted items (and scroll) in, invalidating the list
+    // when anything came unless repaint is false (the paint itself). Answers how many.
+    int takePostedItems(bool repaint = true);
+    // Any thread: items posted and not yet taken in.
+    int postedCount();
+
+    // Application thread: the item renders again at the next paint (its look changed).
+    void redrawItem(int index);
+    // Application thread: every item renders again at the next paint.
+    void redrawItems();
+
     void setItemLayout(const ListLayout& layout);
     void setItemLayout(int itemWidth, int itemHeight);
     uint32_t setTextColors(uint32_t normal, uint32_t selected);
@@ -146,6 +169,8 @@ public:
     int getContentWidth() const { return mContentWidth; }
     bool isFlinging() const { return mFling; }
     bool isAnimating() const { return mCartoon.isRunning(); }
+    // Application thread: no finger drag, fling or bounce moves the items.
+    bool isAtRest() const { return !mFling && !mCartoon.isRunning() && !mDragging; }
     // Runs the layout now when it is dirty (tests, adapters measuring).
     void layoutIfDirty();
     // Items painted by the last paint (their nodes hold textures).
@@ -190,6 +215,7 @@ protected:
     bool mFling = false;
     bool mNeedRedraw = false;
     bool mBarDrag = false;
+    bool mDragging = false;  // a finger drag moved the items during this touch
     int mFlingStart = 0;
     BaseAdapter* mAdapter = nullptr;
     uint32_t mNormalColor = 0x000000;
@@ -204,6 +230,13 @@ protected:
 
 private:
     void setDefaults();
+    void dropPosted();
+
+    static constexpr int kNoScroll = 1;  // offsets are never positive at rest
+    Mutex mPostLock;                     // guards mPosted and mPostedScroll
+    std::vector<ListNode*> mPosted;
+    int mPostedScroll = kNoScroll;
+    std::atomic<bool> mWakePosted{false};  // a VM_LISTITEMS is on its way
 };
 
 }  // namespace tavro

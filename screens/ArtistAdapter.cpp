@@ -1,0 +1,85 @@
+#include "screens/ArtistAdapter.h"
+
+#include "graphics/Canvas.h"
+#include "library/MediaProvider.h"
+#include "widgets/ListView.h"
+
+namespace tavro {
+
+namespace {
+
+const int kArtistBack = 2232;
+const int kArtistIcon = 2231;
+const int kGenreIcon = 2234;
+const uint32_t kTextWhite = 0xFFFFFF;
+const uint32_t kTextLit = 0x0000FF;
+
+// A group row: its song read by id, the background, the name in large type.
+int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at, bool artist) {
+    MediaInfo song;
+    if (gMediaProvider.getMusicById(&song, id) != 1) return 0;
+    Bitmap* b = c->getBitmap();
+    LibraryAdapter::drawRowBackground(c, b->getWidth(), b->getHeight(), darkAlways || !pressed);
+    if (artist) {
+        c->drawImage(kArtistBack, 14, 11, 1);
+        c->drawImage(kArtistIcon, 14, 11, 1);
+    } else {
+        c->drawImage(kGenreIcon, 0, 1, 1);
+    }
+    const char* name = artist ? song.artist : song.genre;
+    c->setTextColor(pressed ? kTextLit : kTextWhite);
+    c->setFontSize(40);
+    c->drawText(name != nullptr ? name : "", -1, at, DT_VCENTER);
+    return 1;
+}
+
+}  // namespace
+
+ArtistAdapter::ArtistAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_ARTIST;
+}
+
+void ArtistAdapter::setGenre(const char* genre) {
+    mHasGenre = genre != nullptr;
+    mGenre = mHasGenre ? genre : "";
+}
+
+int ArtistAdapter::refresh() {
+    resetList();
+    mIds.clear();
+    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
+    MusicFilter f;
+    if (mHasGenre) f.genre = mGenre.c_str();
+    gMediaProvider.queryGroupIds(&mIds, GROUP_ARTIST, f);
+    startPainter(mIds.count());
+    if (mList != nullptr) mList->invalidate();
+    return mIds.count();
+}
+
+int ArtistAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
+    if (c == nullptr || item == nullptr) return 0;
+    return drawNameRow(c, mIds.get(item->item), selected != 0, false, Rect(115, 35, 480, 105),
+                       true);
+}
+
+GenreAdapter::GenreAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_GENRE;
+}
+
+int GenreAdapter::refresh() {
+    resetList();
+    mIds.clear();
+    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
+    gMediaProvider.queryGroupIds(&mIds, GROUP_GENRE, MusicFilter());
+    startPainter(mIds.count());
+    if (mList != nullptr) mList->invalidate();
+    return mIds.count();
+}
+
+int GenreAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
+    if (c == nullptr || item == nullptr) return 0;
+    return drawNameRow(c, mIds.get(item->item), selected != 0, true, Rect(110, 35, 480, 105),
+                       false);
+}
+
+}  // namespace tavro

@@ -1,0 +1,215 @@
+// The library lists the browser asks for: groups, songs of a group in their order, values
+// that SQL must never read as code, and missing tags that still open their songs.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "support/TestEnv.h"
+
+namespace tavro {
+namespace {
+
+struct Row {
+    const char* title;
+    const char* artist;  // null: SQL NULL (as cue tracks and older rows hold)
+    const char* album;
+    const char* genre;
+    int disc;
+    int track;
+    int times;
+};
+
+std::string lower(const char* s) {
+    std::string out = s != nullptr ? s : "";
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+class BrowserQueries : public ::testing::Test {
+protected:
+    test::TempRoot root;
+    mediaprovider& db = gMediaProvider;
+
+    void SetUp() override {
+        test::makeDirs(root.at("/data"));
+        ASSERT_EQ(SQLITE_OK, db.initialize());
+        const Row rows[] = {
+            {"Dawn", "Ana", "Sky", "Jazz", 1, 2, 1},
+            {"Cold", "Ana", "Sky", "Jazz", 1, 1, 2},
+            {"Bell", "Ana", "Sky", "Jazz", 2, 1, 1},
+            {"Echo", "Ben", "Sky", "Rock", 1, 3, 3},
+            {"Apex", "Ben", "Sea", "Rock", 1000, 1000, 1},
+            {"Free", nullptr, "Loose", nullptr, 1, 1, 1},
+            {"Gray", "(null)", "Loose", "(null)", 1, 2, 1},
+            {"Hush", "O`Brien", "It`s", "Folk", 1, 1, 1},
+        };
+        for (const Row& r : rows) add(r);
+    }
+    void TearDown() override { db.close(); }
+
+    void add(const Row& r) {
+        MediaInfo m;
+        std::string path = std::string("/mnt/firstsd/") + r.title + ".flac";
+        char md5[33];
+        fingerprint(path.c_str(), md5);
+        MediaInfo::setText(m.path, path.c_str());
+        MediaInfo::setText(m.name, (std::string(r.title) + ".flac").c_str());
+        MediaInfo::setText(m.name_key, lower(r.title).c_str());
+        MediaInfo::setText(m.title, r.title);
+        MediaInfo::setText(m.title_key, lower(r.title).c_str());
+        MediaInfo::setText(m.artist, r.artist);
+        MediaInfo::setText(m.artist_key, r.artist ? lower(r.artist).c_str() : nullptr);
+        MediaInfo::setText(m.album, r.album);
+        MediaInfo::setText(m.album_key, lower(r.album).c_str());
+        MediaInfo::setText(m.genre, r.genre);
+        MediaInfo::setText(m.genre_key, r.genre ? lower(r.genre).c_str() : nullptr);
+        MediaInfo::setText(m.md5, md5);
+        m.disc_num = r.disc;
+        m.track = r.track;
+        m.times = r.times;
+        db.insertMediaInfo(m);
+    }
+
+    std::vector<std::string> titles(const MusicFilter& f, int order) {
+        MusicArray songs;
+        db.querySongs(&songs, f, order);
+        std::vector<std::string> out;
+        for (int i = 0; i < songs.count(); ++i) out.push_back(songs.get(i)->title);
+        return out;
+    }
+
+    std::vector<std::string> groups(int group, const MusicFilter& f) {
+        IntArray ids;
+        db.queryGroupIds(&ids, group, f);
+        std::vector<std::string> out;
+        for (int i = 0; i < ids.count(); ++i) {
+            MediaInfo m;
+            EXPECT_EQ(1, db.getMusicById(&m, ids.get(i)));
+            out.push_back(group == GROUP_ALBUM    ? m.album
+                          : group == GROUP_ARTIST ? m.artist
+                                                  : m.genre);
+        }
+        return out;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(BrowserQueries, SongsOfAGroupComeInTheOrderOfTheirList) {
+    MusicFilter sky;
+    sky.album = "Sky";
+    MusicFilter anaSky;
+    anaSky.artist = "Ana";
+    anaSky.album = "Sky";
+    MusicFilter jazzAnaSky = anaSky;
+    jazzAnaSky.genre = "Jazz";
+    const struct {
+        const char* what;
+        MusicFilter filter;
+        int order;
+        Strings expected;
+    } cases[] = {
+        {"all by title",
+         MusicFilter(),
+         SONGS_BY_TITLE,
+         {"Apex", "Bell", "Cold", "Dawn", "Echo", "Free", "Gray", "Hush"}},
+        {"all by addition, ties in table order",
+         MusicFilter(),
+         SONGS_BY_ADDITION,
+         {"Dawn", "Bell", "Apex", "Free", "Gray", "Hush", "Cold", "Echo"}},
+        {"an album by disc and track",
+         sky,
+         SONGS_BY_DISC_TRACK_NAME,
+         {"Cold", "Dawn", "Echo", "Bell"}},
+        {"an artist's album", anaSky, SONGS_BY_DISC_TRACK_TITLE, {"Cold", "Dawn", "Bell"}},
+        {"a genre's artist's album",
+         jazzAnaSky,
+         SONGS_BY_DISC_TRACK_TITLE,
+         {"Cold", "Dawn", "Bell"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, titles(c.filter, c.order));
+        IntArray ids;
+        EXPECT_EQ(int(c.expected.size()), db.querySongIds(&ids, c.filter, c.order));
+    }
+}
+
+TEST_F(BrowserQueries, GroupsShowOneRowPerValueInKeyOrder) {
+    MusicFilter rock;
+    rock.genre = "Rock";
+    MusicFilter ben;
+    ben.artist = "Ben";
+    EXPECT_EQ((Strings{"It`s", "Loose", "Sea", "Sky"}), groups(GROUP_ALBUM, MusicFilter()));
+    EXPECT_EQ((Strings{"Sea", "Sky"}), groups(GROUP_ALBUM, ben));
+    EXPECT_EQ((Strings{"Ben"}), groups(GROUP_ARTIST, rock));
+    // A missing artist is one group, whether the rows say "(null)" or hold NULL.
+    Strings artists = groups(GROUP_ARTIST, MusicFilter());
+    EXPECT_EQ(4u, artists.size());
+    EXPECT_EQ(1, std::count(artists.begin(), artists.end(), "(null)"));
+    MusicArray grid;
+    EXPECT_EQ(4, db.queryGroupRows(&grid, GROUP_ALBUM, MusicFilter()));
+}
+
+TEST_F(BrowserQueries, AGroupWithoutItsTagOpensItsSongs) {
+    MusicFilter noArtist;
+    noArtist.artist = "(null)";
+    MusicFilter noGenre;
+    noGenre.genre = "(null)";
+    EXPECT_EQ((Strings{"Free", "Gray"}), titles(noArtist, SONGS_BY_TITLE));
+    EXPECT_EQ((Strings{"Free", "Gray"}), titles(noGenre, SONGS_BY_TITLE));
+    EXPECT_EQ((Strings{"Loose"}), groups(GROUP_ALBUM, noArtist));
+}
+
+TEST_F(BrowserQueries, ValuesAreDataNeverStatementText) {
+    const char* hostile[] = {"x' or '1'='1", "Sky' --", "%", "a\"b", "); drop table music; --"};
+    for (const char* value : hostile) {
+        SCOPED_TRACE(value);
+        MusicFilter f;
+        f.album = value;
+        EXPECT_TRUE(titles(f, SONGS_BY_TITLE).empty());
+        f.album = nullptr;
+        f.artist = value;
+        EXPECT_TRUE(groups(GROUP_ALBUM, f).empty());
+    }
+    EXPECT_EQ(8, db.countMusic());
+    MusicFilter accented;
+    accented.artist = "O`Brien";
+    accented.album = "It`s";
+    EXPECT_EQ((Strings{"Hush"}), titles(accented, SONGS_BY_DISC_TRACK_TITLE));
+}
+
+TEST_F(BrowserQueries, RowsByIdKeepTheOrderOfTheIds) {
+    IntArray ids;
+    db.querySongIds(&ids, MusicFilter(), SONGS_BY_TITLE);
+    IntArray reversed;
+    for (int i = ids.count() - 1; i >= 0; --i) reversed.add(ids.get(i));
+    reversed.add(99999);  // gone: left out
+    MusicArray rows;
+    EXPECT_EQ(ids.count(), db.queryMusicByIds(reversed, &rows));
+    for (int i = 0; i < rows.count(); ++i) EXPECT_EQ(reversed.get(i), rows.get(i)->_id);
+}
+
+TEST_F(BrowserQueries, APlaylistsSongsComeInMembershipOrder) {
+    IntArray all;
+    db.querySongIds(&all, MusicFilter(), SONGS_BY_TITLE);
+    MediaInfo a, b;
+    ASSERT_EQ(1, db.getMusicById(&a, all.get(3)));
+    ASSERT_EQ(1, db.getMusicById(&b, all.get(1)));
+    std::string sql = std::string("insert into playlistmem(playlist_id,audio_md5) values(4,'") +
+                      a.md5 + "'),(4,'" + b.md5 + "'),(5,'" + b.md5 + "');";
+    ASSERT_EQ(SQLITE_OK, db.exec(sql.c_str(), nullptr, nullptr));
+    IntArray ids;
+    EXPECT_EQ(2, db.queryPlaylistSongIds(&ids, 4));
+    EXPECT_EQ(a._id, ids.get(0));
+    EXPECT_EQ(b._id, ids.get(1));
+}
+
+}  // namespace
+}  // namespace tavro

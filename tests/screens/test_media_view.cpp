@@ -1,0 +1,328 @@
+// The library browser with the real program's parts: a library of generated songs, the
+// playing list and engine, taps through the touch reader, and the loop's dispatch and
+// repaint.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "playback/Playinglist.h"
+#include "runtime/ViewManager.h"
+#include "screens/AlbumAdapter.h"
+#include "screens/MediaView.h"
+#include "screens/MusicAdapter.h"
+#include "screens/Player.h"
+#include "screens/TitleView.h"
+#include "tests/screens/test_playing_fixture.h"
+
+namespace tavro {
+namespace test {
+namespace {
+
+struct Track {
+    const char* title;
+    const char* artist;
+    const char* album;
+    const char* genre;
+    int disc;
+    int track;
+};
+
+std::string lowered(const char* s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// Row centres on screen: the list starts below the 72-pixel title bar.
+int rowY(int row) {
+    return 72 + row * 110 + 55;
+}
+
+class MediaViewTest : public PlayingTest {
+protected:
+    void SetUp() override {
+        PlayingTest::SetUp();
+        // Songs play in real time, so the one started is still the one playing.
+        setenv("TAVRO_AUDIO_PACE", "1", 1);
+        gMediaProvider.exec("delete from music", nullptr, nullptr);
+        tone =
+            world.generate("browser_tone.flac",
+                           {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
+    }
+    void TearDown() override {
+        if (browser != nullptr) {
+            delete browser;
+            browser = nullptr;
+        }
+        PlayingTest::TearDown();
+    }
+
+    int add(const Track& t) {
+        std::string path = std::string("/mnt/firstsd/Music/") + t.album + "/" + t.title + ".flac";
+        std::string host = world.root.at(path);
+        makeDirs(host.substr(0, host.rfind('/')));
+        writeFile(host, readFile(tone));
+        MediaInfo m;
+        char md5[33];
+        fingerprint(path.c_str(), md5);
+        MediaInfo::setText(m.path, path.c_str());
+        MediaInfo::setText(m.name, (std::string(t.title) + ".flac").c_str());
+        MediaInfo::setText(m.name_key, lowered(t.title).c_str());
+        MediaInfo::setText(m.title, t.title);
+        MediaInfo::setText(m.title_key, lowered(t.title).c_str());
+        MediaInfo::setText(m.artist, t.artist);
+        MediaInfo::setText(m.artist_key, lowered(t.artist).c_str());
+        MediaInfo::setText(m.album, t.album);
+        MediaInfo::setText(m.album_key, lowered(t.album).c_str());
+        MediaInfo::setText(m.genre, t.genre);
+        MediaInfo::setText(m.genre_key, lowered(t.genre).c_str());
+        MediaInfo::setText(m.img_path, "(null)");
+        MediaInfo::setText(m.coverimg_path, "(null)");
+        MediaInfo::setText(m.md5, md5);
+        m.disc_num = t.disc;
+        m.track = t.track;
+        m.duration = 4000;
+        gMediaProvider.insertMediaInfo(m);
+        return int(sqlite3_last_insert_rowid(gMediaProvider.connection()));
+    }
+
+    void library() {
+        const Track tracks[] = {
+            {"Six", "Ana", "Twin", "Jazz", 2, 2},  {"One", "Ana", "Twin", "Jazz", 1, 1},
+            {"Four", "Ana", "Twin", "Jazz", 2, 1}, {"Two", "Ana", "Twin", "Jazz", 1, 2},
+            {"Five", "Ana", "Twin", "Jazz", 1, 4}, {"Three", "Ana", "Twin", "Jazz", 1, 3},
+            {"Lone", "Ben", "Solo", "Rock", 1, 1}, {"Nameless", "(null)", "Misc", "(null)", 1, 1},
+        };
+        for (const Track& t : tracks) add(t);
+    }
+
+    void open(int mode) {
+        MediaView::open(browser, nullptr, mode);
+        settle();
+    }
+    // Every painter done and its rows in, the loop idle.
+    void settle() {
+        runUntil([&] {
+            LibraryAdapter* a = browser->adapter();
+            return a == nullptr || !a->isPainting();
+        });
+        idle();
+    }
+    void tapRow(int row) {
+        tap(240, rowY(row));
+        settle();
+    }
+    void back() {
+        tap(40, 36);
+        settle();
+    }
+    std::string rowTitle(int row) {
+        MediaInfo m;
+        LibraryAdapter* a = browser->adapter();
+        if (a == nullptr || gMediaProvider.getMusicById(&m, a->rowId(row)) != 1) return "?";
+        return m.title;
+    }
+    std::vector<std::string> queueTitles() {
+        std::vector<std::string> out;
+        for (int i = 0; i < gPlayinglist->getCount(); ++i)
+            out.push_back(gPlayinglist->getItem(i)->title);
+        return out;
+    }
+    View* top() { return gViewManager.mViewZAxis.getTopRoot(); }
+
+    std::string tone;
+    MediaView* browser = nullptr;
+};
+
+TEST_F(MediaViewTest, TheFifthSongOfAnAlbumPlaysAtOnceWithTheAlbumAsTheQueue) {
+    library();
+    open(MediaView::MODE_ALBUMS);
+    ASSERT_EQ(MediaView::MODE_ALBUMS, browser->mode());
+    ASSERT_EQ(3, browser->list()->getItemCount());
+    // Albums in key order: Misc, Solo, Twin.
+    tapRow(2);
+    ASSERT_EQ(MediaView::MODE_ALBUM_SONGS, browser->mode());
+    EXPECT_EQ("Four", rowTitle(4));
+    tapRow(4);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(gPlayer.mPlayingView, top());
+    browser->finishUpdate();
+    EXPECT_EQ((std::vector<std::string>{"One", "Two", "Three", "Five", "Four", "Six"}),
+              queueTitles());
+    EXPECT_EQ(4, gPlayinglist->getCurrent());
+    EXPECT_STREQ("Four", gPlayinglist->getPlayingItem()->title);
+    EXPECT_EQ(0, gPlayinglist->mUseBootInfo);
+}
+
+TEST_F(MediaViewTest, BackClimbsEveryLevelItCameDown) {
+    library();
+    const struct {
+        const char* what;
+        int top;
+        std::vector<int> taps;   // rows tapped on the way down
+        std::vector<int> modes;  // mode after each tap
+    } paths[] = {
+        {"artist, album, songs",
+         MediaView::MODE_ARTISTS,
+         {1, 0},
+         {MediaView::MODE_ARTIST_ALBUMS, MediaView::MODE_ARTIST_ALBUM_SONGS}},
+        {"genre, artist, album, songs",
+         MediaView::MODE_GENRES,
+         {1, 0, 0},
+         {MediaView::MODE_GENRE_ARTISTS, MediaView::MODE_GENRE_ARTIST_ALBUMS,
+          MediaView::MODE_GENRE_ARTIST_ALBUM_SONGS}},
+        {"album, songs", MediaView::MODE_ALBUMS, {1}, {MediaView::MODE_ALBUM_SONGS}},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.what);
+        open(p.top);
+        std::vector<int> seen = {browser->mode()};
+        for (size_t i = 0; i < p.taps.size(); ++i) {
+            tapRow(p.taps[i]);
+            EXPECT_EQ(p.modes[i], browser->mode());
+            EXPECT_GT(browser->list()->getItemCount(), 0);
+            seen.push_back(browser->mode());
+        }
+        for (size_t i = seen.size() - 1; i > 0; --i) {
+            back();
+            EXPECT_EQ(seen[i - 1], browser->mode());
+        }
+        // From the top list back leaves the browser.
+        back();
+        EXPECT_NE(static_cast<View*>(browser), top());
+    }
+}
+
+TEST_F(MediaViewTest, AGroupWithoutItsTagOpensItsSongs) {
+    library();
+    open(MediaView::MODE_ARTISTS);
+    // Artists in key order: "(null)", Ana, Ben.
+    tapRow(0);
+    ASSERT_EQ(MediaView::MODE_ARTIST_ALBUMS, browser->mode());
+    ASSERT_EQ(1, browser->list()->getItemCount());
+    tapRow(0);
+    ASSERT_EQ(1, browser->list()->getItemCount());
+    EXPECT_EQ("Nameless", rowTitle(0));
+    open(MediaView::MODE_GENRES);
+    int rows = browser->list()->getItemCount();
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        open(MediaView::MODE_GENRES);
+        tapRow(row);
+        EXPECT_EQ(1, browser->list()->getItemCount()) << "one artist in every genre";
+    }
+}
+
+TEST_F(MediaViewTest, AllSongsSortByEachKeyFromTheTitleBarButtons) {
+    library();
+    open(MediaView::MODE_SONGS);
+    EXPECT_EQ("Five", rowTitle(0));  // by title
+    const struct {
+        int button;  // x of the sort button
+        const char* first;
+        const char* last;
+    } sorts[] = {
+        {60, "Five", "Two"},         // title
+        {180, "Nameless", "Three"},  // album: Misc, Solo, Twin (table order inside)
+        {300, "Nameless", "Lone"},   // artist: "(null)", Ana, Ben
+        {420, "Six", "Nameless"},    // addition: one scan, table order
+    };
+    for (const auto& s : sorts) {
+        SCOPED_TRACE(s.button);
+        tap(470, 36);  // the title bar's second button shows the sort buttons
+        ASSERT_TRUE(browser->sortButtonsShown());
+        tap(s.button, 100);
+        settle();
+        EXPECT_FALSE(browser->sortButtonsShown());
+        EXPECT_EQ(8, browser->list()->getItemCount());
+        EXPECT_EQ(s.first, rowTitle(0));
+        EXPECT_EQ(s.last, rowTitle(7));
+    }
+    EXPECT_EQ(3, gPlayer.mSortKey);
+}
+
+TEST_F(MediaViewTest, TheQueueOpensAtItsCurrentSongAndATapThereStartsIt) {
+    std::vector<int> ids;
+    for (int i = 0; i < 20; ++i) {
+        std::string title = "Song" + std::to_string(100 + i);
+        Track t = {title.c_str(), "Ana", "Long", "Jazz", 1, i + 1};
+        ids.push_back(add(t));
+    }
+    queue(ids, 17);
+    open(MediaView::MODE_PLAYING);
+    EXPECT_EQ(20, browser->list()->getItemCount());
+    EXPECT_EQ(-110 * 13, browser->list()->getScrollY());
+    // Item 18 (index 17) is the fifth row on screen.
+    tap(240, rowY(4));
+    settle();
+    EXPECT_EQ(17, gPlayinglist->getCurrent());
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(gPlayer.mPlayingView, top());
+}
+
+TEST_F(MediaViewTest, TheCoverGridAndBackFromTheTitleBar) {
+    library();
+    open(MediaView::MODE_ALBUMS);
+    tap(470, 36);
+    settle();
+    EXPECT_EQ(MediaView::MODE_ALBUM_GRID, browser->mode());
+    EXPECT_EQ(3, browser->list()->getItemCount());
+    tap(470, 36);
+    settle();
+    EXPECT_EQ(MediaView::MODE_ALBUMS, browser->mode());
+}
+
+TEST_F(MediaViewTest, LeavingWhileThePainterFillsStopsItAtOnce) {
+    gMediaProvider.exec("begin", nullptr, nullptr);
+    for (int i = 0; i < 20000; ++i) {
+        std::string sql = "insert into music(path,title,title_key,artist,album,genre) values('/x/" +
+                          std::to_string(i) + "','t" + std::to_string(i) + "','t" +
+                          std::to_string(i) + "','a','b','c')";
+        gMediaProvider.exec(sql.c_str(), nullptr, nullptr);
+    }
+    gMediaProvider.exec("commit", nullptr, nullptr);
+    MediaView::open(browser, nullptr, MediaView::MODE_SONGS);
+    idle();
+    back();
+    EXPECT_FALSE(browser->adapter()->isPainting());
+    int rows = browser->list()->getItemCount();
+    runFor(50);
+    EXPECT_EQ(rows, browser->list()->getItemCount()) << "no row arrives after leaving";
+    // Back in, the list fills completely.
+    open(MediaView::MODE_SONGS);
+    EXPECT_EQ(20000, browser->list()->getItemCount());
+}
+
+TEST(RowNumbers, ThreeDigitsAfterABlankThenFour) {
+    const struct {
+        int n;
+        const char* text;
+    } cases[] = {{1, " 001"},   {9, " 009"},   {10, " 010"},   {99, " 099"},
+                 {100, " 100"}, {999, " 999"}, {1000, "1000"}, {12345, "12345"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        char out[16];
+        LibraryAdapter::formatRowNumber(c.n, out, sizeof out);
+        EXPECT_STREQ(c.text, out);
+    }
+}
+
+TEST(QueueOpening, TheCurrentItemIsShown) {
+    const struct {
+        int count, current, scroll;
+    } cases[] = {{20, 17, -1430}, {20, 0, 0}, {20, 19, -1430}, {7, 6, 0}, {8, 5, -110}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count * 100 + c.current);
+        EXPECT_EQ(c.scroll, PlayingListAdapter::openingScroll(c.count, c.current));
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace tavro
