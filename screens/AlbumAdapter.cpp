@@ -4,6 +4,7 @@
 
 #include "graphics/Canvas.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "widgets/ListView.h"
 
@@ -11,8 +12,8 @@ namespace tavro {
 
 namespace {
 
-const int kNoCoverRow = 2230;
-const int kNoCoverCell = 2250;
+const int kNoCoverRow = IMG_DEFAULT_COVER_ALBUM_ROW;
+const int kNoCoverCell = IMG_DEFAULT_COVER_ALBUM_GRID;
 const uint32_t kTextWhite = 0xFFFFFF;
 const uint32_t kTextLit = 0x0000FF;
 

@@ -2,15 +2,16 @@
 
 #include "graphics/Canvas.h"
 #include "library/MediaProvider.h"
+#include "resources/ResourceIds.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
 
 namespace {
 
-const int kArtistBack = 2232;
-const int kArtistIcon = 2231;
-const int kGenreIcon = 2234;
+const int kArtistBack = IMG_ARTIST_ROW_BADGE;
+const int kArtistIcon = IMG_ARTIST_ROW_FIGURE;
+const int kGenreIcon = IMG_GENRE_ROW_ICON;
 const uint32_t kTextWhite = 0xFFFFFF;
 const uint32_t kTextLit = 0x0000FF;
 

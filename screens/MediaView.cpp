@@ -3,6 +3,7 @@
 #include "screens/MediaView.h"
 
 #include "library/MediaProvider.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/AlbumAdapter.h"
@@ -16,18 +17,20 @@ namespace tavro {
 
 namespace {
 
-// Resource texts.
-const int kTextNowPlaying = 3;
-const int kTextSongs = 4;
-const int kTextArtists = 5;
-const int kTextAlbums = 6;
-const int kTextPlaylists = 105;
-const int kTextGenres = 107;
-const int kSortTexts[4] = {93, 94, 95, 96};
+const int kTextNowPlaying = STR_NOW_PLAYING;
+const int kTextSongs = STR_SONGS;
+const int kTextArtists = STR_ARTISTS;
+const int kTextAlbums = STR_ALBUMS;
+const int kTextPlaylists = STR_PLAYLISTS;
+const int kTextGenres = STR_GENRES;
+const int kSortTexts[4] = {STR_SORT_BY_TITLE, STR_SORT_BY_ALBUM, STR_SORT_BY_ARTIST,
+                           STR_SORT_BY_ADDED};
 // Title bar images, pressed and normal.
-const int kSortMenuPressed = 2248, kSortMenu = 2247;
-const int kGridPressed = 2223, kGrid = 2218;
-const int kListPressed = 2221, kList = 2222;
+const int kSortMenuPressed = IMG_TITLE_BAR_SORT_MENU_PRESSED, kSortMenu = IMG_TITLE_BAR_SORT_MENU;
+const int kGridPressed = IMG_TITLE_BAR_SHOW_COVER_GRID_PRESSED,
+          kGrid = IMG_TITLE_BAR_SHOW_COVER_GRID;
+const int kListPressed = IMG_TITLE_BAR_SHOW_ALBUM_LIST_PRESSED,
+          kList = IMG_TITLE_BAR_SHOW_ALBUM_LIST;
 
 const int kTitleHeight = 72;
 const int kSortTop = 69;

@@ -6,6 +6,7 @@
 #include "graphics/WideString.h"
 #include "library/MediaProvider.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/AlbumAdapter.h"
 #include "screens/ArtistAdapter.h"
@@ -19,7 +20,7 @@ namespace tavro {
 
 namespace {
 
-const int kTextGenres = 107;
+const int kTextGenres = STR_GENRES;
 
 }  // namespace
 
