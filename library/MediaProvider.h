@@ -118,8 +118,6 @@ public:
     // its group.
     int queryGroupIds(IntArray* out, int group, const MusicFilter& filter);
     int queryGroupRows(MusicArray* out, int group, const MusicFilter& filter);
-    // Ids of the library songs of a user playlist, in membership order.
-    int queryPlaylistSongIds(IntArray* out, int playlistId);
     // The rows of the ids, in the order of the ids; ids not in the table are left out.
     int queryMusicByIds(const IntArray& ids, MusicArray* out);
 

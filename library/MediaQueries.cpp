@@ -157,22 +157,6 @@ int mediaprovider::queryGroupRows(MusicArray* out, int group, const MusicFilter&
     return collectRows(mDb, q, out);
 }
 
-int mediaprovider::queryPlaylistSongIds(IntArray* out, int playlistId) {
-    if (mDb == nullptr || out == nullptr) return 0;
-    MutexGuard guard(mLock);
-    SqlStatement stmt(mDb,
-                      "select music._id from music,playlistmem where playlistmem.playlist_id=?1 "
-                      "and music.md5=playlistmem.audio_md5 order by playlistmem._id");
-    if (!stmt.ok()) return 0;
-    stmt.bindInt(1, playlistId);
-    int n = 0;
-    while (stmt.step() == SQLITE_ROW) {
-        out->add(stmt.columnInt(0));
-        ++n;
-    }
-    return n;
-}
-
 int mediaprovider::queryMusicByIds(const IntArray& ids, MusicArray* out) {
     if (mDb == nullptr || out == nullptr || ids.count() == 0) return 0;
     // Read in slices of bound ids, then put back into the caller's order.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphics/Canvas.h"
+#include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
 #include "widgets/ListView.h"
@@ -50,7 +51,7 @@ int MusicAdapter::refresh() {
     mHighlighted = -1;
     if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
     if (mPlaylistId >= 0) {
-        gMediaProvider.queryPlaylistSongIds(&mIds, mPlaylistId);
+        gUserPlaylists.queryPlaylistSongIds(mPlaylistId, &mIds);
     } else {
         MusicFilter f;
         if (mHasGenre) f.genre = mGenre.c_str();

@@ -196,20 +196,5 @@ TEST_F(BrowserQueries, RowsByIdKeepTheOrderOfTheIds) {
     for (int i = 0; i < rows.count(); ++i) EXPECT_EQ(reversed.get(i), rows.get(i)->_id);
 }
 
-TEST_F(BrowserQueries, APlaylistsSongsComeInMembershipOrder) {
-    IntArray all;
-    db.querySongIds(&all, MusicFilter(), SONGS_BY_TITLE);
-    MediaInfo a, b;
-    ASSERT_EQ(1, db.getMusicById(&a, all.get(3)));
-    ASSERT_EQ(1, db.getMusicById(&b, all.get(1)));
-    std::string sql = std::string("insert into playlistmem(playlist_id,audio_md5) values(4,'") +
-                      a.md5 + "'),(4,'" + b.md5 + "'),(5,'" + b.md5 + "');";
-    ASSERT_EQ(SQLITE_OK, db.exec(sql.c_str(), nullptr, nullptr));
-    IntArray ids;
-    EXPECT_EQ(2, db.queryPlaylistSongIds(&ids, 4));
-    EXPECT_EQ(a._id, ids.get(0));
-    EXPECT_EQ(b._id, ids.get(1));
-}
-
 }  // namespace
 }  // namespace tavro
