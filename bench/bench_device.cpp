@@ -11,6 +11,7 @@
 #include "platform/DevicePath.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Message.h"
+#include "sim/Simulator.h"
 
 using namespace tavro;
 
@@ -55,6 +56,7 @@ void BM_VolumeStep(benchmark::State& state) {
         pos = codec.find('/', pos + 1);
         mkdir(codec.substr(0, pos).c_str(), 0755);
     }
+    installVirtualBoardHooks();  // commands under the root run on the virtual board
     setDeviceRoot(dir);
     DeviceManager dm;
     int v = 0;

@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "app/Party.h"
 #include "graphics/GraphicSystem.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "widgets/ListView.h"
 
 using namespace tavro;

@@ -4,9 +4,9 @@
 
 #include <thread>
 
+#include "app/Party.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
 
 using namespace tavro;

@@ -21,6 +21,7 @@
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
 #include "runtime/Note.h"
+#include "sim/Simulator.h"
 
 extern char** environ;
 
@@ -38,6 +39,7 @@ struct World {
     World() {
         char templ[] = "/tmp/tavro-bench-queue.XXXXXX";
         root = mkdtemp(templ) ? templ : "/tmp/tavro-bench-queue";
+        tavro::installVirtualBoardHooks();  // commands under the root run on the virtual board
         tavro::setDeviceRoot(root.c_str());
         for (const char* d : {"/data", "/mnt", "/mnt/firstsd", "/mnt/firstsd/Music"})
             mkdir((root + d).c_str(), 0755);

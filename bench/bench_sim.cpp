@@ -15,6 +15,7 @@
 #include "sim/ControlSocket.h"
 #include "sim/RootBuilder.h"
 #include "sim/SimulatedDac.h"
+#include "sim/Simulator.h"
 #include "sim/VirtualBoard.h"
 
 using namespace tavro;
@@ -35,6 +36,7 @@ struct BenchRoot {
         RootOptions o;
         o.out = path;
         buildDeviceRoot(o);
+        installVirtualBoardHooks();  // commands under the root run on the virtual board
         setDeviceRoot(path.c_str());
     }
     ~BenchRoot() {

@@ -13,7 +13,8 @@ namespace {
 
 SurfaceTexture layer(uint32_t colour, int w = 480, int h = 800) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
-    for (size_t i = 0; i < px.size(); ++i) px[i] = colour ^ (uint32_t(i * 2654435761u) & 0x00FFFFFFu);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = colour ^ (uint32_t(i * 2654435761u) & 0x00FFFFFFu);
     SurfaceTexture t;
     t.create(w, h, px.data());
     return t;

@@ -6,11 +6,11 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
+#include "runtime/AppServices.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Note.h"
-#include "runtime/Party.h"
 #include "runtime/Shell.h"
 
 namespace tavro {
@@ -435,7 +435,7 @@ void DeviceManager::setPresent(int index, int present) {
 
 void DeviceManager::start(Note* note, TimingTaskManger* tasks) {
     mNote = note;
-    if (mNote == nullptr && gApplication != nullptr) mNote = &gApplication->mNote;
+    if (mNote == nullptr && gAppServices != nullptr) mNote = gAppServices->note();
     if (mNote == nullptr) LOG_ERROR("no key-value store: settings are not kept");
 
     // A damaged store must not drive the DAC to full level: out of range is the default.

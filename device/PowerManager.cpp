@@ -2,10 +2,10 @@
 
 #include <limits.h>
 
+#include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Note.h"
-#include "runtime/Party.h"
 
 namespace tavro {
 
@@ -52,7 +52,7 @@ PowerManager::~PowerManager() {
 
 void PowerManager::start(Note* note, TimingTaskManger* tasks) {
     mNote = note;
-    if (mNote == nullptr && gApplication != nullptr) mNote = &gApplication->mNote;
+    if (mNote == nullptr && gAppServices != nullptr) mNote = gAppServices->note();
     mBacklightOffTime = storedTime(mNote, "system_backlight_off_time", 30000);
     mAutoPowerOffTime = storedTime(mNote, "system_auto_power_off_time", 1200000);
     mForcePowerOffTime = -1;

@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "library/MediaTypes.h"
-#include "library/SqlStatement.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

@@ -6,9 +6,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "runtime/InputReader.h"
+#include "app/InputReader.h"
+#include "app/ViewManager.h"
 #include "runtime/Message.h"
-#include "runtime/ViewManager.h"
 #include "widgets/View.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,6 @@
 #include "graphics/Blit.h"
 #include "graphics/GraphicSystem.h"
 #include "platform/Surface.h"
-#include "widgets/View.h"
 
 namespace tavro {
 
@@ -20,18 +19,16 @@ Canvas::Canvas() {
     attach(nullptr);
 }
 
-void Canvas::attach(View* view) {
+void Canvas::attach(const Rect* area) {
     GraphicSystem& gs = gGraphicSystem;
     mClipRegion = nullptr;
     mBitmap = &gs.stockBitmap();
     mPen = &gs.stockPen();
     mBrush = &gs.stockBrush();
     mFont = &gs.stockFont();
-    if (view != nullptr) {
-        Rect r;
-        view->getRect(&r);
-        mOrigin.set(r.left, r.top);
-        mClipRect = r;
+    if (area != nullptr) {
+        mOrigin.set(area->left, area->top);
+        mClipRect = *area;
     } else {
         mOrigin.set(0, 0);
         mClipRect.set(0, 0, mBitmap->getWidth(), mBitmap->getHeight());

@@ -15,7 +15,6 @@ namespace tavro {
 
 class Bitmap;
 class SurfaceTexture;
-class View;
 
 enum DrawTextFlags : uint32_t {
     DT_LEFT = 0,
@@ -57,9 +56,9 @@ public:
     Canvas(const Canvas&) = default;
     Canvas& operator=(const Canvas&) = default;
 
-    // Resets to the stock objects with the view's screen rectangle as origin and clip
-    // (no view: origin 0, 0 and the stock bitmap's size).
-    void attach(View* view = nullptr);
+    // Resets to the stock objects with a view's screen rectangle as origin and clip (no
+    // rectangle: origin 0, 0 and the stock bitmap's size).
+    void attach(const Rect* area = nullptr);
     // Each setter answers the previous value. The canvas owns none of them.
     Bitmap* setBitmap(Bitmap* bitmap);
     Pen* setPen(Pen* pen);

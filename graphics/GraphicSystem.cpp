@@ -96,7 +96,7 @@ int GraphicSystem::openFramebuffer() {
     return 0;
 }
 
-int GraphicSystem::initialize(Party* application) {
+int GraphicSystem::initialize(Object* application) {
     mApplication = application;
     // Without a framebuffer the rest still runs: the surface engine's back end shows the
     // frames, and text, images and code pages are needed all the same.

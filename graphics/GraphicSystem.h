@@ -16,8 +16,6 @@
 
 namespace tavro {
 
-class Party;
-
 class GraphicSystem : public Object {
 public:
     static const int kScreenWidth = 480;
@@ -38,7 +36,7 @@ public:
     // Application thread, once at start-up, before SurfaceEngine::initialize: the
     // framebuffer when there is one, then fonts, width tables, stock objects, resource
     // file and the code page (all of these also without a framebuffer). Answers 0.
-    int initialize(Party* application);
+    int initialize(Object* application);
     // Width tables, stock objects and the resource file.
     void initializeStockGraphic();
     // Application thread. Loads the language's code page and, only on success, makes it
@@ -72,7 +70,7 @@ public:
     Brush& stockBrush() { return mStockBrush; }
     Font& stockFont() { return mStockFont; }
     Mutex& mutex() { return mMutex; }
-    Party* application() const { return mApplication; }
+    Object* application() const { return mApplication; }
     bool hasFramebuffer() const { return mFramebuffer >= 0; }
 
     int mScreenWidth = kScreenWidth;
@@ -83,7 +81,7 @@ public:
 private:
     int openFramebuffer();
 
-    Party* mApplication = nullptr;
+    Object* mApplication = nullptr;
     int mFramebuffer = -1;
     int mBlank = 0;
     int mPage = 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "library/MediaProvider.h"
-#include "library/SqlStatement.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

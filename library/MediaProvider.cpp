@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "library/AudioTagReader.h"
-#include "library/SqlStatement.h"
 #include "library/TagAnalysis.h"
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

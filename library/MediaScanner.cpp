@@ -11,9 +11,9 @@
 #include "library/MediaProvider.h"
 #include "library/SdcardAudioData.h"
 #include "library/TagAnalysis.h"
+#include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 
 namespace tavro {
 
@@ -51,13 +51,13 @@ void mediaprovider::notify(int which, int code, int value) {
 }
 
 void mediaprovider::takeWakeLock() {
-    if (mWakeLockHeld || gApplication == nullptr) return;
-    if (gApplication->wakeLock("mediascanner") == 0) mWakeLockHeld = 1;
+    if (mWakeLockHeld || gAppServices == nullptr) return;
+    if (gAppServices->wakeLock("mediascanner") == 0) mWakeLockHeld = 1;
 }
 
 void mediaprovider::releaseWakeLock() {
-    if (!mWakeLockHeld || gApplication == nullptr) return;
-    if (gApplication->wakeUnlock("mediascanner") == 0) mWakeLockHeld = 0;
+    if (!mWakeLockHeld || gAppServices == nullptr) return;
+    if (gAppServices->wakeUnlock("mediascanner") == 0) mWakeLockHeld = 0;
 }
 
 void mediaprovider::stopMediaScanner() {

@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "library/SqlStatement.h"
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "library/MediaProvider.h"
-#include "library/SqlStatement.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

@@ -10,6 +10,7 @@
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "runtime/Thread.h"
+#include "sim/Simulator.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Commands under the root go to the virtual board, never to the host.
+    tavro::installVirtualBoardHooks();
     const char* root = nullptr;
     const char* path = nullptr;
     bool rescan = false;

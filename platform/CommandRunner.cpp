@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/DevicePath.h"
-#include "sim/CommandEmulation.h"
+#include "platform/LogSink.h"
 
 extern char** environ;
 
@@ -20,6 +20,24 @@ namespace {
 
 bool underRoot() {
     return deviceRoot()[0] != '\0';
+}
+
+const CommandEmulator* gEmulator = nullptr;
+
+int runEmulatedLine(const char* command, std::string* output) {
+    if (gEmulator == nullptr || gEmulator->line == nullptr) {
+        PLOG_ERROR("no command emulation under the device root: %s refused", command);
+        return 127 << 8;
+    }
+    return gEmulator->line(command, output);
+}
+
+int runEmulatedArgv(const char* const argv[], bool mergeStderr, std::string* output) {
+    if (gEmulator == nullptr || gEmulator->argv == nullptr) {
+        PLOG_ERROR("no command emulation under the device root: %s refused", argv[0]);
+        return 127 << 8;
+    }
+    return gEmulator->argv(argv, mergeStderr, output);
 }
 
 int waitFor(pid_t pid) {
@@ -49,15 +67,19 @@ pid_t spawn(const char* const argv[], int outFd, int closeFd, bool mergeStderr) 
 
 }  // namespace
 
+void setCommandEmulator(const CommandEmulator* emulator) {
+    gEmulator = emulator;
+}
+
 int runShellCommand(const char* command) {
     if (command == nullptr) return -1;
-    if (underRoot()) return emulateCommandLine(command, nullptr);
+    if (underRoot()) return runEmulatedLine(command, nullptr);
     return system(command);
 }
 
 int runArgvCommand(const char* const argv[]) {
     if (argv == nullptr || argv[0] == nullptr) return -1;
-    if (underRoot()) return emulateCommandArgv(argv, false, nullptr);
+    if (underRoot()) return runEmulatedArgv(argv, false, nullptr);
     pid_t pid = spawn(argv, -1, -1, false);
     return pid < 0 ? -1 : waitFor(pid);
 }
@@ -70,7 +92,7 @@ int CommandPipe::open(const char* command) {
     close();
     if (command == nullptr) return -1;
     if (underRoot()) {
-        mStatus = emulateCommandLine(command, &mText);
+        mStatus = runEmulatedLine(command, &mText);
     } else {
         mPipe = popen(command, "re");
         if (mPipe == nullptr) return -1;
@@ -84,7 +106,7 @@ int CommandPipe::openArgv(const char* const argv[], bool mergeStderr) {
     close();
     if (argv == nullptr || argv[0] == nullptr) return -1;
     if (underRoot()) {
-        mStatus = emulateCommandArgv(argv, mergeStderr, &mText);
+        mStatus = runEmulatedArgv(argv, mergeStderr, &mText);
         mOpen = true;
         return 0;
     }

@@ -1,7 +1,7 @@
 // The platform command runner. On the device (no device root) commands go to the C
 // library's runner (system, popen, posix_spawn); under a device root they go to the
-// virtual board's command emulation, so the host's mount, rm or reboot never run from a
-// root.
+// command emulator the virtual board registers, so the host's mount, rm or reboot never
+// run from a root.
 #pragma once
 
 #include <stdio.h>
@@ -9,9 +9,18 @@
 
 #include <string>
 
-#include "runtime/Object.h"
-
 namespace tavro {
+
+// The virtual board's command emulation: each runs one command inside the device root,
+// output (may be null) receiving what it writes, and answers the raw wait status.
+struct CommandEmulator {
+    int (*line)(const char* command, std::string* output);
+    int (*argv)(const char* const argv[], bool mergeStderr, std::string* output);
+};
+
+// Before commands run under a root (the emulator must outlive them). Without one, a
+// command under a root is refused (logged, status 127 << 8), never run on the host.
+void setCommandEmulator(const CommandEmulator* emulator);
 
 // Any thread; blocks until the command ends. Runs a shell command line and answers its
 // raw wait status (as system() does), or -1 when the runner itself failed.
@@ -24,10 +33,10 @@ int runArgvCommand(const char* const argv[]);
 
 // A read pipe on a command's standard output (popen / posix_spawn on the device, the
 // emulation's captured text under a root). One caller thread at a time per object.
-class CommandPipe : public Object {
+class CommandPipe {
 public:
     CommandPipe() = default;
-    ~CommandPipe() override;
+    ~CommandPipe();
     CommandPipe(const CommandPipe&) = delete;
     CommandPipe& operator=(const CommandPipe&) = delete;
 

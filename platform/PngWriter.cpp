@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "platform/FFmpegHandles.h"
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -17,7 +17,7 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
     if (pixels == nullptr || width <= 0 || height <= 0 || stride < width) return -1;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (codec == nullptr) {
-        LOG_ERROR("no PNG encoder");
+        PLOG_ERROR("no PNG encoder");
         return -1;
     }
     ff::CodecContext ctx(avcodec_alloc_context3(codec));
@@ -29,7 +29,7 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
     ctx->pix_fmt = keepAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     ctx->time_base = AVRational{1, 25};
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) {
-        LOG_ERROR("PNG encoder did not open");
+        PLOG_ERROR("PNG encoder did not open");
         return -1;
     }
     frame->format = ctx->pix_fmt;
@@ -52,7 +52,7 @@ int writePng(const char* hostPath, const uint32_t* pixels, int width, int height
         return -1;
     FILE* f = fopen(hostPath, "wb");
     if (f == nullptr) {
-        LOG_ERROR("Can't write %s", hostPath);
+        PLOG_ERROR("Can't write %s", hostPath);
         return -1;
     }
     bool ok = true;

@@ -44,7 +44,9 @@ int SurfaceTexture::create(int width, int height, const uint32_t* pixels) {
     return 0;
 }
 
-void SurfaceTexture::destory() { mContent.reset(); }
+void SurfaceTexture::destory() {
+    mContent.reset();
+}
 
 // out = (s·a + d·(255 − a)) / 255 per channel, two channels per 32-bit lane; written
 // without branches so the compiler vectorises it.
@@ -70,7 +72,7 @@ SurfaceEngine::SurfaceEngine() {}
 SurfaceEngine::~SurfaceEngine() {}
 
 int SurfaceEngine::initialize(int width, int height, const char* display) {
-    MutexGuard guard(mDrawLock);
+    kestin::Mutex::Autolock guard(mDrawLock);
     mWidth = width;
     mHeight = height;
     mBack.reset(new uint32_t[size_t(width) * size_t(height)]);
@@ -88,9 +90,13 @@ void SurfaceEngine::setDisplay(DisplayBackend* display) {
     if (display != nullptr) display->open(mWidth, mHeight);
 }
 
-int SurfaceEngine::errorHandling() { return 0; }
+int SurfaceEngine::errorHandling() {
+    return 0;
+}
 
-void SurfaceEngine::clear() { clear(0.f, 0.f, 0.f, 1.f); }
+void SurfaceEngine::clear() {
+    clear(0.f, 0.f, 0.f, 1.f);
+}
 
 void SurfaceEngine::clear(float red, float green, float blue, float) {
     if (!mBack) return;
@@ -149,10 +155,10 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int sx, int sy, i
         int x0 = dx < 0 ? 0 : dx, y0 = dy < 0 ? 0 : dy;
         int x1 = dx + dw > mWidth ? mWidth : dx + dw, y1 = dy + dh > mHeight ? mHeight : dy + dh;
         for (int row = y0; row < y1; ++row)
-            blendRow(mBack.get() + size_t(row) * size_t(mWidth) + size_t(x0),
-                     texture.getPixels() + size_t(sy + row - dy) * size_t(tw) +
-                         size_t(sx + x0 - dx),
-                     x1 - x0);
+            blendRow(
+                mBack.get() + size_t(row) * size_t(mWidth) + size_t(x0),
+                texture.getPixels() + size_t(sy + row - dy) * size_t(tw) + size_t(sx + x0 - dx),
+                x1 - x0);
         return;
     }
     // Nearest sample in 16.16 fixed point.

@@ -1,14 +1,14 @@
 // Our software surface engine: RGBA textures composed into a back buffer that a display
 // back end shows. Pixels are 32-bit words with alpha in bits 24..31, blue 16..23, green
-// 8..15, red 0..7 (RGBA 8888 bytes in memory), straight (not premultiplied) alpha. Used on the application thread only, except where the
-// drawing lock says otherwise.
+// 8..15, red 0..7 (RGBA 8888 bytes in memory), straight (not premultiplied) alpha. Used on the
+// application thread only, except where the drawing lock says otherwise.
 #pragma once
 
 #include <stdint.h>
 
 #include <memory>
 
-#include "runtime/Mutex.h"
+#include "platform/kestin/KestinSystem.h"
 
 namespace tavro {
 
@@ -78,8 +78,8 @@ public:
     // flags 1: composed over the back buffer by the texture's alpha; 512: opaque copy.
     void drawTexture(const SurfaceTexture& texture, int x, int y, int flags);
     // Source rectangle scaled into the destination rectangle, composed by alpha.
-    void drawTexture(const SurfaceTexture& texture, int sx, int sy, int sw, int sh, int dx,
-                     int dy, int dw, int dh);
+    void drawTexture(const SurfaceTexture& texture, int sx, int sy, int sw, int sh, int dx, int dy,
+                     int dw, int dh);
     // Shows the back buffer.
     void swapBuffer();
     // Waits for queued drawing (ours is synchronous).
@@ -95,7 +95,7 @@ public:
     const uint32_t* backBuffer() const { return mBack.get(); }
     unsigned swapCount() const { return mSwaps; }
     // Held around every composition and direct drawing to the display.
-    Mutex& drawLock() { return mDrawLock; }
+    kestin::Mutex& drawLock() { return mDrawLock; }
 
 private:
     int mWidth = 480;
@@ -106,7 +106,7 @@ private:
     Bitmap mScratchBitmap;
     std::unique_ptr<DisplayBackend> mDisplay;
     unsigned mSwaps = 0;
-    Mutex mDrawLock;
+    kestin::Mutex mDrawLock;
 };
 
 extern SurfaceEngine gSurfaceEngine;

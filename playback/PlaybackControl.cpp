@@ -15,9 +15,9 @@
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
+#include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 
 namespace tavro {
 
@@ -465,14 +465,14 @@ void Playlist::stopForSdcardEject() {
 
 void Playlist::setWakeLock() {
     LOG_INFO("Playinglist::setWakeLock isWakeLock=%d", isWakeLock);
-    if (isWakeLock || gApplication == nullptr) return;
-    if (gApplication->wakeLock("playerlock") == 0) isWakeLock = 1;
+    if (isWakeLock || gAppServices == nullptr) return;
+    if (gAppServices->wakeLock("playerlock") == 0) isWakeLock = 1;
 }
 
 void Playlist::releaseWakeLock() {
     LOG_INFO("Playinglist::releaseWakeLock isWakeLock=%d", isWakeLock);
-    if (!isWakeLock || gApplication == nullptr) return;
-    if (gApplication->wakeUnlock("playerlock") == 0) isWakeLock = 0;
+    if (!isWakeLock || gAppServices == nullptr) return;
+    if (gAppServices->wakeUnlock("playerlock") == 0) isWakeLock = 0;
 }
 
 // --- cue silence ---

@@ -19,9 +19,9 @@
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
+#include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Note.h"
-#include "runtime/Party.h"
 
 namespace tavro {
 
@@ -130,7 +130,7 @@ SettingProvider* Playlist::settings() {
 
 Note* Playlist::note() {
     if (mServices.note != nullptr) return mServices.note;
-    return gApplication != nullptr ? &gApplication->mNote : nullptr;
+    return gAppServices != nullptr ? gAppServices->note() : nullptr;
 }
 
 // --- entries ---

@@ -5,9 +5,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "graphics/WideString.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/WideText.h"
 
 namespace tavro {
 
@@ -16,7 +16,7 @@ int utf8ToWidePath(const char* text, wchar_t* out, int outSize) {
     out[0] = 0;
     if (text == nullptr) return 0;
     int room = outSize < kWidePathMax + 1 ? outSize : kWidePathMax + 1;
-    return toWide(CP_UTF8, text, -1, out, room);
+    return utf8ToWide(text, -1, out, room);
 }
 
 int wideToUtf8Path(const wchar_t* text, char* out, int outSize) {

@@ -12,7 +12,9 @@ namespace tavro {
 // Built before any other global so that their constructors may log.
 Log gLog __attribute__((init_priority(101)));
 
-static char* copyString(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
+static char* copyString(const char* s) {
+    return s != nullptr ? strdup(s) : nullptr;
+}
 
 LogRuleItem::LogRuleItem(uint32_t levels, const char* module, const char* thread)
     : mLevels(levels), mModule(copyString(module)), mThread(copyString(thread)) {}
@@ -22,7 +24,9 @@ LogRuleItem::~LogRuleItem() {
     free(mThread);
 }
 
-Log::~Log() { clearRules(); }
+Log::~Log() {
+    clearRules();
+}
 
 void Log::addRule(LogRuleItem* rule) {
     MutexGuard guard(mMutex);
@@ -42,27 +46,41 @@ void Log::clearRules() {
 
 const char* Log::levelName(uint32_t level) {
     switch (level) {
-        case LOG_VERBOSE: return "verbose";
-        case LOG_DEBUG: return "debug";
-        case LOG_INFO: return "info";
-        case LOG_WARNING: return "warning";
-        case LOG_ERROR: return "error";
-        case LOG_MARKER: return "marker";
-        default: return "";
+        case LOG_VERBOSE:
+            return "verbose";
+        case LOG_DEBUG:
+            return "debug";
+        case LOG_INFO:
+            return "info";
+        case LOG_WARNING:
+            return "warning";
+        case LOG_ERROR:
+            return "error";
+        case LOG_MARKER:
+            return "marker";
+        default:
+            return "";
     }
 }
 
 int Log::levelPriority(uint32_t level) {
     switch (level) {
-        case LOG_VERBOSE: return LOG_PRIO_VERBOSE;
-        case LOG_DEBUG: return LOG_PRIO_DEBUG;
-        case LOG_WARNING: return LOG_PRIO_WARN;
-        case LOG_ERROR: return LOG_PRIO_ERROR;
-        default: return LOG_PRIO_INFO;
+        case LOG_VERBOSE:
+            return LOG_PRIO_VERBOSE;
+        case LOG_DEBUG:
+            return LOG_PRIO_DEBUG;
+        case LOG_WARNING:
+            return LOG_PRIO_WARN;
+        case LOG_ERROR:
+            return LOG_PRIO_ERROR;
+        default:
+            return LOG_PRIO_INFO;
     }
 }
 
-const char* Log::currentThreadName() { return "linux thread"; }
+const char* Log::currentThreadName() {
+    return logThreadName();
+}
 
 bool Log::passes(uint32_t level, const char* module, const char* thread) const {
     if (level == LOG_ERROR || level == LOG_MARKER) return true;
@@ -92,28 +110,8 @@ void Log::vlog(uint32_t level, const char* module, const char* function, int lin
     const char* thread = currentThreadName();
     if (!passes(level, module, thread)) return;
 
-    char suffix[160];
-    if (module != nullptr && thread != nullptr)
-        snprintf(suffix, sizeof suffix, " ---[%s (%s)]", module, thread);
-    else if (module != nullptr)
-        snprintf(suffix, sizeof suffix, " ---[%s ()]", module);
-    else if (thread != nullptr)
-        snprintf(suffix, sizeof suffix, " ---[ (%s)]", thread);
-    else
-        snprintf(suffix, sizeof suffix, " ---[ ]");
-    size_t suffixLen = strlen(suffix);
-
-    // Head and message share what the suffix leaves; a long message is cut, the suffix
-    // always ends the line.
-    size_t room = sizeof mLine - suffixLen;
-    int n = snprintf(mLine, room, "%s(%d) : %s : ", function != nullptr ? function : "", line,
-                     levelName(level));
-    size_t used = n < 0 ? 0 : (size_t(n) >= room ? room - 1 : size_t(n));
-    if (format != nullptr && used < room - 1) {
-        int m = vsnprintf(mLine + used, room - used, format, args);
-        if (m > 0) used += size_t(m) >= room - used ? room - used - 1 : size_t(m);
-    }
-    memcpy(mLine + used, suffix, suffixLen + 1);
+    composeLogLine(mLine, sizeof mLine, levelName(level), function, line, module, thread, format,
+                   args);
     writePlatformLog(levelPriority(level), "tavro", mLine);
 }
 

@@ -42,8 +42,8 @@ public:
 
     // Any thread. Filters, composes "function(line) : level : message suffix" and writes
     // it to the platform log under the tag "tavro". Lines longer than the buffer are cut.
-    void log(uint32_t level, const char* module, const char* function, int line,
-             const char* format, ...) __attribute__((format(printf, 6, 7)));
+    void log(uint32_t level, const char* module, const char* function, int line, const char* format,
+             ...) __attribute__((format(printf, 6, 7)));
     void vlog(uint32_t level, const char* module, const char* function, int line,
               const char* format, va_list args);
     // Appends a rule (owned by the logger). No component of the program adds one.
@@ -67,7 +67,8 @@ extern Log gLog;
 
 }  // namespace tavro
 
-#define TAVRO_LOG_AT(level, ...) ::tavro::gLog.log((level), nullptr, __func__, __LINE__, __VA_ARGS__)
+#define TAVRO_LOG_AT(level, ...) \
+    ::tavro::gLog.log((level), nullptr, __func__, __LINE__, __VA_ARGS__)
 #define LOG_VERBOSE(...) TAVRO_LOG_AT(::tavro::LOG_VERBOSE, __VA_ARGS__)
 #define LOG_DEBUG(...) TAVRO_LOG_AT(::tavro::LOG_DEBUG, __VA_ARGS__)
 #define LOG_INFO(...) TAVRO_LOG_AT(::tavro::LOG_INFO, __VA_ARGS__)

@@ -6,7 +6,9 @@ namespace tavro {
 
 MessageQueue gMessageQueue __attribute__((init_priority(102)));
 
-Message::Message(const Message& other) : Object() { *this = other; }
+Message::Message(const Message& other) : Object() {
+    *this = other;
+}
 
 Message& Message::operator=(const Message& other) {
     if (this != &other) {

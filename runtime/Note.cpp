@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "library/SqlStatement.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 

@@ -5,19 +5,24 @@
 
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 
 namespace tavro {
 
-int TimingTask::process(uint32_t) { return 0; }
-int TimingTask::getState() { return mState; }
+int TimingTask::process(uint32_t) {
+    return 0;
+}
+int TimingTask::getState() {
+    return mState;
+}
 
 void TimingTask::setState(int state) {
     mState = state;
     __atomic_store_n(&mLastRun, Time::getMillisecond(), __ATOMIC_RELAXED);
 }
 
-void TimingTask::setPeriod(int ms) { mPeriod = ms; }
+void TimingTask::setPeriod(int ms) {
+    mPeriod = ms;
+}
 
 void TimingTask::reset() {
     uint32_t at = mManager != nullptr ? mManager->currentTick() : Time::getMillisecond();
@@ -58,7 +63,9 @@ void TimingTaskManger::remove(TimingTask* task) {
     task->mManager = nullptr;  // reset() must not reach a manager the task has left
 }
 
-void TimingTaskManger::tick() { tick(Time::getMillisecond()); }
+void TimingTaskManger::tick() {
+    tick(Time::getMillisecond());
+}
 
 void TimingTaskManger::tick(uint32_t now) {
     __atomic_store_n(&mCurrentTick, now, __ATOMIC_RELAXED);
@@ -75,7 +82,9 @@ void TimingTaskManger::tick(uint32_t now) {
     }
 }
 
-RingBuffer::~RingBuffer() { free(mStorage); }
+RingBuffer::~RingBuffer() {
+    free(mStorage);
+}
 
 void RingBuffer::setCapacity(uint32_t bytes) {
     free(mStorage);
@@ -129,9 +138,13 @@ uint32_t RingBuffer::read(void* buffer, uint32_t n) {
     return done;
 }
 
-KeyTimingTask::KeyTimingTask() { mRing.setCapacity(128); }
+KeyTimingTask::KeyTimingTask() {
+    mRing.setCapacity(128);
+}
 
-void KeyTimingTask::pushKey(uint32_t event) { mRing.write(&event, 4); }
+void KeyTimingTask::pushKey(uint32_t event) {
+    mRing.write(&event, 4);
+}
 
 void KeyTimingTask::setKeySink(KeySink sink, void* context) {
     mSinkContext = context;
@@ -139,10 +152,7 @@ void KeyTimingTask::setKeySink(KeySink sink, void* context) {
 }
 
 void KeyTimingTask::post(int32_t code, int32_t parameter) {
-    if (mSink != nullptr)
-        mSink(code, parameter, mSinkContext);
-    else
-        gViewManager.postKey(code, parameter);
+    if (mSink != nullptr) mSink(code, parameter, mSinkContext);
 }
 
 int KeyTimingTask::process(uint32_t now) {

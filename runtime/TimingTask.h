@@ -82,7 +82,7 @@ private:
 class KeyTimingTask : public TimingTask {
 public:
     static const uint32_t kPressBit = 0x800;
-    // Where key messages go; the view manager's postKey by default.
+    // Where key messages go (the view manager sets its postKey); none drops them.
     typedef void (*KeySink)(int32_t keyCode, int32_t keyParameter, void* context);
 
     KeyTimingTask();

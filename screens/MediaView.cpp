@@ -2,10 +2,10 @@
 // group's level, the title bar's buttons and the way back.
 #include "screens/MediaView.h"
 
+#include "app/ViewManager.h"
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
 #include "screens/AlbumAdapter.h"
 #include "screens/ArtistAdapter.h"
 #include "screens/MusicAdapter.h"

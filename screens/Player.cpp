@@ -4,11 +4,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "app/ViewManager.h"
 #include "device/SettingProvider.h"
 #include "graphics/BitmapFactory.h"
 #include "graphics/Canvas.h"
 #include "graphics/GraphicSystem.h"
 #include "library/MediaProvider.h"
+#include "platform/BoardHooks.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
@@ -16,8 +18,6 @@
 #include "runtime/Log.h"
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
-#include "sim/ControlChannel.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -176,7 +176,7 @@ View* Player::getTransitionView() {
 }
 
 void Player::onLoopPass() {
-    serviceControlChannel();
+    runLoopPassHook();
 }
 
 // ---------------------------------------------------------------------------------------

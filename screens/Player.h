@@ -8,10 +8,10 @@
 
 #include <atomic>
 
+#include "app/Party.h"
 #include "device/DeviceManager.h"
 #include "device/PowerManager.h"
 #include "platform/KeyCodes.h"
-#include "runtime/Party.h"
 
 namespace tavro {
 

@@ -11,8 +11,6 @@
 #include "platform/display/DisplayBackends.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
-#include "sim/CommandEmulation.h"
-#include "sim/Simulator.h"
 
 namespace tavro {
 
@@ -35,7 +33,7 @@ void powerOffExit(int how) {
 
 }  // namespace
 
-int playerMain(int argc, char** argv) {
+int playerMain(int argc, char** argv, BoardStarter startBoard) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -61,9 +59,8 @@ int playerMain(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     registerDisplayBackends();
-    if (deviceRoot()[0] != '\0') {
-        setBoardExitHook(powerOffExit);
-        if (startVirtualBoard() == -2) {
+    if (deviceRoot()[0] != '\0' && startBoard != nullptr) {
+        if (startBoard(powerOffExit) == -2) {
             LOG_ERROR("another player runs on %s: not starting a second one", deviceRoot());
             fflush(nullptr);
             _exit(1);

@@ -1,9 +1,9 @@
 // The player's show and dismiss operations: the part of the shell that knows the screen
 // classes. A screen is created the first time it is shown and kept for reuse; only the
 // message box is deleted after use.
+#include "app/ViewManager.h"
 #include "graphics/Geometry.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
 #include "screens/DropDownView.h"
 #include "screens/LanguageSelectedView.h"
 #include "screens/LockView.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/ViewManager.h"
 #include "library/AudioTagReader.h"
 #include "library/CoverLoader.h"
 #include "library/FolderSongs.h"
@@ -17,7 +18,6 @@
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
 #include "screens/CoverView.h"
 #include "screens/MediaScannerView.h"
 #include "screens/MediaView.h"

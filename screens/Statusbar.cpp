@@ -3,13 +3,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "app/ViewManager.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
-#include "runtime/ViewManager.h"
 #include "screens/Player.h"
 
 namespace tavro {

@@ -1,10 +1,10 @@
 #include "screens/USBView.h"
 
+#include "app/ViewManager.h"
 #include "device/DeviceManager.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "screens/Player.h"
 
 namespace tavro {

@@ -12,13 +12,13 @@
 
 #include <atomic>
 
+#include "app/Party.h"
+#include "app/ViewManager.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Mutex.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "sim/ControlRequests.h"
 #include "sim/ControlSocket.h"
 #include "sim/InputInjector.h"

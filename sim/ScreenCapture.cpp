@@ -50,7 +50,7 @@ int copyFrame(std::unique_ptr<uint32_t[]>* pixels, int* width, int* height) {
 
 int captureScreen(std::unique_ptr<uint32_t[]>* pixels, int* width, int* height, bool lockDrawing) {
     if (!lockDrawing) return copyFrame(pixels, width, height);
-    MutexGuard guard(gSurfaceEngine.drawLock());
+    kestin::Mutex::Autolock guard(gSurfaceEngine.drawLock());
     return copyFrame(pixels, width, height);
 }
 

@@ -8,8 +8,8 @@
 
 #include <typeinfo>
 
-#include "runtime/Party.h"
-#include "runtime/ViewManager.h"
+#include "app/Party.h"
+#include "app/ViewManager.h"
 #include "widgets/View.h"
 
 namespace tavro {

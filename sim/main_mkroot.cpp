@@ -13,6 +13,7 @@
 #include "sim/DemoCard.h"
 #include "sim/QueueSeeder.h"
 #include "sim/RootBuilder.h"
+#include "sim/Simulator.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Commands under the root go to the virtual board, never to the host.
+    tavro::installVirtualBoardHooks();
     tavro::RootOptions o;
     o.systemImage = tavro::builtSystemImage();
     bool queue = false;

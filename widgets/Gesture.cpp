@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
+#include "widgets/ViewHost.h"
 
 namespace tavro {
 
@@ -60,7 +60,7 @@ static int flingSpeed(int step, int span) {
 }
 
 int GestureDetector::analyze(int* speed, int* delta, bool horizontal) {
-    const Message* m = gApplication != nullptr ? gApplication->currentMessage() : nullptr;
+    const Message* m = viewHost().currentMessage();
     if (m == nullptr) return 0;
     return analyze(*m, speed, delta, horizontal);
 }

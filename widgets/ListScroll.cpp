@@ -7,9 +7,9 @@
 
 #include "runtime/Log.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
 #include "widgets/ListView.h"
+#include "widgets/ViewHost.h"
 
 namespace tavro {
 
@@ -17,7 +17,7 @@ int ListView::feedDetector(int code, int x, int y, int* speed, int* delta) {
     const bool horizontal = listStyle() == STYLE_STRIP;
     // Inside the loop's dispatch the detector reads the message itself (its posting time
     // decides flings); a direct call gets a message stamped now.
-    const Message* current = gApplication != nullptr ? gApplication->currentMessage() : nullptr;
+    const Message* current = viewHost().currentMessage();
     if (current != nullptr && current->view == this && current->message == code &&
         current->param1 == packTouchPoint(x, y))
         return mGesture.analyze(*current, speed, delta, horizontal);

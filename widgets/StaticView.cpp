@@ -3,7 +3,8 @@
 #include "graphics/GraphicSystem.h"
 #include "graphics/WideString.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
+#include "widgets/ViewHost.h"
+#include "widgets/ViewZAxis.h"
 
 namespace tavro {
 
@@ -144,7 +145,7 @@ void StaticView::cartoonDisplay() {
     mDirty = false;
     LOG_DEBUG("mTexture, mRect.left=%d, mRect.top=%d", mRect.left, mRect.top);
     if (mState != 1 || gGraphicSystem.getScreenBlank()) return;
-    ViewZAxis& stack = gViewManager.mViewZAxis;
+    ViewZAxis& stack = viewHost().viewStack();
     if (stack.renderingOnThisThread()) {
         mEngine->drawTexture(mTexture, mRect.left, mRect.top, SurfaceEngine::FLAG_BLEND);
         return;

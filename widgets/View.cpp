@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "runtime/Log.h"
-#include "runtime/Party.h"
-#include "runtime/ViewManager.h"
+#include "widgets/ViewHost.h"
+#include "widgets/ViewZAxis.h"
 
 namespace tavro {
 
@@ -44,7 +44,7 @@ View::View(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, 
     else if (parent != nullptr)
         mRect = Rect(0, 0, parent->mRect.width(), parent->mRect.height());
     else
-        mRect = Rect(0, 0, gViewManager.mWidth, gViewManager.mHeight);
+        mRect = Rect(0, 0, viewHost().screenWidth(), viewHost().screenHeight());
     if (parent != nullptr) mRect.offset(parent->mRect.left, parent->mRect.top);
     {
         HandleTable& t = handles();
@@ -54,15 +54,15 @@ View::View(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, 
         t.views[mHandle] = this;
     }
     setText(text);
-    gViewManager.mViewZAxis.add(this);
+    viewHost().viewStack().add(this);
     mDirty = true;
     mCanvas.attach(nullptr);
 }
 
 View::~View() {
-    if (mState == 1) gViewManager.mViewZAxis.invalidate(this, nullptr);
-    gViewManager.mViewZAxis.remove(this);
-    gViewManager.killTimers(this);
+    if (mState == 1) viewHost().viewStack().invalidate(this, nullptr);
+    viewHost().viewStack().remove(this);
+    viewHost().killTimers(this);
     {
         HandleTable& t = handles();
         MutexGuard guard(t.mutex);
@@ -172,7 +172,7 @@ int View::setVisible(int state) {
     mState = state;
     // A hidden view is not invalidated by invalidate(); the screen under it still must be.
     mDirty = true;
-    gViewManager.mViewZAxis.invalidate(this, nullptr);
+    viewHost().viewStack().invalidate(this, nullptr);
     return 0;
 }
 
@@ -185,7 +185,7 @@ int View::onMessage(int32_t, int32_t, int32_t) {
 
 void View::invalidate(const Rect* rect) {
     mDirty = true;
-    if (mState == 1) gViewManager.mViewZAxis.invalidate(this, rect);
+    if (mState == 1) viewHost().viewStack().invalidate(this, rect);
 }
 
 int View::postMessage(View* target, int32_t code, int32_t param1, int32_t param2) {
@@ -193,29 +193,29 @@ int View::postMessage(View* target, int32_t code, int32_t param1, int32_t param2
 }
 
 int View::setTimer(int32_t timerId, uint32_t intervalMs) {
-    return gViewManager.setTimer(this, timerId, intervalMs);
+    return viewHost().setTimer(this, timerId, intervalMs);
 }
 
 int View::killTimer(int32_t timerId) {
-    return gViewManager.killTimer(this, timerId);
+    return viewHost().killTimer(this, timerId);
 }
 void View::bringToTop() {
-    gViewManager.mViewZAxis.bringViewToTop(this);
+    viewHost().viewStack().bringViewToTop(this);
 }
 void View::pushToBottom() {
-    gViewManager.mViewZAxis.pushViewToBottom(this);
+    viewHost().viewStack().pushViewToBottom(this);
 }
 void View::setCapture(View* view) {
-    gViewManager.mViewZAxis.setCapture(view ? view : this);
+    viewHost().viewStack().setCapture(view ? view : this);
 }
 void View::releaseCapture() {
-    gViewManager.mViewZAxis.setCapture(nullptr);
+    viewHost().viewStack().setCapture(nullptr);
 }
 View* View::getCapture() {
-    return gViewManager.mViewZAxis.getCapture();
+    return viewHost().viewStack().getCapture();
 }
 void View::setActive(View* view) {
-    gViewManager.mViewZAxis.setActive(view ? view : this);
+    viewHost().viewStack().setActive(view ? view : this);
 }
 
 Bitmap* View::beginDraw(uint32_t colour, int width, int height) {
@@ -235,7 +235,7 @@ void View::endDraw(Bitmap* bitmap) {
     if (bitmap != nullptr) mTexture.create(*bitmap);
 }
 
-DrawingLockGuard::DrawingLockGuard() : mLocked(!gViewManager.mViewZAxis.renderingOnThisThread()) {
+DrawingLockGuard::DrawingLockGuard() : mLocked(!viewHost().viewStack().renderingOnThisThread()) {
     if (mLocked) gSurfaceEngine.drawLock().lock();
 }
 
@@ -244,7 +244,7 @@ DrawingLockGuard::~DrawingLockGuard() {
 }
 
 void View::startTransition(int kind) {
-    if (gApplication != nullptr) gApplication->setTransition(kind);
+    viewHost().startTransition(kind);
 }
 
 }  // namespace tavro

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -19,7 +19,7 @@ int AlsaSink::open(const AudioFormat& format) {
     if (device == nullptr || *device == '\0') device = "default";
     int err = snd_pcm_open(&mPcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (err < 0) {
-        LOG_ERROR("alsa open %s: %s", device, snd_strerror(err));
+        PLOG_ERROR("alsa open %s: %s", device, snd_strerror(err));
         mPcm = nullptr;
         return -1;
     }
@@ -57,13 +57,13 @@ int AlsaSink::open(const AudioFormat& format) {
         snd_pcm_hw_params_set_buffer_size_near(mPcm, hw, &buffer) < 0 ||
         snd_pcm_hw_params_set_period_size_near(mPcm, hw, &period, nullptr) < 0 ||
         (err = snd_pcm_hw_params(mPcm, hw)) < 0) {
-        LOG_ERROR("alsa %s does not take %d Hz, %d bits, %d channels", device, format.sampleRate,
-                  format.bitsPerSample, format.channels);
+        PLOG_ERROR("alsa %s does not take %d Hz, %d bits, %d channels", device, format.sampleRate,
+                   format.bitsPerSample, format.channels);
         close();
         return -1;
     }
     if (rate != unsigned(format.sampleRate))
-        LOG_WARN("alsa %s plays %d Hz at %u Hz", device, format.sampleRate, rate);
+        PLOG_WARN("alsa %s plays %d Hz at %u Hz", device, format.sampleRate, rate);
     mCanPause = snd_pcm_hw_params_can_pause(hw) != 0;
     mFormat = format;
     mPaused = false;
@@ -84,7 +84,7 @@ int AlsaSink::writable() {
     snd_pcm_sframes_t avail = snd_pcm_avail_update(mPcm);
     if (avail < 0) {
         if ((avail = snd_pcm_recover(mPcm, int(avail), 1)) < 0) {
-            if (!mFailed) LOG_ERROR("alsa: %s", snd_strerror(int(avail)));
+            if (!mFailed) PLOG_ERROR("alsa: %s", snd_strerror(int(avail)));
             mFailed = true;
             return 0;
         }
@@ -119,7 +119,7 @@ int AlsaSink::write(const void* data, int frames) {
     snd_pcm_sframes_t n = snd_pcm_writei(mPcm, mScratch, snd_pcm_uframes_t(frames));
     if (n < 0) {
         if (n != -EAGAIN && snd_pcm_recover(mPcm, int(n), 1) < 0) {
-            if (!mFailed) LOG_ERROR("alsa: %s", snd_strerror(int(n)));
+            if (!mFailed) PLOG_ERROR("alsa: %s", snd_strerror(int(n)));
             mFailed = true;
         }
         return 0;

@@ -4,25 +4,25 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/LogSink.h"
 #include "platform/audio/AlsaSink.h"
 #include "platform/audio/NullSink.h"
 #include "platform/audio/SdlSink.h"
 #include "platform/audio/WavSink.h"
-#include "runtime/Log.h"
-#include "runtime/Mutex.h"
+#include "platform/kestin/KestinSystem.h"
 
 namespace tavro {
 
 namespace {
 
-Mutex& filterMutex() {
-    static Mutex m;
+kestin::Mutex& filterMutex() {
+    static kestin::Mutex m;
     return m;
 }
 SinkFilter* gSinkFilter = nullptr;
 
-Mutex& statusMutex() {
-    static Mutex m;
+kestin::Mutex& statusMutex() {
+    static kestin::Mutex m;
     return m;
 }
 PlaybackStatus gStatus;
@@ -45,14 +45,14 @@ SinkFilter::~SinkFilter() = default;
 AudioSink::~AudioSink() = default;
 
 SinkFilter* setSinkFilter(SinkFilter* filter) {
-    MutexGuard guard(filterMutex());
+    kestin::Mutex::Autolock guard(filterMutex());
     SinkFilter* previous = gSinkFilter;
     gSinkFilter = filter;
     return previous;
 }
 
 void applySinkFilter(void* samples, int frames, const AudioFormat& format) {
-    MutexGuard guard(filterMutex());
+    kestin::Mutex::Autolock guard(filterMutex());
     if (gSinkFilter != nullptr && frames > 0)
         gSinkFilter->process(samples, frames, format.channels, format.bitsPerSample,
                              format.sampleRate);
@@ -73,7 +73,7 @@ AudioSink* createAudioSink(const char* spec) {
         return new WavSink(spec + 4, false, paceFromEnv(0));
     if (strncmp(spec, "wav+dac:", 8) == 0 && spec[8] != '\0')
         return new WavSink(spec + 8, true, paceFromEnv(0));
-    LOG_ERROR("unknown audio sink \"%s\", using null", spec);
+    PLOG_ERROR("unknown audio sink \"%s\", using null", spec);
     return new NullSink(1.0);
 }
 
@@ -82,19 +82,19 @@ void releaseSinkThreadState() {
 }
 
 void getPlaybackStatus(PlaybackStatus* out) {
-    MutexGuard guard(statusMutex());
+    kestin::Mutex::Autolock guard(statusMutex());
     *out = gStatus;
 }
 
 void publishPlaybackStatus(const PlaybackStatus& status) {
-    MutexGuard guard(statusMutex());
+    kestin::Mutex::Autolock guard(statusMutex());
     int64_t heard = gStatus.framesHeard;
     gStatus = status;
     gStatus.framesHeard = heard;
 }
 
 void addFramesHeard(int64_t frames) {
-    MutexGuard guard(statusMutex());
+    kestin::Mutex::Autolock guard(statusMutex());
     gStatus.framesHeard += frames;
 }
 

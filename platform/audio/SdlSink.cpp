@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -16,7 +16,7 @@ int SdlSink::open(const AudioFormat& format) {
     close();
     if (!format.valid()) return -1;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        LOG_ERROR("SDL audio: %s", SDL_GetError());
+        PLOG_ERROR("SDL audio: %s", SDL_GetError());
         return -1;
     }
     mInited = true;
@@ -31,7 +31,7 @@ int SdlSink::open(const AudioFormat& format) {
     want.userdata = this;
     mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (mDevice == 0) {
-        LOG_ERROR("SDL audio open: %s", SDL_GetError());
+        PLOG_ERROR("SDL audio open: %s", SDL_GetError());
         close();
         return -1;
     }

@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "runtime/Log.h"
-#include "runtime/Mutex.h"
+#include "platform/LogSink.h"
+#include "platform/kestin/KestinSystem.h"
 
 namespace tavro {
 
@@ -21,8 +21,8 @@ struct WavRecord {
     int64_t dataBytes = 0;
 };
 
-Mutex& recordMutex() {
-    static Mutex m;
+kestin::Mutex& recordMutex() {
+    static kestin::Mutex m;
     return m;
 }
 std::map<std::string, WavRecord>& records() {
@@ -100,7 +100,7 @@ bool WavSink::writeHeader() {
 int WavSink::open(const AudioFormat& format) {
     close();
     if (!format.valid()) return -1;
-    MutexGuard guard(recordMutex());
+    kestin::Mutex::Autolock guard(recordMutex());
     WavRecord& rec = records()[mPath];
     bool append = false;
     if (rec.format.valid()) {
@@ -123,13 +123,13 @@ int WavSink::open(const AudioFormat& format) {
     mFilePath = partPath(mPath, rec.part);
     mFile = fopen(mFilePath.c_str(), append ? "r+b" : "w+b");
     if (mFile == nullptr) {
-        LOG_ERROR("can't open wav sink file %s", mFilePath.c_str());
+        PLOG_ERROR("can't open wav sink file %s", mFilePath.c_str());
         rec.format = AudioFormat();
         return -1;
     }
     mDataBytes = append ? rec.dataBytes : 0;
     if (!writeHeader()) {
-        LOG_ERROR("can't write wav sink file %s", mFilePath.c_str());
+        PLOG_ERROR("can't write wav sink file %s", mFilePath.c_str());
         fclose(mFile);
         mFile = nullptr;
         rec.format = AudioFormat();
@@ -146,7 +146,7 @@ void WavSink::close() {
     writeHeader();
     fclose(mFile);
     mFile = nullptr;
-    MutexGuard guard(recordMutex());
+    kestin::Mutex::Autolock guard(recordMutex());
     WavRecord& rec = records()[mPath];
     rec.dataBytes = mDataBytes;
 }
@@ -182,7 +182,7 @@ int WavSink::write(const void* data, int frames) {
     }
     size_t put = fwrite(out, 1, size_t(bytes), mFile);
     if (put != size_t(bytes)) {
-        LOG_ERROR("write to wav sink file %s failed", mFilePath.c_str());
+        PLOG_ERROR("write to wav sink file %s failed", mFilePath.c_str());
         // The header then counts the whole frames that reached the file.
         int fileFrameBytes = fileSampleBytes() * mFormat.channels;
         mDataBytes += int64_t(put) - int64_t(put % size_t(fileFrameBytes));

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/DevicePath.h"
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -43,14 +43,14 @@ int FbDisplay::open(int width, int height) {
     release();
     mFd = sysOpen(kDevice, O_RDWR | O_CLOEXEC);
     if (mFd < 0) {
-        LOG_ERROR("can't open %s: %s", kDevice, strerror(errno));
+        PLOG_ERROR("can't open %s: %s", kDevice, strerror(errno));
         return -1;
     }
     struct stat st;
     fb_var_screeninfo var;
     if (fstat(mFd, &st) != 0 || !S_ISCHR(st.st_mode) ||
         ioctl(mFd, FBIOGET_VSCREENINFO, &var) != 0) {
-        LOG_ERROR("%s is no framebuffer", kDevice);
+        PLOG_ERROR("%s is no framebuffer", kDevice);
         release();
         return -1;
     }
@@ -69,12 +69,12 @@ int FbDisplay::open(int width, int height) {
     var.transp = {0, 0, 0};
     var.activate = FB_ACTIVATE_NOW;
     if (ioctl(mFd, FBIOPUT_VSCREENINFO, &var) != 0) {
-        LOG_ERROR("fb: the two-page mode was refused: %s", strerror(errno));
+        PLOG_ERROR("fb: the two-page mode was refused: %s", strerror(errno));
     }
     fb_fix_screeninfo fix;
     if (ioctl(mFd, FBIOGET_VSCREENINFO, &mVar) != 0 || ioctl(mFd, FBIOGET_FSCREENINFO, &fix) != 0 ||
         mVar.bits_per_pixel != 32 || mVar.xres < uint32_t(width) || mVar.yres < uint32_t(height)) {
-        LOG_ERROR("fb: no 32-bit mode of %dx%d", width, height);
+        PLOG_ERROR("fb: no 32-bit mode of %dx%d", width, height);
         release();
         return -1;
     }
@@ -87,7 +87,7 @@ int FbDisplay::open(int width, int height) {
     }
     void* map = mmap(nullptr, mMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, mFd, 0);
     if (map == MAP_FAILED) {
-        LOG_ERROR("fb: can't map %zu bytes: %s", mMapSize, strerror(errno));
+        PLOG_ERROR("fb: can't map %zu bytes: %s", mMapSize, strerror(errno));
         mMap = nullptr;
         release();
         return -1;
@@ -96,7 +96,7 @@ int FbDisplay::open(int width, int height) {
     mWidth = width;
     mHeight = height;
     mShownPage = int(mVar.yoffset / (mVar.yres != 0 ? mVar.yres : 1)) % mPages;
-    LOG_INFO("fb %ux%u, %d page(s), %u bytes a row", mVar.xres, mVar.yres, mPages, mLineLength);
+    PLOG_INFO("fb %ux%u, %d page(s), %u bytes a row", mVar.xres, mVar.yres, mPages, mLineLength);
     return 0;
 }
 
@@ -112,7 +112,7 @@ void FbDisplay::present(const uint32_t* pixels, int width, int height) {
     var.yoffset = uint32_t(page) * mVar.yres;
     if (ioctl(mFd, FBIOPAN_DISPLAY, &var) != 0) {
         // Without panning both pages stay; the next frame goes to the shown one.
-        LOG_ERROR("fb: pan failed: %s", strerror(errno));
+        PLOG_ERROR("fb: pan failed: %s", strerror(errno));
         mPages = 1;
         return;
     }
@@ -122,7 +122,7 @@ void FbDisplay::present(const uint32_t* pixels, int width, int height) {
 void FbDisplay::setBlank(bool blank) {
     if (blank == mBlank) return;
     if (mFd >= 0 && ioctl(mFd, FBIOBLANK, blank ? FB_BLANK_POWERDOWN : FB_BLANK_UNBLANK) != 0) {
-        LOG_ERROR("fb: blank %d failed: %s", blank ? 1 : 0, strerror(errno));
+        PLOG_ERROR("fb: blank %d failed: %s", blank ? 1 : 0, strerror(errno));
         return;
     }
     mBlank = blank;

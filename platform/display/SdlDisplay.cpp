@@ -1,14 +1,13 @@
 #include "platform/display/SdlDisplay.h"
 
 #include <SDL.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/BoardHooks.h"
 #include "platform/KeyCodes.h"
-#include "runtime/Log.h"
-#include "sim/BoardLayout.h"
-#include "sim/ControlChannel.h"
-#include "sim/InputInjector.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -18,8 +17,18 @@ const Uint32 kPollMs = 8;
 
 }  // namespace
 
+SdlDisplay::SdlDisplay() {
+    sem_init(&mOpened, 0, 0);
+}
+
 SdlDisplay::~SdlDisplay() {
     stop();
+    sem_destroy(&mOpened);
+}
+
+void SdlDisplay::joinWindowThread() {
+    pthread_join(mThread, nullptr);
+    mThreadStarted = false;
 }
 
 float SdlDisplay::scaleFromEnvironment() {
@@ -28,7 +37,7 @@ float SdlDisplay::scaleFromEnvironment() {
     char* end = nullptr;
     float scale = strtof(text, &end);
     if (end == text || *end != '\0' || !(scale >= 0.25f && scale <= 4.f)) {
-        LOG_ERROR("TAVRO_SCALE %s is not a scale from 0.25 to 4; using 1", text);
+        PLOG_ERROR("TAVRO_SCALE %s is not a scale from 0.25 to 4; using 1", text);
         return 1.f;
     }
     return scale;
@@ -58,54 +67,56 @@ int SdlDisplay::buttonForKey(int sdlKey) {
 
 int SdlDisplay::open(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return -1;
-    if (mThread.isStarted()) return mOpenResult;
+    if (mThreadStarted) return mOpenResult;
     mWidth = width;
     mHeight = height;
     mScale = scaleFromEnvironment();
     {
-        MutexGuard guard(mMutex);
+        kestin::Mutex::Autolock guard(mMutex);
         mFrame.reset(new uint32_t[size_t(width) * size_t(height)]);
         for (size_t i = 0; i < size_t(width) * size_t(height); ++i) mFrame[i] = 0xFF000000u;
         mFresh = true;
         mStop = false;
     }
-    if (mThread.start(windowRoutine, this) != 0) return -1;
-    mOpened.wait();
-    if (mOpenResult != 0) mThread.join();
+    if (pthread_create(&mThread, nullptr, windowRoutine, this) != 0) return -1;
+    mThreadStarted = true;
+    while (sem_wait(&mOpened) != 0 && errno == EINTR) {
+    }
+    if (mOpenResult != 0) joinWindowThread();
     return mOpenResult;
 }
 
 void SdlDisplay::present(const uint32_t* pixels, int width, int height) {
     if (pixels == nullptr || width != mWidth || height != mHeight) return;
-    MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     if (!mFrame) return;
     memcpy(mFrame.get(), pixels, size_t(width) * size_t(height) * sizeof(uint32_t));
     mFresh = true;
 }
 
 void SdlDisplay::setBlank(bool blank) {
-    MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     if (mBlank != blank) mFresh = true;
     mBlank = blank;
 }
 
 bool SdlDisplay::blanked() const {
-    MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     return mBlank;
 }
 
 unsigned SdlDisplay::shownCount() const {
-    MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     return mShown;
 }
 
 void SdlDisplay::stop() {
-    if (!mThread.isStarted()) return;
+    if (!mThreadStarted) return;
     {
-        MutexGuard guard(mMutex);
+        kestin::Mutex::Autolock guard(mMutex);
         mStop = true;
     }
-    mThread.join();
+    joinWindowThread();
 }
 
 void* SdlDisplay::windowRoutine(void* self) {
@@ -119,45 +130,47 @@ void SdlDisplay::handleEvent(const void* sdlEvent) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) break;
             mMouseDown = true;
-            gInputInjector.touchDown(int(float(e.button.x) / mScale),
-                                     int(float(e.button.y) / mScale));
+            if (inputSink() != nullptr)
+                inputSink()->touchDown(int(float(e.button.x) / mScale),
+                                       int(float(e.button.y) / mScale));
             break;
         case SDL_MOUSEMOTION:
             if (!mMouseDown) break;
-            gInputInjector.touchMove(int(float(e.motion.x) / mScale),
-                                     int(float(e.motion.y) / mScale));
+            if (inputSink() != nullptr)
+                inputSink()->touchMove(int(float(e.motion.x) / mScale),
+                                       int(float(e.motion.y) / mScale));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT || !mMouseDown) break;
             mMouseDown = false;
-            gInputInjector.touchUp();
+            if (inputSink() != nullptr) inputSink()->touchUp();
             break;
         case SDL_KEYDOWN: {
             // The board's own key task makes the repeats; the window's would read as releases.
             if (e.key.repeat != 0) break;
             int button = buttonForKey(e.key.keysym.sym);
-            if (button >= 0) gInputInjector.key(button, true);
+            if (button >= 0 && inputSink() != nullptr) inputSink()->key(button, true);
             break;
         }
         case SDL_KEYUP: {
             int button = buttonForKey(e.key.keysym.sym);
-            if (button >= 0) gInputInjector.key(button, false);
+            if (button >= 0 && inputSink() != nullptr) inputSink()->key(button, false);
             break;
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                MutexGuard guard(mMutex);
+                kestin::Mutex::Autolock guard(mMutex);
                 mFresh = true;
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mMouseDown) {
                 // The release may go to another window: the finger must not stay down (a
                 // held touch turns into a long press). SDL releases held keys itself.
                 mMouseDown = false;
-                gInputInjector.touchUp();
+                if (inputSink() != nullptr) inputSink()->touchUp();
             }
             break;
         case SDL_QUIT:
-            LOG_INFO("window closed");
-            quitPlayer();
+            PLOG_INFO("window closed");
+            if (inputSink() != nullptr) inputSink()->quit();
             break;
         default:
             break;
@@ -170,9 +183,9 @@ void SdlDisplay::runWindow() {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        LOG_ERROR("sdl display: %s", SDL_GetError());
+        PLOG_ERROR("sdl display: %s", SDL_GetError());
         mOpenResult = -1;
-        mOpened.post();
+        sem_post(&mOpened);
         return;
     }
     int winW = int(float(mWidth) * mScale + 0.5f);
@@ -188,17 +201,17 @@ void SdlDisplay::runWindow() {
                                     mWidth, mHeight);
     if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     if (texture == nullptr) {
-        LOG_ERROR("sdl display: %s", SDL_GetError());
+        PLOG_ERROR("sdl display: %s", SDL_GetError());
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         mOpenResult = -1;
-        mOpened.post();
+        sem_post(&mOpened);
         return;
     }
-    LOG_INFO("sdl display %dx%d, scale %.2f", winW, winH, double(mScale));
+    PLOG_INFO("sdl display %dx%d, scale %.2f", winW, winH, double(mScale));
     mOpenResult = 0;
-    mOpened.post();
+    sem_post(&mOpened);
     std::unique_ptr<uint32_t[]> shown(new uint32_t[size_t(mWidth) * size_t(mHeight)]);
     for (;;) {
         SDL_Event event;
@@ -209,7 +222,7 @@ void SdlDisplay::runWindow() {
         bool fresh;
         bool blank;
         {
-            MutexGuard guard(mMutex);
+            kestin::Mutex::Autolock guard(mMutex);
             if (mStop) break;
             fresh = mFresh;
             blank = mBlank;
@@ -226,10 +239,10 @@ void SdlDisplay::runWindow() {
             SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         }
         SDL_RenderPresent(renderer);
-        MutexGuard guard(mMutex);
+        kestin::Mutex::Autolock guard(mMutex);
         ++mShown;
     }
-    if (mMouseDown) gInputInjector.touchUp();
+    if (mMouseDown && inputSink() != nullptr) inputSink()->touchUp();
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -4,19 +4,20 @@
 // All SDL calls run on the window's own thread; present only hands the frame over.
 #pragma once
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <stdint.h>
 
 #include <memory>
 
 #include "platform/Display.h"
-#include "runtime/Mutex.h"
-#include "runtime/Thread.h"
+#include "platform/kestin/KestinSystem.h"
 
 namespace tavro {
 
 class SdlDisplay : public DisplayBackend {
 public:
-    SdlDisplay() = default;
+    SdlDisplay();
     ~SdlDisplay() override;
     const char* name() const override { return "sdl"; }
     // Application thread. Starts the window thread and waits for the window; -1 when no
@@ -38,16 +39,18 @@ public:
 
 private:
     static void* windowRoutine(void* self);
+    void joinWindowThread();
     void runWindow();
     void handleEvent(const void* sdlEvent);
 
     int mWidth = 0;
     int mHeight = 0;
     float mScale = 1.f;
-    Thread mThread;
-    Semaphore mOpened;
+    pthread_t mThread{};
+    bool mThreadStarted = false;
+    sem_t mOpened;
     int mOpenResult = -1;
-    mutable Mutex mMutex;  // guards everything below
+    mutable kestin::Mutex mMutex;  // guards everything below
     std::unique_ptr<uint32_t[]> mFrame;
     bool mFresh = false;
     bool mBlank = false;

@@ -17,6 +17,8 @@ public:
     // Answers 0 on success.
     int lock();
     int unlock();
+    // For condition variables waiting under this mutex.
+    pthread_mutex_t* native() { return &mMutex; }
 
     // Holds the mutex for a scope.
     class Autolock {

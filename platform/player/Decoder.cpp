@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "platform/DevicePath.h"
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace omxal {
 
@@ -140,22 +140,22 @@ int Decoder::open(const char* uri) {
     mUri = uri;
     char host[4096];
     if (tavro::mapDevicePath(uri, host, sizeof host) != 0) {
-        LOG_ERROR("refused path %s", uri);
+        PLOG_ERROR("refused path %s", uri);
         return -1;
     }
     if (tavro::ff::openInput(&mFormatCtx, host) < 0) {
-        LOG_ERROR("can't open %s", uri);
+        PLOG_ERROR("can't open %s", uri);
         return -1;
     }
     if (avformat_find_stream_info(mFormatCtx.get(), nullptr) < 0) {
-        LOG_ERROR("no stream information in %s", uri);
+        PLOG_ERROR("no stream information in %s", uri);
         closeAll();
         return -1;
     }
     const AVCodec* codec = nullptr;
     mStream = av_find_best_stream(mFormatCtx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (mStream < 0 || codec == nullptr) {
-        LOG_ERROR("no audio stream in %s", uri);
+        PLOG_ERROR("no audio stream in %s", uri);
         closeAll();
         return -1;
     }
@@ -172,7 +172,7 @@ int Decoder::open(const char* uri) {
     }
     mCodec->pkt_timebase = st->time_base;
     if (avcodec_open2(mCodec.get(), codec, nullptr) < 0) {
-        LOG_ERROR("can't open the %s decoder for %s", codec->name, uri);
+        PLOG_ERROR("can't open the %s decoder for %s", codec->name, uri);
         closeAll();
         return -1;
     }
@@ -180,8 +180,8 @@ int Decoder::open(const char* uri) {
     mFormat.channels = mCodec->ch_layout.nb_channels;
     mFormat.bitsPerSample = bitsFor(mCodec.get());
     if (!mFormat.valid()) {
-        LOG_ERROR("unsupported audio in %s: %d Hz, %d channels, %s", uri, mFormat.sampleRate,
-                  mFormat.channels, av_get_sample_fmt_name(mCodec->sample_fmt));
+        PLOG_ERROR("unsupported audio in %s: %d Hz, %d channels, %s", uri, mFormat.sampleRate,
+                   mFormat.channels, av_get_sample_fmt_name(mCodec->sample_fmt));
         closeAll();
         return -1;
     }
@@ -206,7 +206,7 @@ int Decoder::open(const char* uri) {
     mBufPos = 0;
     // Decode ahead: a file that yields no audio at all fails here, not while playing.
     if (!decodeMore() && mBufFrames == 0) {
-        LOG_ERROR("no decodable audio in %s", uri);
+        PLOG_ERROR("no decodable audio in %s", uri);
         closeAll();
         return -1;
     }
@@ -280,7 +280,7 @@ bool Decoder::decodeMore() {
         ret = avcodec_send_packet(mCodec.get(), mPacket.get());
         av_packet_unref(mPacket.get());
         if (ret < 0 && ret != AVERROR(EAGAIN)) {
-            if (mErrors == 0) LOG_WARN("undecodable data in %s", mUri.c_str());
+            if (mErrors == 0) PLOG_WARN("undecodable data in %s", mUri.c_str());
             if (++mErrors > kMaxErrors) {
                 mDrained = true;
                 return false;
@@ -382,7 +382,7 @@ int Decoder::seek(int64_t frame) {
         if (ret < 0) ret = av_seek_frame(mFormatCtx.get(), -1, 0, AVSEEK_FLAG_BYTE);
     }
     if (ret < 0) {
-        LOG_ERROR("seek to frame %lld failed in %s", (long long)frame, mUri.c_str());
+        PLOG_ERROR("seek to frame %lld failed in %s", (long long)frame, mUri.c_str());
         return -1;
     }
     avcodec_flush_buffers(mCodec.get());

@@ -5,8 +5,8 @@
 
 #include <new>
 
+#include "platform/LogSink.h"
 #include "platform/player/Player.h"
-#include "runtime/Log.h"
 
 namespace omxal {
 

@@ -7,7 +7,7 @@
 #include <time.h>
 
 #include "platform/DevicePath.h"
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace omxal {
 
@@ -18,13 +18,13 @@ const int kChunkFrames = 4096;  // the most the decoder thread hands the sink at
 // Releases a held mutex for a scope (the decoder and callback threads step aside).
 class Unlock {
 public:
-    explicit Unlock(tavro::Mutex& m) : mMutex(m) { mMutex.unlock(); }
+    explicit Unlock(kestin::Mutex& m) : mMutex(m) { mMutex.unlock(); }
     ~Unlock() { mMutex.lock(); }
     Unlock(const Unlock&) = delete;
     Unlock& operator=(const Unlock&) = delete;
 
 private:
-    tavro::Mutex& mMutex;
+    kestin::Mutex& mMutex;
 };
 
 const char* stripScheme(const char* uri) {
@@ -36,11 +36,11 @@ const char* stripScheme(const char* uri) {
 XAresult checkFile(const char* uri) {
     struct stat st;
     if (uri == nullptr || *uri == '\0' || tavro::sysStat(stripScheme(uri), &st) != 0) {
-        LOG_ERROR("no such file: %s", uri != nullptr ? uri : "");
+        PLOG_ERROR("no such file: %s", uri != nullptr ? uri : "");
         return XA_RESULT_CONTENT_NOT_FOUND;
     }
     if (!S_ISREG(st.st_mode)) {
-        LOG_ERROR("not a regular file: %s", uri);
+        PLOG_ERROR("not a regular file: %s", uri);
         return XA_RESULT_CONTENT_UNSUPPORTED;
     }
     return XA_RESULT_SUCCESS;
@@ -60,7 +60,7 @@ Player::Player(const char* uri) : mUri(uri != nullptr ? uri : "") {
 Player::~Player() {
     if (mThreads) {
         {
-            tavro::MutexGuard guard(mMutex);
+            kestin::Mutex::Autolock guard(mMutex);
             mQuit = true;
             pthread_cond_broadcast(&mWorkerCond);
             pthread_cond_broadcast(&mEventCond);
@@ -126,7 +126,7 @@ void Player::waitWorker(int ms) {
 }
 
 void Player::workerLoop() {
-    tavro::MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     while (!mQuit) {
         bool busy = mState == XA_PLAYSTATE_PLAYING && !mSegments.empty() && step();
         if (busy) {
@@ -141,7 +141,7 @@ void Player::workerLoop() {
 }
 
 void Player::callbackLoop() {
-    tavro::MutexGuard guard(mMutex);
+    kestin::Mutex::Autolock guard(mMutex);
     for (;;) {
         while (!mQuit && mEvents.empty()) pthread_cond_wait(&mEventCond, mMutex.native());
         if (mQuit) return;
@@ -161,8 +161,8 @@ bool Player::openSinkFor(const tavro::AudioFormat& format) {
     if (mSinkOpen) mSink->close();
     mSinkOpen = false;
     if (mSink->open(format) != 0) {
-        LOG_ERROR("audio sink %s can't play %d Hz %d bit %d ch; using null", mSink->name(),
-                  format.sampleRate, format.bitsPerSample, format.channels);
+        PLOG_ERROR("audio sink %s can't play %d Hz %d bit %d ch; using null", mSink->name(),
+                   format.sampleRate, format.bitsPerSample, format.channels);
         mSink.reset(tavro::createAudioSink("null"));
         if (mSink->open(format) != 0) return false;
     }
@@ -219,7 +219,7 @@ bool Player::handOver() {
     next.viaHandover = true;
     next.basePos = next.decoder->position();
     next.sinkStart = next.decoder->format() == mSinkFormat && mSinkOpen ? mWritten : -1;
-    LOG_DEBUG("gapless hand-over to %s", next.decoder->uri().c_str());
+    PLOG_DEBUG("gapless hand-over to %s", next.decoder->uri().c_str());
     mSegments.push_back(std::move(next));
     mDecodeEnded = false;
     return true;
@@ -242,7 +242,7 @@ bool Player::step() {
     if (mSink->failed()) {
         // The rest plays on the null sink: the stream still ends and is reported.
         // What the broken sink still held counts as heard.
-        LOG_ERROR("audio sink %s failed; using null", mSink->name());
+        PLOG_ERROR("audio sink %s failed; using null", mSink->name());
         std::unique_ptr<tavro::AudioSink> null(tavro::createAudioSink("null"));
         if (null->open(mSinkFormat) != 0) return false;
         mSink->close();
@@ -545,12 +545,12 @@ XAresult Player::confirmGapless(const char* path) {
 XAresult Player::setOutputInterface(XAint32 number) {
     static const char* const kPaths[] = {"analogue", "S/PDIF", "DSD"};
     if (number < 0 || number > 2) {
-        LOG_WARN("unknown output interface %d, using the analogue path", number);
+        PLOG_WARN("unknown output interface %d, using the analogue path", number);
         number = 0;
     }
     ApiGuard guard(*this);
     mOutput = number;
-    LOG_INFO("output interface %d: %s path", number, kPaths[number]);
+    PLOG_INFO("output interface %d: %s path", number, kPaths[number]);
     return XA_RESULT_SUCCESS;
 }
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/audio/AudioSink.h"
+#include "platform/kestin/KestinSystem.h"
 #include "platform/player/Decoder.h"
 #include "platform/player/Equalizer.h"
 #include "platform/player/Omxal.h"
-#include "runtime/Mutex.h"
 
 namespace omxal {
 
@@ -104,7 +104,7 @@ private:
     void publish(int64_t heard);
     void waitWorker(int ms);
 
-    tavro::Mutex mMutex;
+    kestin::Mutex mMutex;
     pthread_cond_t mWorkerCond;
     pthread_cond_t mEventCond;
     std::atomic<int> mWaiters{0};

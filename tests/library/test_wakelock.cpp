@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "app/Party.h"
 #include "library/MediaProvider.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
 #include "support/TestEnv.h"
 

@@ -123,17 +123,17 @@ TEST_F(SurfaceTest, SceneCaptureSwapAndScreenshot) {
     std::string png = dir.path() + "/shot.png";
     ASSERT_EQ(writePng(png.c_str(), display->frame(), 480, 800, 480), 0);
     std::string out;
-    ASSERT_EQ(test::runProgram({"ffprobe", "-v", "error", "-show_entries",
-                                "stream=width,height", "-of", "csv=p=0", png},
+    ASSERT_EQ(test::runProgram({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                "-of", "csv=p=0", png},
                                &out),
               0);
     EXPECT_EQ(out, "480,800\n");
     // Decoding the PNG back gives the same blue at the corner and green in the square.
     std::string raw;
-    ASSERT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt",
-                                "rgba", "-"},
-                               &raw),
-              0);
+    ASSERT_EQ(
+        test::runProgram(
+            {"ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgba", "-"}, &raw),
+        0);
     ASSERT_EQ(raw.size(), size_t(480 * 800 * 4));
     EXPECT_EQ(uint8_t(raw[2]), 255);  // blue channel of pixel 0
     EXPECT_EQ(uint8_t(raw[(6 * 480 + 6) * 4 + 1]), 255);

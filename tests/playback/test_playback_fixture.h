@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Party.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "library/MediaProvider.h"
 #include "playback/Playinglist.h"
 #include "runtime/Note.h"
-#include "runtime/Party.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {

@@ -6,11 +6,11 @@
 
 #include <vector>
 
+#include "app/InputReader.h"
+#include "app/ViewManager.h"
 #include "platform/DevicePath.h"
-#include "runtime/InputReader.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "support/TestEnv.h"
 #include "widgets/Gesture.h"
 #include "widgets/View.h"

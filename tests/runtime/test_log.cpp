@@ -59,10 +59,10 @@ TEST_F(LogTest, ModuleLinesBelowErrorAreDroppedWithoutRules) {
 
 TEST_F(LogTest, RulesMatchLevelModuleAndThreadIgnoringCase) {
     gLog.addRule(new LogRuleItem(LOG_INFO, "media", nullptr));
-    gLog.log(LOG_INFO, "MEDIA", "f", 1, "a");      // passes
-    gLog.log(LOG_DEBUG, "MEDIA", "f", 1, "b");     // level not in the mask
-    gLog.log(LOG_INFO, "scanner", "f", 1, "c");    // other module
-    gLog.log(LOG_INFO, nullptr, "f", 1, "d");      // no module: module names ignored
+    gLog.log(LOG_INFO, "MEDIA", "f", 1, "a");    // passes
+    gLog.log(LOG_DEBUG, "MEDIA", "f", 1, "b");   // level not in the mask
+    gLog.log(LOG_INFO, "scanner", "f", 1, "c");  // other module
+    gLog.log(LOG_INFO, nullptr, "f", 1, "d");    // no module: module names ignored
     gLog.addRule(new LogRuleItem(LOG_DEBUG, nullptr, "LINUX THREAD"));
     gLog.log(LOG_DEBUG, "x", "f", 1, "e");  // second rule by thread name
     std::vector<std::string> texts;

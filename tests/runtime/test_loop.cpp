@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "app/Party.h"
+#include "app/ViewManager.h"
 #include "graphics/GraphicSystem.h"
 #include "platform/Display.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
-#include "runtime/ViewManager.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/View.h"
 

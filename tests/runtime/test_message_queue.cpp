@@ -9,7 +9,9 @@
 namespace tavro {
 namespace {
 
-View* fakeView(uintptr_t n) { return reinterpret_cast<View*>(n * 16); }
+View* fakeView(uintptr_t n) {
+    return reinterpret_cast<View*>(n * 16);
+}
 
 class QueueTest : public ::testing::Test {
 protected:

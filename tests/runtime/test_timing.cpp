@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "runtime/TimingTask.h"
-#include "runtime/ViewManager.h"
 
 namespace tavro {
 namespace {
@@ -63,8 +63,7 @@ TEST(KeyTimingTask, HoldingOneSecondRepeatsAfter300ThenEvery100) {
     }
     // 300, 400, ... 1000 (each within one 5 ms pass).
     ASSERT_EQ(repeats.size(), 8u);
-    for (size_t i = 0; i < repeats.size(); ++i)
-        EXPECT_NEAR(repeats[i], 300 + 100 * int(i), 6) << i;
+    for (size_t i = 0; i < repeats.size(); ++i) EXPECT_NEAR(repeats[i], 300 + 100 * int(i), 6) << i;
     Posted release = k.posted.back();
     EXPECT_EQ(release.parameter & 1, 0);
     EXPECT_NEAR(release.parameter, 1000, 10);
@@ -144,7 +143,6 @@ TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
     b.reset();  // no longer refers to the destroyed manager
 }
 
-
 // The timer thread reads the clock, then another thread (re)starts a task or a view timer
 // before the thread looks at it: the start lies after the tick's time, which is not due.
 TEST(TimingTaskManger, AStartLaterThanTheTickIsNotDue) {
@@ -172,7 +170,9 @@ TEST(TimingTaskManger, AStartLaterThanTheTickIsNotDue) {
     vm.killTimers(v);
 }
 
-View* fakeView(uintptr_t n) { return reinterpret_cast<View*>(n * 64); }
+View* fakeView(uintptr_t n) {
+    return reinterpret_cast<View*>(n * 64);
+}
 
 int drainTimers(View* v, int id) {
     int n = 0;

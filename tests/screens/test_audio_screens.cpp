@@ -7,12 +7,12 @@
 
 #include "tests/screens/test_playing_fixture.h"
 // After the shell's header: linux/input.h names its keys as macros.
+#include "app/InputReader.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "platform/KeyCodes.h"
 #include "platform/PngWriter.h"
 #include "playback/Playinglist.h"
-#include "runtime/InputReader.h"
 #include "runtime/Thread.h"
 #include "screens/BalanceView.h"
 #include "screens/EqView.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
 #include "playback/Playinglist.h"
-#include "runtime/ViewManager.h"
 #include "screens/AlbumAdapter.h"
 #include "screens/MediaView.h"
 #include "screens/MusicAdapter.h"

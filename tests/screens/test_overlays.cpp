@@ -17,15 +17,15 @@
 #include <functional>
 #include <thread>
 
+#include "app/InputReader.h"
+#include "app/ViewManager.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "graphics/GraphicSystem.h"
 #include "library/MediaProvider.h"
 #include "platform/Surface.h"
-#include "runtime/InputReader.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "screens/LanguageSelectedView.h"
 #include "screens/LockView.h"
 #include "screens/MediaScannerView.h"

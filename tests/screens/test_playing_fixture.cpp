@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "app/ViewManager.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "graphics/GraphicSystem.h"
@@ -13,13 +14,12 @@
 #include "playback/MediaPlayerService.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "screens/Player.h"
 #include "widgets/StaticView.h"
 #include "widgets/TextView.h"
 
 // After the shell's header: linux/input.h defines its key names as macros.
-#include "runtime/InputReader.h"
+#include "app/InputReader.h"
 
 namespace tavro {
 namespace test {

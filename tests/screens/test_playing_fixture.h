@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "library/MediaTypes.h"
 #include "platform/Display.h"
-#include "runtime/ViewManager.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
 #include "tests/support/TestEnv.h"

@@ -3,8 +3,8 @@
 // and that pulling it up runs no action.
 #include <gtest/gtest.h>
 
+#include "app/ViewManager.h"
 #include "device/DeviceManager.h"
-#include "runtime/ViewManager.h"
 #include "screens/DropDownView.h"
 #include "screens/Player.h"
 #include "tests/screens/test_playing_fixture.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "library/FolderSongs.h"
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "runtime/KernelListener.h"
-#include "runtime/ViewManager.h"
 #include "screens/FinderView.h"
 #include "screens/PlaylistViewHome.h"
 #include "test_playing_fixture.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/InputReader.h"
+#include "app/ViewManager.h"
 #include "graphics/BitmapFactory.h"
 #include "platform/DevicePath.h"
 #include "platform/Surface.h"
-#include "runtime/InputReader.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Message.h"
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "sim/BoardLayout.h"
 #include "sim/ControlChannel.h"
 #include "sim/ControlSocket.h"

@@ -9,15 +9,15 @@
 
 #include <vector>
 
+#include "app/InputReader.h"
+#include "app/ViewManager.h"
 #include "platform/DevicePath.h"
 #include "platform/Display.h"
 #include "platform/display/DisplayBackends.h"
 #include "platform/display/FbDisplay.h"
 #include "platform/display/SdlDisplay.h"
-#include "runtime/InputReader.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "sim/BoardLayout.h"
 #include "sim/InputInjector.h"
 #include "sim/RootBuilder.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/ViewManager.h"
+#include "app/ViewManager.h"
 #include "sim/ViewStackHooks.h"
 #include "widgets/View.h"
 

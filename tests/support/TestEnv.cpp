@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/DevicePath.h"
+#include "sim/Simulator.h"
 
 extern char** environ;
 
@@ -22,6 +23,8 @@ namespace test {
 void prepareProcess() {
     // A test that writes to a closed pipe must fail, not end the run.
     signal(SIGPIPE, SIG_IGN);
+    // Commands under a temporary root run on the virtual board, as in the player.
+    installVirtualBoardHooks();
 }
 
 TempDir::TempDir(const char* tag) {
@@ -41,14 +44,18 @@ TempDir::~TempDir() {
         nftw(mPath.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string TempDir::at(const std::string& devicePath) const { return mPath + devicePath; }
+std::string TempDir::at(const std::string& devicePath) const {
+    return mPath + devicePath;
+}
 
 TempRoot::TempRoot() : TempDir("tavro-root") {
     mPrevious = deviceRoot();
     setDeviceRoot(path().c_str());
 }
 
-TempRoot::~TempRoot() { setDeviceRoot(mPrevious.c_str()); }
+TempRoot::~TempRoot() {
+    setDeviceRoot(mPrevious.c_str());
+}
 
 int runProgram(const std::vector<std::string>& argv, std::string* output) {
     if (argv.empty()) return -1;

@@ -7,7 +7,8 @@
 namespace tavro {
 namespace test {
 
-// Called once by the test main before any test runs.
+// Called once by the test main before any test runs: ignores SIGPIPE and registers the
+// virtual board's hooks (command emulation, window input, loop pass).
 void prepareProcess();
 
 // A fresh temporary folder, removed with everything in it on destruction.

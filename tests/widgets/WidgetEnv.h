@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "app/InputReader.h"
+#include "app/Party.h"
+#include "app/ViewManager.h"
 #include "graphics/Canvas.h"
 #include "platform/Display.h"
 #include "platform/Surface.h"
-#include "runtime/InputReader.h"
 #include "runtime/Message.h"
-#include "runtime/Party.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "widgets/ListView.h"
 #include "widgets/View.h"
 

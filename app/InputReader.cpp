@@ -1,14 +1,14 @@
-#include "runtime/InputReader.h"
+#include "app/InputReader.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "app/ViewManager.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
-#include "runtime/ViewManager.h"
 #include "widgets/View.h"
 
 namespace tavro {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/Surface.h"
+#include "runtime/AppServices.h"
 #include "runtime/Message.h"
 #include "runtime/Note.h"
 #include "runtime/Object.h"
@@ -16,7 +17,7 @@ class GraphicSystem;
 class ViewManager;
 class View;
 
-class Party : public Object {
+class Party : public AppServices {
 public:
     Party();
     ~Party() override;
@@ -36,8 +37,9 @@ public:
     virtual int defaultMessageProcess(Message* message);
     virtual int defaultKeyProcess(int32_t key, int32_t keyParameter, int viewResult);
     // Writes the name to /sys/power/wake_lock (wake_unlock). 0, or -1 when it cannot.
-    virtual int wakeLock(const char* name);
-    virtual int wakeUnlock(const char* name);
+    int wakeLock(const char* name) override;
+    int wakeUnlock(const char* name) override;
+    Note* note() override { return &mNote; }
     // Repaints at once (no transition, no error handling). Answers 0.
     virtual int renderNow();
     // The view that slides in and out for modes 3 and 4; none here.

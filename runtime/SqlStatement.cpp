@@ -1,4 +1,4 @@
-#include "library/SqlStatement.h"
+#include "runtime/SqlStatement.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -9,6 +9,7 @@
 #include "runtime/Thread.h"
 #include "runtime/TimingTask.h"
 #include "widgets/Gesture.h"
+#include "widgets/ViewHost.h"
 #include "widgets/ViewZAxis.h"
 
 namespace tavro {
@@ -28,10 +29,11 @@ struct ViewTimer {
     ViewTimer* prev;
 };
 
-class ViewManager {
+class ViewManager : public ViewHost {
 public:
+    // Registers itself as the views' host.
     ViewManager();
-    ~ViewManager();
+    ~ViewManager() override;
     ViewManager(const ViewManager&) = delete;
     ViewManager& operator=(const ViewManager&) = delete;
 
@@ -40,12 +42,20 @@ public:
     void start();
 
     // Application thread. A null view does nothing. Answers 0.
-    int setTimer(View* view, int32_t id, uint32_t periodMs);
+    int setTimer(View* view, int32_t id, uint32_t periodMs) override;
     // Application thread. With a view: removes its first timer with that id; with a null
     // view, id is a timer handle (param2 of a timer message). Answers 1 or 0.
-    int killTimer(View* view, int32_t id);
+    int killTimer(View* view, int32_t id) override;
     // Removes every timer of a view (when it is destroyed). Answers the count.
-    int killTimers(View* view);
+    int killTimers(View* view) override;
+    ViewZAxis& viewStack() override { return mViewZAxis; }
+    int screenWidth() const override { return mWidth; }
+    int screenHeight() const override { return mHeight; }
+    // The application object's message being dispatched (null without one).
+    const Message* currentMessage() const override;
+    // Hands the kind to the application object (nothing without one).
+    void startTransition(int kind) override;
+
     // Timer thread: one pass over the view timers at time now.
     void serveViewTimers(uint32_t now);
     // Timer thread: posts a key message to the active view (dropped without one).

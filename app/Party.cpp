@@ -1,13 +1,13 @@
-#include "runtime/Party.h"
+#include "app/Party.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "app/ViewManager.h"
 #include "graphics/GraphicSystem.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
-#include "runtime/ViewManager.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -20,10 +20,12 @@ Party::Party()
       mSurfaceEngine(&gSurfaceEngine),
       mMessageQueue(&gMessageQueue) {
     if (gApplication == nullptr) gApplication = this;
+    if (gAppServices == nullptr) gAppServices = this;
 }
 
 Party::~Party() {
     if (gApplication == this) gApplication = nullptr;
+    if (gAppServices == this) gAppServices = nullptr;
 }
 
 int Party::init() {
@@ -51,7 +53,7 @@ int Party::messageLoop() {
 int Party::repaintIfDirty() {
     ViewZAxis& stack = mViewManager->mViewZAxis;
     if (!stack.isDirty() || mGraphicSystem->getScreenBlank()) return 0;
-    MutexGuard guard(mSurfaceEngine->drawLock());
+    kestin::Mutex::Autolock guard(mSurfaceEngine->drawLock());
     stack.clearDirty();
     mSurfaceEngine->errorHandling();
     mSurfaceEngine->clear();
@@ -185,7 +187,7 @@ int Party::wakeUnlock(const char* name) {
 }
 
 int Party::renderNow() {
-    MutexGuard guard(mSurfaceEngine->drawLock());
+    kestin::Mutex::Autolock guard(mSurfaceEngine->drawLock());
     mViewManager->mViewZAxis.clearDirty();
     mSurfaceEngine->clear();
     mViewManager->mViewZAxis.render();
@@ -201,7 +203,7 @@ void Party::onLoopPass() {}
 void Party::setTransition(int mode) {
     mTransitionMode = mode;
     if (mode == 0) return;
-    MutexGuard guard(mSurfaceEngine->drawLock());
+    kestin::Mutex::Autolock guard(mSurfaceEngine->drawLock());
     mSurfaceEngine->clear();
     mViewManager->mViewZAxis.render();
     mSurfaceEngine->finish();

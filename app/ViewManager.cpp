@@ -1,5 +1,6 @@
-#include "runtime/ViewManager.h"
+#include "app/ViewManager.h"
 
+#include "app/Party.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "widgets/View.h"
@@ -8,7 +9,24 @@ namespace tavro {
 
 ViewManager gViewManager __attribute__((init_priority(110)));
 
-ViewManager::ViewManager() {}
+namespace {
+void postKeyToManager(int32_t keyCode, int32_t keyParameter, void* manager) {
+    static_cast<ViewManager*>(manager)->postKey(keyCode, keyParameter);
+}
+}  // namespace
+
+ViewManager::ViewManager() {
+    setViewHost(this);
+    mKeyTimingTask.setKeySink(postKeyToManager, this);
+}
+
+const Message* ViewManager::currentMessage() const {
+    return gApplication != nullptr ? gApplication->currentMessage() : nullptr;
+}
+
+void ViewManager::startTransition(int kind) {
+    if (gApplication != nullptr) gApplication->setTransition(kind);
+}
 
 ViewManager::~ViewManager() {
     MutexGuard guard(mMutex);

@@ -44,7 +44,7 @@ private:
     int mDown = -1;
 };
 
-// The thread routines (declared in runtime/ViewManager.h): open the node through the
+// The thread routines (declared in app/ViewManager.h): open the node through the
 // device root, read chunks of up to 32 records until the node fails or ends.
 int runTouchReader(ViewManager* manager, const char* devicePath);
 int runKeyReader(ViewManager* manager, const char* devicePath);

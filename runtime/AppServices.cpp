@@ -1,0 +1,7 @@
+#include "runtime/AppServices.h"
+
+namespace tavro {
+
+AppServices* gAppServices = nullptr;
+
+}  // namespace tavro
