@@ -63,20 +63,13 @@ void collectInts(SqlStatement& stmt, IntArray* out) {
 
 }  // namespace
 
-SettingProvider::~SettingProvider() {
-    if (mDb != nullptr) sqlite3_close(mDb);
-}
-
 void SettingProvider::initialize() {
-    if (mDb == nullptr) {
+    if (!mDb.isOpen()) {
         char host[1024];
-        sqlite3* db = nullptr;
-        if (mapDevicePath(kSettingFile, host, sizeof host) != 0 ||
-            openSerialized(host, &db) != SQLITE_OK) {
+        if (mapDevicePath(kSettingFile, host, sizeof host) != 0 || mDb.open(host) != SQLITE_OK) {
             LOG_ERROR("sqlite3_exec open error path: %s\n", kSettingFile);
             return;
         }
-        mDb = db;
     }
     execDdl(
         mDb,
@@ -133,7 +126,7 @@ int SettingProvider::query(int id, int* out) {
 }
 
 int SettingProvider::queryCursor(int id, Cursor* cursor) {
-    if (mDb == nullptr) return SQLITE_MISUSE;
+    if (!mDb.isOpen()) return SQLITE_MISUSE;
     SqlStatement stmt(mDb, "select * from settings where _id=?1");
     if (!stmt.ok()) return sqlite3_errcode(mDb);
     stmt.bindInt(1, id);

@@ -5,8 +5,7 @@
 #include <stdint.h>
 
 #include "runtime/Object.h"
-
-struct sqlite3;
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 
@@ -17,7 +16,7 @@ public:
     static const int kBands = 10;
 
     SettingProvider() = default;
-    ~SettingProvider() override;
+    ~SettingProvider() override = default;
     SettingProvider(const SettingProvider&) = delete;
     SettingProvider& operator=(const SettingProvider&) = delete;
 
@@ -44,14 +43,14 @@ public:
     void EqInsert(int id, const int32_t* values);
     void EqUpdate(int id, const int32_t* values);
 
-    bool isOpen() const { return mDb != nullptr; }
+    bool isOpen() const { return mDb.isOpen(); }
 
 private:
     void createDefaults();
     void saveVolume(int value);
     int execLogged(const char* shown, int rc);
 
-    sqlite3* mDb = nullptr;
+    SqlDatabase mDb;
 };
 
 extern SettingProvider gSettingProvider;

@@ -86,29 +86,22 @@ std::string escapeLike(const char* text) {
     return out;
 }
 
-mediaprovider::~mediaprovider() {
-    close();
-}
-
 void mediaprovider::close() {
-    if (mDb != nullptr) sqlite3_close(mDb);
-    mDb = nullptr;
+    mDb.close();
 }
 
 int mediaprovider::initialize() {
-    if (mDb != nullptr) return SQLITE_OK;
+    if (mDb.isOpen()) return SQLITE_OK;
     char host[1024];
     if (mapDevicePath(kMusicDb, host, sizeof host) != 0) {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return SQLITE_CANTOPEN;
     }
-    sqlite3* db = nullptr;
-    int rc = openSerialized(host, &db);
+    int rc = mDb.open(host);
     if (rc != SQLITE_OK) {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return rc;
     }
-    mDb = db;
     // Four workers insert while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
@@ -126,7 +119,7 @@ int mediaprovider::initialize() {
 }
 
 int mediaprovider::exec(const char* sql, RowCallback callback, void* arg) {
-    if (mDb == nullptr) return 1;
+    if (!mDb.isOpen()) return 1;
     if (sql == nullptr) return SQLITE_MISUSE;
     char* message = nullptr;
     int rc = sqlite3_exec(mDb, sql, callback, arg, &message);
@@ -140,7 +133,7 @@ int mediaprovider::exec(const char* sql, RowCallback callback, void* arg) {
 }
 
 int mediaprovider::insertCursorItem(const CursorItem& item) {
-    if (mDb == nullptr) return 0;
+    if (!mDb.isOpen()) return 0;
     if (!mFileScanFlag) {
         const char* path = item.value(1);
         if (path != nullptr && isInLibrary(path) > 0) return 0;
@@ -182,7 +175,7 @@ bool sameKeys(const CursorItem& a, const CursorItem& b) {
 }  // namespace
 
 int mediaprovider::insertItemLocked(const CursorItem& item) {
-    if (mDb == nullptr || item.count() == 0) return 0;
+    if (!mDb.isOpen() || item.count() == 0) return 0;
     SqlStatement stmt(mDb, insertStatementFor(item).c_str());
     if (!stmt.ok()) {
         LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
@@ -194,7 +187,7 @@ int mediaprovider::insertItemLocked(const CursorItem& item) {
 }
 
 int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
-    if (mDb == nullptr || items.empty()) return 0;
+    if (!mDb.isOpen() || items.empty()) return 0;
     // The analysed files all carry the same keys: one statement serves the batch.
     SqlStatement insert(mDb, insertStatementFor(items.front()).c_str());
     SqlStatement present(mDb, "select count(*) from music where md5=?1");
@@ -225,7 +218,7 @@ int mediaprovider::countFingerprintLocked(const char* md5) {
 }
 
 int mediaprovider::insertMediaInfo(const MediaInfo& info) {
-    if (mDb == nullptr) return 0;
+    if (!mDb.isOpen()) return 0;
     MutexGuard guard(mLock);
     SqlStatement stmt(mDb,
                       "insert into music (path,name,name_key,title,title_key,artist,artist_key,"
@@ -257,7 +250,7 @@ int mediaprovider::insertMediaInfo(const MediaInfo& info) {
 }
 
 int mediaprovider::queryRows(const char* sql, MusicArray* out) {
-    if (mDb == nullptr || sql == nullptr || out == nullptr) return 0;
+    if (!mDb.isOpen() || sql == nullptr || out == nullptr) return 0;
     SqlStatement stmt(mDb, sql);
     if (!stmt.ok()) return 0;
     int n = 0;
@@ -291,7 +284,7 @@ int mediaprovider::querymusic(const char* condition, MediaInfo** out) {
 }
 
 int mediaprovider::isInLibrary(const char* path) {
-    if (mDb == nullptr || path == nullptr) return 0;
+    if (!mDb.isOpen() || path == nullptr) return 0;
     char md5[33];
     fingerprint(path, md5);
     MutexGuard guard(mLock);
@@ -315,7 +308,7 @@ int mediaprovider::queryArrayMedia(const char* sql, MusicArray* out) {
 }
 
 int mediaprovider::queryCursor(const char* condition, Cursor* out) {
-    if (mDb == nullptr || out == nullptr) return 0;
+    if (!mDb.isOpen() || out == nullptr) return 0;
     std::string sql = "select * from music ";
     if (condition != nullptr) sql += condition;
     sql += ";";
@@ -330,7 +323,7 @@ int mediaprovider::queryCursor(const char* condition, Cursor* out) {
 }
 
 int mediaprovider::getMusicById(MediaInfo* out, int id) {
-    if (mDb == nullptr || out == nullptr) return 0;
+    if (!mDb.isOpen() || out == nullptr) return 0;
     MutexGuard guard(mLock);
     SqlStatement stmt(mDb, "select * from music where _id=?1");
     stmt.bindInt(1, id);
@@ -340,13 +333,13 @@ int mediaprovider::getMusicById(MediaInfo* out, int id) {
 }
 
 int mediaprovider::countMusic() {
-    if (mDb == nullptr) return 0;
+    if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select count(_id) as num from music");
     return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
 
 int mediaprovider::queryMusicIds(IntArray* out, const char* condition) {
-    if (mDb == nullptr || out == nullptr) return 0;
+    if (!mDb.isOpen() || out == nullptr) return 0;
     std::string sql = "select _id from music";
     if (condition != nullptr) {
         sql += " ";
@@ -364,7 +357,7 @@ int mediaprovider::queryMusicIds(IntArray* out, const char* condition) {
 }
 
 int mediaprovider::queryIdsBySql(IntArray* out, const char* sql) {
-    if (mDb == nullptr || out == nullptr || sql == nullptr) return 0;
+    if (!mDb.isOpen() || out == nullptr || sql == nullptr) return 0;
     std::string text(sql);
     text += ";";
     MutexGuard guard(mLock);
@@ -397,7 +390,7 @@ int mediaprovider::updateAddTime(int value, int id) {
 }
 
 int mediaprovider::deleteById(int id) {
-    if (mDb == nullptr) return 0;
+    if (!mDb.isOpen()) return 0;
     MutexGuard guard(mLock);
     SqlStatement stmt(mDb, "delete from music where _id=?1");
     stmt.bindInt(1, id);
@@ -406,7 +399,7 @@ int mediaprovider::deleteById(int id) {
 }
 
 int mediaprovider::deleteByPath(const char* path) {
-    if (mDb == nullptr || path == nullptr) return 0;
+    if (!mDb.isOpen() || path == nullptr) return 0;
     MutexGuard guard(mLock);
     SqlStatement stmt(mDb, "delete from music where path=?1");
     stmt.bindText(1, path);
@@ -415,7 +408,7 @@ int mediaprovider::deleteByPath(const char* path) {
 }
 
 int mediaprovider::deleteUnderPath(const char* folder) {
-    if (mDb == nullptr || folder == nullptr) return 0;
+    if (!mDb.isOpen() || folder == nullptr) return 0;
     std::string low, high;
     underBounds(folder, &low, &high);
     MutexGuard guard(mLock);
@@ -427,7 +420,7 @@ int mediaprovider::deleteUnderPath(const char* folder) {
 }
 
 int mediaprovider::getMaxTimes() {
-    if (mDb == nullptr) return 0;
+    if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select times from music order by times desc limit 1");
     return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
@@ -439,7 +432,7 @@ int mediaprovider::checkfile(const char* folder) {
     std::string low, high;
     underBounds(folder, &low, &high);
     LOG_INFO("queryMusicArray:sql=select _id,path,times from music where path under %s", folder);
-    if (mDb != nullptr) {
+    if (mDb.isOpen()) {
         MutexGuard guard(mLock);
         SqlStatement stmt(mDb, "select _id,path,times from music where path>=?1 and path<?2");
         stmt.bindText(1, low.c_str());
@@ -503,7 +496,7 @@ int mediaprovider::fileCheck(const char* folder) {
 int mediaprovider::clearCacheFile() {
     {
         MutexGuard guard(mLock);
-        if (mDb == nullptr) return -1;
+        if (!mDb.isOpen()) return -1;
         SqlStatement stmt(mDb, "delete from music");
         if (stmt.step() != SQLITE_DONE) return -1;
     }

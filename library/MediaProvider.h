@@ -13,6 +13,7 @@
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
+#include "runtime/SqlStatement.h"
 #include "runtime/Thread.h"
 
 namespace tavro {
@@ -65,7 +66,7 @@ public:
     static const int kWorkers = 4;
 
     mediaprovider() = default;
-    ~mediaprovider() override;
+    ~mediaprovider() override = default;
     mediaprovider(const mediaprovider&) = delete;
     mediaprovider& operator=(const mediaprovider&) = delete;
 
@@ -75,7 +76,7 @@ public:
     int initialize();
     // Closes the connection (tests and the scan tool; the player never closes it).
     void close();
-    bool isOpen() const { return mDb != nullptr; }
+    bool isOpen() const { return mDb.isOpen(); }
 
     // Any thread; not locked. Runs SQL text with a row callback. Answers 1 when there is
     // no connection, else SQLite's result code.
@@ -203,7 +204,7 @@ private:
     std::atomic<unsigned char> mFileScanFlag{0};
     std::atomic<unsigned char> mPlaylistFileScanFlag{0};
     Mutex mLock;
-    sqlite3* mDb = nullptr;
+    SqlDatabase mDb;
     std::atomic<unsigned char> mWakeLockHeld{0};
     std::atomic<int> mScanGeneration{0};
     uint32_t mScanStartTime = 0;

@@ -163,7 +163,7 @@ void mediaprovider::flushPending() {
     if (batch.empty()) return;
     MutexGuard guard(mLock);
     // After a stop (a card pulled, its rows deleted) nothing more of the scan goes in.
-    if (mStopFlag || mDb == nullptr) {
+    if (mStopFlag || !mDb.isOpen()) {
         LOG_INFO("stop scaning ********** %d analysed files dropped",
                  static_cast<int>(batch.size()));
         return;
@@ -189,7 +189,7 @@ void mediaprovider::addInformationRounter() {
             return;
         }
         LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
-        if (mDb != nullptr) {
+        if (mDb.isOpen()) {
             if (isInLibrary(entry->path.c_str()) > 0) {
                 LOG_DEBUG("music_exsit_db");
                 continue;

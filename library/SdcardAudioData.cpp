@@ -41,10 +41,8 @@ SdcardAudioData::SdcardAudioData(const char* scannedPath) {
     existBack = sysExists(mCopyPath) ? 1 : 0;
     sysUnlink(kWorkingCopy);
     char host[1024];
-    if (mapDevicePath(kWorkingCopy, host, sizeof host) != 0 ||
-        openSerialized(host, &mDb) != SQLITE_OK) {
+    if (mapDevicePath(kWorkingCopy, host, sizeof host) != 0 || mDb.open(host) != SQLITE_OK) {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kWorkingCopy);
-        mDb = nullptr;
         return;
     }
     if (sqlite3_exec(mDb, kMusicTableCreate, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -53,13 +51,8 @@ SdcardAudioData::SdcardAudioData(const char* scannedPath) {
     }
 }
 
-SdcardAudioData::~SdcardAudioData() {
-    closeCopy();
-}
-
 void SdcardAudioData::closeCopy() {
-    if (mDb != nullptr) sqlite3_close(mDb);
-    mDb = nullptr;
+    mDb.close();
 }
 
 void SdcardAudioData::copyData() {

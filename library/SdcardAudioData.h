@@ -5,8 +5,7 @@
 #include <stdint.h>
 
 #include "runtime/Object.h"
-
-struct sqlite3;
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 
@@ -17,7 +16,7 @@ public:
     // Scanner thread; blocks on file I/O. Derives the card root from the scanned path
     // and opens a fresh working copy /data/tavro-ex.db.
     explicit SdcardAudioData(const char* scannedPath);
-    ~SdcardAudioData() override;
+    ~SdcardAudioData() override = default;
     SdcardAudioData(const SdcardAudioData&) = delete;
     SdcardAudioData& operator=(const SdcardAudioData&) = delete;
 
@@ -31,7 +30,7 @@ public:
     // A-Z lowered. out holds kRootSize bytes.
     static void cardRoot(const char* path, char* out);
 
-    sqlite3* mDb = nullptr;
+    SqlDatabase mDb;
     char mRoot[kRootSize] = {0};
     char mCopyPath[64] = {0};
     char mCopyFolder[64] = {0};

@@ -5,15 +5,14 @@
 
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
-
-struct sqlite3;
+#include "runtime/SqlStatement.h"
 
 namespace tavro {
 
 class Note : public Object {
 public:
     Note() = default;
-    ~Note() override;
+    ~Note() override = default;
     Note(const Note&) = delete;
     Note& operator=(const Note&) = delete;
 
@@ -35,10 +34,10 @@ public:
     // Answers 1 when the database has a table of that name, else 0.
     int hasTable(const char* name);
 
-    bool isOpen() const { return mDb != nullptr; }
+    bool isOpen() const { return mDb.isOpen(); }
 
 private:
-    sqlite3* mDb = nullptr;
+    SqlDatabase mDb;
     // Delete and insert of one set are one step for the writers on other threads.
     Mutex mWriteLock;
 };

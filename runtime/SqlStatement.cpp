@@ -88,8 +88,9 @@ const char* devicePathOf(const char* hostPath) {
     return hostPath;
 }
 
-}  // namespace
-
+// Opens a host path in serialized mode (creating the file). A file that is no database or
+// is damaged is renamed to PATH.damaged (logged) and a new one made. Answers SQLite's
+// code; *db is null on failure.
 int openSerialized(const char* hostPath, sqlite3** db) {
     int rc = openOnce(hostPath, db);
     if (rc != SQLITE_OK) return rc;
@@ -122,6 +123,18 @@ int openSerialized(const char* hostPath, sqlite3** db) {
     // from other connections rather than failing a statement.
     sqlite3_busy_timeout(*db, 2000);
     return SQLITE_OK;
+}
+
+}  // namespace
+
+int SqlDatabase::open(const char* hostPath) {
+    close();
+    return openSerialized(hostPath, &mDb);
+}
+
+void SqlDatabase::close() {
+    if (mDb != nullptr) sqlite3_close(mDb);
+    mDb = nullptr;
 }
 
 }  // namespace tavro

@@ -1,4 +1,5 @@
-// Thin owners of SQLite objects: a prepared statement finalized on scope exit.
+// The one wrapper over SQLite: a connection owner that closes its database when it goes,
+// and a prepared statement finalized on scope exit.
 #pragma once
 
 #include <sqlite3.h>
@@ -34,9 +35,27 @@ private:
     sqlite3_stmt* mStmt = nullptr;
 };
 
-// Opens a host path in serialized mode (creating the file). A file that is no database or
-// is damaged is renamed to PATH.damaged (logged) and a new one made. Answers SQLite's
-// code; *db is null on failure.
-int openSerialized(const char* hostPath, sqlite3** db);
+// Owns one connection (serialized mode). Converts to the handle, so statements and the
+// sqlite3_* calls take it as it is. Statements must end before their connection.
+class SqlDatabase {
+public:
+    SqlDatabase() = default;
+    ~SqlDatabase() { close(); }
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Opens a host path, creating the file. A file that is no database or is damaged is
+    // renamed to PATH.damaged (logged) and a new one made. An open connection is closed
+    // first. Answers SQLite's code; not open on failure.
+    int open(const char* hostPath);
+    // Closes the connection; nothing when none is open.
+    void close();
+    bool isOpen() const { return mDb != nullptr; }
+    sqlite3* get() const { return mDb; }
+    operator sqlite3*() const { return mDb; }
+
+private:
+    sqlite3* mDb = nullptr;
+};
 
 }  // namespace tavro
