@@ -1,0 +1,235 @@
+// The library browser on a library of 20,000 songs (2,000 albums, the first 200 with a
+// cached cover): how long until all songs show their first screen of rows, the frame of a
+// fling through that list, the cover files the album list and the grid read while
+// flinging, and what the grid holds in memory after a fling through all of it.
+#include <benchmark/benchmark.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "graphics/BitmapFactory.h"
+#include "graphics/GraphicSystem.h"
+#include "library/AudioTagReader.h"
+#include "library/MediaProvider.h"
+#include "platform/DevicePath.h"
+#include "platform/Surface.h"
+#include "runtime/Message.h"
+#include "runtime/ViewManager.h"
+#include "screens/AlbumAdapter.h"
+#include "screens/MediaView.h"
+#include "screens/MusicAdapter.h"
+#include "screens/Player.h"
+#include "screens/TitleView.h"
+
+using namespace tavro;
+
+namespace {
+
+const int kSongs = 20000;
+const int kAlbums = 2000;
+const int kCovered = 200;
+
+uint32_t gFakeNow = 0;
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct World {
+    World() {
+        char exe[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        exe[n > 0 ? n : 0] = 0;
+        std::string build(exe);
+        build = build.substr(0, build.rfind('/'));
+        build = build.substr(0, build.rfind('/'));
+        char temp[] = "/tmp/tavro-bench-browser.XXXXXX";
+        root = mkdtemp(temp);
+        for (const char* d : {"/system", "/data", "/data/.album_img"})
+            mkdir((root + d).c_str(), 0755);
+        symlink((build + "/system/tavro").c_str(), (root + "/system/tavro").c_str());
+        setDeviceRoot(root.c_str());
+        gGraphicSystem.initialize(nullptr);
+        gSurfaceEngine.initialize(480, 800, "offscreen");
+        gMediaProvider.initialize();
+        fill();
+        MediaView::open(browser, nullptr, MediaView::MODE_SONGS);
+        settle();
+    }
+    ~World() {
+        delete browser;
+        gMediaProvider.close();
+        std::string rm = "rm -rf '" + root + "'";
+        if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
+    }
+    void fill() {
+        std::vector<uint32_t> pixels(219 * 219, 0xFF3060A0u);
+        gMediaProvider.exec("BEGIN", nullptr, nullptr);
+        for (int i = 0; i < kSongs; ++i) {
+            const int album = i % kAlbums;
+            char path[96], title[64], albumName[32], artist[32], genre[16], cover[64];
+            snprintf(path, sizeof path, "/mnt/firstsd/Music/a%04d/song%05d.flac", album, i);
+            snprintf(title, sizeof title, "Song number %05d of a long library", i);
+            snprintf(albumName, sizeof albumName, "Album %04d", album);
+            snprintf(artist, sizeof artist, "Artist %03d", album % 400);
+            snprintf(genre, sizeof genre, "Genre %02d", album % 20);
+            snprintf(cover, sizeof cover, "/data/.album_img/a%04d", album);
+            if (album < kCovered && i < kAlbums)
+                BitmapFactory::writeRawImage(cover, pixels.data(), 219, 219);
+            MediaInfo m;
+            char md5[33];
+            fingerprint(path, md5);
+            MediaInfo::setText(m.path, path);
+            MediaInfo::setText(m.name, path + 24);
+            MediaInfo::setText(m.name_key, path + 24);
+            MediaInfo::setText(m.title, title);
+            MediaInfo::setText(m.title_key, title);
+            MediaInfo::setText(m.artist, artist);
+            MediaInfo::setText(m.artist_key, artist);
+            MediaInfo::setText(m.album, albumName);
+            MediaInfo::setText(m.album_key, albumName);
+            MediaInfo::setText(m.genre, genre);
+            MediaInfo::setText(m.genre_key, genre);
+            MediaInfo::setText(m.img_path, album < kCovered ? cover : "(null)");
+            MediaInfo::setText(m.coverimg_path, "(null)");
+            MediaInfo::setText(m.md5, md5);
+            m.track = i / kAlbums + 1;
+            m.disc_num = 1;
+            gMediaProvider.insertMediaInfo(m);
+        }
+        gMediaProvider.exec("COMMIT", nullptr, nullptr);
+    }
+    // The loop without its idle sleep, until every painter is done and nothing waits.
+    void settle() {
+        for (;;) {
+            Message m;
+            int took = gMessageQueue.peekMessage(&m);
+            if (took) gPlayer.dispatchMessage(&m);
+            int drew = gPlayer.repaintIfDirty();
+            LibraryAdapter* a = browser->adapter();
+            if (!took && !drew && (a == nullptr || !a->isPainting())) return;
+        }
+    }
+    // A fast upward swipe on the list: it flings.
+    void fling() {
+        MediaListView* list = browser->list();
+        int y = 650;
+        list->onTouchDown(240, y, 0);
+        for (int i = 0; i < 6; ++i) {
+            gFakeNow += 10;
+            y -= 90;
+            list->onTouchMove(240, y, 0);
+        }
+        gFakeNow += 10;
+        list->onTouchUp(240, y, 0);
+    }
+    std::string root;
+    MediaView* browser = nullptr;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// From the entry point to the first frame with a screen of rows; the painter goes on.
+void BM_OpenAllSongs(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        w.browser->initMusicList();
+        MediaListView* list = w.browser->list();
+        for (;;) {
+            Message m;
+            if (gMessageQueue.peekMessage(&m)) gPlayer.dispatchMessage(&m);
+            gPlayer.repaintIfDirty();
+            if (list->paintedCount() >= 6) break;
+        }
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        w.settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = w.browser->list()->getItemCount();
+}
+BENCHMARK(BM_OpenAllSongs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One frame of a fling through all songs: the offset moves one eased step (about 37
+// pixels), rows coming into view are read by id and drawn, the screen is composed.
+void BM_SongsFlingFrame(benchmark::State& state) {
+    World& w = world();
+    w.browser->initMusicList();
+    w.settle();
+    MediaListView* list = w.browser->list();
+    double worst = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int y = list->getScrollY() - 37;
+        if (y + list->getContentHeight() < 740) y = 0;
+        list->setScrollY(y);
+        gPlayer.repaintIfDirty();
+        auto end = std::chrono::steady_clock::now();
+        double s = std::chrono::duration<double>(end - start).count();
+        worst = std::max(worst, s);
+        state.SetIterationTime(s);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["rows_painted"] = list->paintedCount();
+}
+BENCHMARK(BM_SongsFlingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Flings through a list of albums or the cover grid: the cover files read during the
+// flinging frames (none expected) and, after it, the cells holding textures, the
+// covers read at rest and the resident memory the fling added.
+template <bool kGrid>
+void BM_AlbumsFling(benchmark::State& state) {
+    World& w = world();
+    Time::setClock([] { return gFakeNow; });
+    w.browser->initAlbumlist();
+    w.settle();
+    if (kGrid) {
+        w.browser->onNotify(w.browser->titleBar(), TitleView::NOTIFY_RIGHT, 0);
+        w.settle();
+    }
+    MediaListView* list = w.browser->list();
+    auto reads = [&] {
+        return kGrid ? static_cast<AlbumBigIonAdapter*>(w.browser->adapter())->coverReads()
+                     : static_cast<AlbumAdapter*>(w.browser->adapter())->coverReads();
+    };
+    long before = residentKiB();
+    int flingReads = 0, frames = 0, mostPainted = 0;
+    for (auto _ : state) {
+        w.fling();
+        while (list->isFlinging()) {
+            int r0 = reads();
+            gFakeNow += 41;
+            gPlayer.repaintIfDirty();
+            if (list->isFlinging()) flingReads += reads() - r0;
+            ++frames;
+            mostPainted = std::max(mostPainted, list->paintedCount());
+        }
+        w.settle();
+    }
+    Time::setClock(nullptr);
+    state.counters["reads_while_flinging"] = flingReads;
+    state.counters["fling_frames"] = frames;
+    state.counters["cells_with_textures_max"] = mostPainted;
+    state.counters["covers_read_at_rest"] = reads();
+    state.counters["rss_growth_KiB"] = double(residentKiB() - before);
+}
+BENCHMARK_TEMPLATE(BM_AlbumsFling, false)->Iterations(30);
+BENCHMARK_TEMPLATE(BM_AlbumsFling, true)->Iterations(30);
+
+}  // namespace
