@@ -9,6 +9,7 @@
 #include "screens/AlbumAdapter.h"
 #include "screens/ArtistAdapter.h"
 #include "screens/MusicAdapter.h"
+#include "screens/PlayListAdapter.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
 #include "widgets/Button.h"
@@ -68,6 +69,7 @@ MediaView::~MediaView() {
     waitForThreads();
     if (gCurrentBrowser == this) gCurrentBrowser = nullptr;
     // The adapters end before the list they draw into.
+    mPlaylists.reset();
     mSongs.reset();
     mArtists.reset();
     mGenres.reset();
@@ -360,9 +362,17 @@ void MediaView::initAlbumlist() {
 
 void MediaView::initPlaylistList() {
     showSortButtons(false);
-    // The user playlists' list comes with the playlist screens; until then it is empty.
     showList(MODE_PLAYLISTS, nullptr, kTextPlaylists);
     setTitleImages(0, 0);
+    if (mList == nullptr) return;
+    if (!mPlaylists) mPlaylists.reset(new PlayListAdapter(mList.get()));
+    mPlaylists->refresh();
+}
+
+void MediaView::pickPlaylistFor(const MediaInfo& song) {
+    mLastTapped = song;
+    mPickPlaylist = true;
+    initPlaylistList();
 }
 
 void MediaView::initGenreList() {
@@ -445,6 +455,9 @@ void MediaView::reloadList() {
             a->refresh();
             break;
         }
+        case MODE_PLAYLISTS:
+            if (mPlaylists) mPlaylists->refresh();
+            break;
         default:
             break;
     }

@@ -29,6 +29,7 @@ class GenreAdapter;
 class LibraryAdapter;
 class MusicAdapter;
 class PlayingListAdapter;
+class PlayListAdapter;
 class TitleView;
 
 // The list of the browser.
@@ -101,6 +102,9 @@ public:
     void initGenreList();
     // Application thread: the list on screen again from the library (after a change).
     void reloadList();
+    // Application thread: the user playlists, so that a tap adds the song to one of them
+    // (then all songs show).
+    void pickPlaylistFor(const MediaInfo& song);
 
     // View operations (application thread).
     int onCreate() override;
@@ -139,6 +143,7 @@ private:
     void openArtistAlbums(const char* genre, const char* artist, int mode);
     void openGenreArtists(const char* genre);
     void openPlaylistSongs(int playlistId);
+    void tapPlaylist(int row);
     void openSongs(int order);
     void openAlbumGrid();
     void back();
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<AlbumAdapter> mAlbums;
     std::unique_ptr<AlbumBigIonAdapter> mGrid;
     std::unique_ptr<PlayingListAdapter> mQueue;
+    std::unique_ptr<PlayListAdapter> mPlaylists;
     std::unique_ptr<MusicAdapter> mAlbumSongs;
     std::unique_ptr<MusicAdapter> mArtistAlbumSongs;
     std::unique_ptr<MusicAdapter> mGenreArtistAlbumSongs;

@@ -5,6 +5,7 @@
 
 #include "graphics/WideString.h"
 #include "library/MediaProvider.h"
+#include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
@@ -12,6 +13,7 @@
 #include "screens/ArtistAdapter.h"
 #include "screens/MediaView.h"
 #include "screens/MusicAdapter.h"
+#include "screens/PlayListAdapter.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
 #include "widgets/Button.h"
@@ -21,6 +23,11 @@ namespace tavro {
 namespace {
 
 const int kTextGenres = STR_GENRES;
+
+// The playlist tiles carry their playlist's id where the library rows carry their kind.
+int kindOfRow(MediaListView* list, int mode, int row) {
+    return mode == MediaView::MODE_PLAYLISTS ? int(ROW_PLAYLIST) : list->rowKind(row);
+}
 
 }  // namespace
 
@@ -32,7 +39,7 @@ bool MediaView::rowSong(int row, MediaInfo* out) {
 
 void MediaView::tapRow(int row) {
     if (mList == nullptr) return;
-    const int kind = mList->rowKind(row);
+    const int kind = kindOfRow(mList.get(), mMode, row);
     MediaInfo song;
     switch (kind) {
         case ROW_SONG:
@@ -68,10 +75,35 @@ void MediaView::tapRow(int row) {
         case ROW_PLAYING:
             playQueueRow(row);
             break;
-        // Playlist rows come with the user playlist screens.
+        case ROW_PLAYLIST:
+            tapPlaylist(row);
+            break;
         default:
             break;
     }
+}
+
+void MediaView::tapPlaylist(int row) {
+    const PlaylistItem* item = mPlaylists ? mPlaylists->itemAt(row) : nullptr;
+    if (item == nullptr) return;
+    if (item->id == UserPlaylists::kNewPlaylistId) {
+        if (mList->getItemCount() <= UserPlaylists::kMaxFromTile) {
+            gUserPlaylists.genPlaylistName();
+            mPlaylists->refresh();
+        }
+        return;
+    }
+    if (mPickPlaylist) {
+        mPickPlaylist = false;
+        MediaInfo song;
+        if (gMediaProvider.getMusicById(&song, mLastTapped._id) == 1 && song.md5 != nullptr)
+            gUserPlaylists.insertToPlaylist(item->id, song.md5);
+        showSortButtons(false);
+        openSongs(SONGS_BY_TITLE);
+        return;
+    }
+    openPlaylistSongs(item->id);
+    if (mTitle != nullptr) mTitle->setTitle(STR_PLAYLISTS);
 }
 
 void MediaView::playSongRow(int row) {
@@ -121,7 +153,7 @@ void MediaView::playQueueRow(int row) {
 
 void MediaView::longPressRow(int row) {
     if (mList == nullptr) return;
-    const int kind = mList->rowKind(row);
+    const int kind = kindOfRow(mList.get(), mMode, row);
     if (kind == ROW_SONG) {
         MediaInfo song;
         if (!rowSong(row, &song)) return;
@@ -134,6 +166,11 @@ void MediaView::longPressRow(int row) {
         return;
     }
     if (kind == ROW_ALBUM || kind == ROW_ARTIST || kind == ROW_GENRE) openGroupOptions(row, kind);
+    if (kind == ROW_PLAYLIST) {
+        const PlaylistItem* item = mPlaylists ? mPlaylists->itemAt(row) : nullptr;
+        if (item != nullptr && item->id != UserPlaylists::kNewPlaylistId)
+            gPlayer.showPlaylistOperateView(*item);
+    }
 }
 
 void MediaView::openGroupOptions(int row, int kind) {

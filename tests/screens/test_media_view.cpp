@@ -11,6 +11,7 @@
 #include "app/ViewManager.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
+#include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "screens/AlbumAdapter.h"
 #include "screens/MediaView.h"
@@ -297,6 +298,42 @@ TEST_F(MediaViewTest, LeavingWhileThePainterFillsStopsItAtOnce) {
     // Back in, the list fills completely.
     open(MediaView::MODE_SONGS);
     EXPECT_EQ(20000, browser->list()->getItemCount());
+}
+
+TEST_F(MediaViewTest, PlaylistsOpenTheirSongsAndTheNewTileMakesOne) {
+    library();
+    gMediaProvider.exec("delete from playlist; delete from playlistmem;", nullptr, nullptr);
+    int id = gUserPlaylists.newPlaylist("Road");
+    MediaInfo lone, two;
+    IntArray all;
+    gMediaProvider.querySongIds(&all, MusicFilter(), SONGS_BY_TITLE);
+    // By title: Five Four Lone Nameless One Six Three Two.
+    ASSERT_EQ(1, gMediaProvider.getMusicById(&lone, all.get(2)));
+    ASSERT_EQ(1, gMediaProvider.getMusicById(&two, all.get(7)));
+    gUserPlaylists.insertToPlaylist(id, two.md5);
+    gUserPlaylists.insertToPlaylist(id, lone.md5);
+    open(MediaView::MODE_PLAYLISTS);
+    ASSERT_EQ(2, browser->list()->getItemCount());  // "Road" and the new-playlist tile
+    // Tiles are 160 wide, three to a row: the new tile is the second.
+    tap(240, 72 + 80);
+    settle();
+    EXPECT_EQ(2, gUserPlaylists.countPlaylists());
+    EXPECT_EQ(3, browser->list()->getItemCount());
+    tap(80, 72 + 80);
+    settle();
+    ASSERT_EQ(MediaView::MODE_PLAYLIST_SONGS, browser->mode());
+    ASSERT_EQ(2, browser->list()->getItemCount());
+    EXPECT_EQ("Two", rowTitle(0));
+    EXPECT_EQ("Lone", rowTitle(1));
+    tapRow(1);
+    browser->finishUpdate();
+    EXPECT_STREQ("Lone", gPlayinglist->getPlayingItem()->title);
+    EXPECT_EQ(2, gPlayinglist->getCount());
+    MediaView::open(browser, nullptr, MediaView::MODE_PLAYLISTS);
+    tap(80, 72 + 80);
+    settle();
+    back();
+    EXPECT_EQ(MediaView::MODE_PLAYLISTS, browser->mode());
 }
 
 TEST(RowNumbers, ThreeDigitsAfterABlankThenFour) {
