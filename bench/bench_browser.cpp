@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "graphics/BitmapFactory.h"
 #include "graphics/GraphicSystem.h"
 #include "library/AudioTagReader.h"
@@ -20,7 +21,6 @@
 #include "platform/DevicePath.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
-#include "runtime/ViewManager.h"
 #include "screens/AlbumAdapter.h"
 #include "screens/MediaView.h"
 #include "screens/MusicAdapter.h"
