@@ -8,6 +8,7 @@
 #include "screens/LanguageSelectedView.h"
 #include "screens/LockView.h"
 #include "screens/MediaScannerView.h"
+#include "screens/MediaView.h"
 #include "screens/MessageView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
@@ -224,6 +225,10 @@ void Player::refreshPlayingSong() {
     mPlayingView->refreshTimeDisplay();
 }
 
-void Player::refreshMusicFrame() {}
+void Player::refreshMusicFrame() {
+    // The list the browser shows reads the library again.
+    if (MediaView* browser = MediaView::current())
+        browser->onNotify(nullptr, MediaView::NOTIFY_REFRESH, 0);
+}
 
 }  // namespace tavro

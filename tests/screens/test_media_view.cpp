@@ -336,6 +336,28 @@ TEST_F(MediaViewTest, PlaylistsOpenTheirSongsAndTheNewTileMakesOne) {
     EXPECT_EQ(MediaView::MODE_PLAYLISTS, browser->mode());
 }
 
+TEST_F(MediaViewTest, ARefreshAfterACardWentShowsOnlyWhatIsLeft) {
+    const struct {
+        int mode;
+        int before, after;
+    } cases[] = {
+        {MediaView::MODE_SONGS, 8, 2},
+        {MediaView::MODE_ALBUMS, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gMediaProvider.exec("delete from music", nullptr, nullptr);
+        library();
+        open(c.mode);
+        EXPECT_EQ(c.before, browser->list()->getItemCount());
+        gMediaProvider.deleteUnderPath("/mnt/firstsd/Music/Twin");
+        browser->onNotify(nullptr, MediaView::NOTIFY_REFRESH, 0);
+        settle();
+        EXPECT_EQ(c.after, browser->list()->getItemCount());
+        EXPECT_EQ(c.mode, browser->mode());
+    }
+}
+
 TEST(RowNumbers, ThreeDigitsAfterABlankThenFour) {
     const struct {
         int n;
