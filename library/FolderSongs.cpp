@@ -69,14 +69,7 @@ int queryMusicByPath(mediaprovider& library, const char* path, MusicArray* out) 
     MutexGuard guard(library.lock());
     SqlStatement stmt(library.connection(), "select * from music where path=?1 order by _id");
     stmt.bindText(1, path);
-    int n = 0;
-    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
-        MediaInfo info;
-        rowFromStatement(stmt, &info);
-        out->add(std::move(info));
-        ++n;
-    }
-    return n;
+    return appendRows(stmt, out);
 }
 
 int queryFolderSongs(mediaprovider& library, const char* folder, MusicArray* out) {

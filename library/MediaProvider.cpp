@@ -77,6 +77,17 @@ void rowFromStatement(SqlStatement& stmt, MediaInfo* info) {
     mediaInfoFromRow(info, columns, values.data());
 }
 
+int appendRows(SqlStatement& stmt, MusicArray* out) {
+    int n = 0;
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        MediaInfo info;
+        rowFromStatement(stmt, &info);
+        out->add(std::move(info));
+        ++n;
+    }
+    return n;
+}
+
 std::string escapeLike(const char* text) {
     std::string out;
     for (const char* p = text ? text : ""; *p; ++p) {
@@ -252,15 +263,7 @@ int mediaprovider::insertMediaInfo(const MediaInfo& info) {
 int mediaprovider::queryRows(const char* sql, MusicArray* out) {
     if (!mDb.isOpen() || sql == nullptr || out == nullptr) return 0;
     SqlStatement stmt(mDb, sql);
-    if (!stmt.ok()) return 0;
-    int n = 0;
-    while (stmt.step() == SQLITE_ROW) {
-        MediaInfo info;
-        rowFromStatement(stmt, &info);
-        out->add(std::move(info));
-        ++n;
-    }
-    return n;
+    return appendRows(stmt, out);
 }
 
 int mediaprovider::querymusic(const char* condition, MediaInfo** out) {

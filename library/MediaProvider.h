@@ -237,6 +237,8 @@ extern mediaprovider gMediaProvider;
 
 // The current row of a "select * from music" statement (table order) into info.
 void rowFromStatement(SqlStatement& stmt, MediaInfo* info);
+// Every remaining row of such a statement appended to out. Answers the rows appended.
+int appendRows(SqlStatement& stmt, MusicArray* out);
 
 // Escapes '%', '_' and the backslash of text for a LIKE pattern with ESCAPE backslash.
 std::string escapeLike(const char* text);

@@ -48,17 +48,6 @@ int readPlaylistRows(SqlStatement& stmt, PlaylistArray* out) {
     return n;
 }
 
-int readSongRows(SqlStatement& stmt, MusicArray* out) {
-    int n = 0;
-    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
-        MediaInfo info;
-        rowFromStatement(stmt, &info);
-        out->add(std::move(info));
-        ++n;
-    }
-    return n;
-}
-
 }  // namespace
 
 const PlaylistItem* PlaylistArray::get(int index) const {
@@ -219,7 +208,7 @@ int UserPlaylists::queryPlaylistSongs(int id, MusicArray* out) {
     MutexGuard guard(library().lock());
     SqlStatement stmt(library().connection(), kSongsOfPlaylist);
     stmt.bindInt(1, id);
-    return readSongRows(stmt, out);
+    return appendRows(stmt, out);
 }
 
 int UserPlaylists::queryPlaylistSongIds(int id, IntArray* out) {
@@ -243,7 +232,7 @@ int UserPlaylists::queryPlaylistMember(int id, const char* md5, MusicArray* out)
                       "where playlist_id=?1 and audio_md5=?2) order by _id");
     stmt.bindInt(1, id);
     stmt.bindText(2, md5);
-    return readSongRows(stmt, out);
+    return appendRows(stmt, out);
 }
 
 }  // namespace tavro

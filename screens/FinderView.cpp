@@ -246,23 +246,10 @@ void FinderView::folderOptions(const FinderRow& row) {
 }
 
 void FinderView::playInFolder(const std::string& folder, const MediaInfo& song) {
-    Playlist* l = gPlayinglist;
-    if (l == nullptr) return;
     MusicArray songs;
     queryFolderSongs(gMediaProvider, folder.c_str(), &songs);
     sortFolderOrder(&songs);
-    l->stopPlayback();
-    l->clearItems();
-    // The song held apart from the queue gives way to the folder.
-    l->clearBootInfo();
-    l->addItems(songs);
-    l->playMediaInfo(song);
-    l->play(nullptr);
-    if (gPlayer.mPlayingView != nullptr) {
-        gPlayer.mPlayingView->refreshSongDisplay();
-        gPlayer.mPlayingView->refreshTimeDisplay();
-    }
-    gPlayer.showPlayingView();
+    if (gPlayer.playSongs(songs, &song) == 0) gPlayer.showPlayingView();
 }
 
 void FinderView::fileChosen(const FinderRow& row, bool longPress) {

@@ -115,6 +115,10 @@ public:
     void dismissView(View* view);
     // The now-playing screen, when it exists, shows the current song, play mode and time.
     void refreshPlayingSong();
+    // Application thread; blocks for the start. The queue becomes songs, in order, with
+    // current (null: the first song) playing, and the now-playing screen shows it.
+    // Answers 0, or -1 when there is nothing to play.
+    int playSongs(const MusicArray& songs, const MediaInfo* current);
 
     // Application thread; blocks in a nested loop (messages keep flowing) until the box
     // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.

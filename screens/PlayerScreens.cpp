@@ -3,6 +3,7 @@
 // message box is deleted after use.
 #include "app/ViewManager.h"
 #include "graphics/Geometry.h"
+#include "playback/Playinglist.h"
 #include "runtime/Log.h"
 #include "screens/DropDownView.h"
 #include "screens/LanguageSelectedView.h"
@@ -223,6 +224,23 @@ void Player::refreshPlayingSong() {
     mPlayingView->updatePlayMode();
     mPlayingView->refreshSongDisplay();
     mPlayingView->refreshTimeDisplay();
+}
+
+int Player::playSongs(const MusicArray& songs, const MediaInfo* current) {
+    Playlist* l = gPlayinglist;
+    if (l == nullptr || songs.count() == 0) return -1;
+    l->stopPlayback();
+    l->clearItems();
+    // The song held apart from the queue gives way to the new one.
+    l->clearBootInfo();
+    l->addItems(songs);
+    if (current != nullptr)
+        l->playMediaInfo(*current);
+    else
+        l->setCurrent(0);
+    l->play(nullptr);
+    refreshPlayingSong();
+    return 0;
 }
 
 void Player::refreshMusicFrame() {
