@@ -142,7 +142,7 @@ int Party::route(Message* m) {
         case VM_TOUCHMOVE:
             return v->onTouchMove(touchPointX(m->param1), touchPointY(m->param1), m->param2);
         case VM_COMMAND:
-            return v->onCommand(int(uint32_t(m->param1) & 0xFFFF), int(uint32_t(m->param1) >> 16),
+            return v->onCommand(commandId(m->param1), commandCode(m->param1),
                                 View::fromHandle(m->param2));
         case VM_CHILDDESTROYED:
             return v->onChildDestroyed(View::fromHandle(m->param1), m->param2);

@@ -9,6 +9,7 @@
 #include "library/AudioFileArray.h"
 #include "library/Cue.h"
 #include "library/MediaProvider.h"
+#include "library/MediaTypes.h"
 #include "library/SdcardAudioData.h"
 #include "library/TagAnalysis.h"
 #include "runtime/AppServices.h"
@@ -184,7 +185,7 @@ void mediaprovider::addInformationRounter() {
             entry = mFileList->get(mNextIndex);
             ++mNextIndex;
         }
-        if (mStopFlag || entry == nullptr || entry->path.empty() || entry->path == "(null)") {
+        if (mStopFlag || entry == nullptr || !hasText(entry->path.c_str())) {
             LOG_INFO("stop scaning **********");
             return;
         }

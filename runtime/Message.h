@@ -72,6 +72,18 @@ inline int touchPointY(int32_t packed) {
     return packed >> 16;
 }
 
+// The word of a command message's param1: the sender's id in the low 16 bits, a code in
+// the high ones (0 for a plain tap). Any thread; pure.
+inline int32_t packCommand(int id, int code) {
+    return int32_t((uint32_t(code) << 16) | (uint32_t(id) & 0xFFFFu));
+}
+inline int commandId(int32_t word) {
+    return int(uint32_t(word) & 0xFFFFu);
+}
+inline int commandCode(int32_t word) {
+    return int(uint32_t(word) >> 16);
+}
+
 // Unbounded FIFO of heap messages: every thread posts, only the application thread takes.
 // Every operation holds the queue's mutex for its whole duration; the mutex is innermost.
 class MessageQueue : public Object {

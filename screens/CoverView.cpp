@@ -51,8 +51,7 @@ int CoverView::onTouchUp(int x, int, int32_t param2) {
         id = CMD_SWIPE;
         code = SWIPE_LEFT;
     }
-    if (mParent != nullptr)
-        postMessage(mParent, VM_COMMAND, int32_t((uint32_t(code) << 16) | uint32_t(id)), handle());
+    if (mParent != nullptr) postMessage(mParent, VM_COMMAND, packCommand(id, code), handle());
     return 0;
 }
 

@@ -70,6 +70,10 @@ Statusbar* playingStatusbar() {
 
 }  // namespace
 
+int EqView::presetText(int preset) {
+    return preset >= 0 && preset < kPresets ? kPresetTexts[preset] : 0;
+}
+
 const int32_t* EqView::factoryValues(int preset) {
     return preset >= 0 && preset < kPresets ? kFactory[preset] : nullptr;
 }

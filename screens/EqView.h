@@ -42,6 +42,8 @@ public:
 
     // The factory values of a preset (null outside 0..5).
     static const int32_t* factoryValues(int preset);
+    // Any thread; pure. The string id of a preset's name, 0 outside 0..5.
+    static int presetText(int preset);
 
     int eqMode() const { return mEqMode; }
     int eqOpen() const { return mEqOpen; }

@@ -10,6 +10,7 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
+#include "screens/EqView.h"
 #include "screens/Player.h"
 
 namespace tavro {
@@ -21,9 +22,6 @@ const int kBatteryLevels[11] = {IMG_BATTERY_0_9,   IMG_BATTERY_10_19, IMG_BATTER
                                 IMG_BATTERY_30_39, IMG_BATTERY_40_49, IMG_BATTERY_50_59,
                                 IMG_BATTERY_60_69, IMG_BATTERY_70_79, IMG_BATTERY_80_89,
                                 IMG_BATTERY_90_99, IMG_BATTERY_FULL};
-// Preset names, presets 0 to 5.
-const int kPresetNames[6] = {STR_EQ_PRESET_CUSTOM, STR_EQ_PRESET_CLASSIC, STR_EQ_PRESET_POP,
-                             STR_EQ_PRESET_DANCE,  STR_EQ_PRESET_ROCK,    STR_EQ_PRESET_BASS};
 const int kSettingEqMode = 5;
 const int kSettingEqOpen = 6;
 
@@ -60,8 +58,8 @@ int Statusbar::channelLevel(int reg) {
 }
 
 int Statusbar::eqLabelFor(int preset, int enabled) {
-    if (enabled <= 0 || preset < 0 || preset > 5) return 0;
-    return kPresetNames[preset];
+    if (enabled <= 0) return 0;
+    return EqView::presetText(preset);
 }
 
 int Statusbar::batteryImage(int status, int capacity) {

@@ -11,7 +11,7 @@ Button::Button(int id, const wchar_t* text, View* parent, const Rect* rect, uint
 }
 
 void Button::postCommand() {
-    if (mParent != nullptr) postMessage(mParent, VM_COMMAND, mClassWord & 0xFFFF, handle());
+    if (mParent != nullptr) postMessage(mParent, VM_COMMAND, packCommand(mClassWord, 0), handle());
 }
 
 int Button::onTouchDown(int, int, int32_t) {

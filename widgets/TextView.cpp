@@ -153,7 +153,7 @@ int ValueTextView::onTouchUp(int, int, int32_t) {
     mPressed = 0;
     invalidate();
     LOG_INFO("onTouchUp VM_COMMAND = %d", mClassWord);
-    if (mParent != nullptr) postMessage(mParent, VM_COMMAND, mClassWord & 0xFFFF, handle());
+    if (mParent != nullptr) postMessage(mParent, VM_COMMAND, packCommand(mClassWord, 0), handle());
     return 0;
 }
 
