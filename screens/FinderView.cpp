@@ -132,6 +132,7 @@ void FinderView::fillDevices() {
         row.sortKey = text;
         addRow(row, text, IMG_STORAGE_DEVICE_ROW_ICON);
     }
+    LOG_INFO("devices: %d", mList->getItemCount());
     mList->setScrollY(0);
     invalidate();
 }
@@ -185,6 +186,7 @@ void FinderView::fillDirectoryFile(const char* folder) {
         }
     }
     mList->sortItems();
+    LOG_INFO("%s: %d rows", folder, mList->getItemCount());
     invalidate();
 }
 
