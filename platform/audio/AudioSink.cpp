@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "platform/LogSink.h"
 #include "platform/audio/AlsaSink.h"
 #include "platform/audio/NullSink.h"
@@ -27,7 +29,15 @@ kestin::Mutex& statusMutex() {
 }
 PlaybackStatus gStatus;
 
+// What setDefaultAudioSink chose; guarded by statusMutex.
+std::string gDefaultSpec;
+double gDefaultPace = 0;
+
 double paceFromEnv(double fallback) {
+    {
+        kestin::Mutex::Autolock guard(statusMutex());
+        if (gDefaultPace > 0) return gDefaultPace;
+    }
     const char* v = getenv("TAVRO_AUDIO_PACE");
     if (v == nullptr || *v == '\0') return fallback;
     double speed = atof(v);
@@ -58,7 +68,19 @@ void applySinkFilter(void* samples, int frames, const AudioFormat& format) {
                              format.sampleRate);
 }
 
+void setDefaultAudioSink(const char* spec, double pace) {
+    kestin::Mutex::Autolock guard(statusMutex());
+    gDefaultSpec = spec != nullptr ? spec : "";
+    gDefaultPace = gDefaultSpec.empty() ? 0 : pace;
+}
+
 AudioSink* createAudioSink(const char* spec) {
+    std::string chosen;
+    if (spec == nullptr || *spec == '\0') {
+        kestin::Mutex::Autolock guard(statusMutex());
+        chosen = gDefaultSpec;
+    }
+    if (!chosen.empty()) spec = chosen.c_str();
     if (spec == nullptr || *spec == '\0') spec = getenv("TAVRO_AUDIO");
     if (spec == nullptr || *spec == '\0') {
         const char* display = getenv("DISPLAY");

@@ -71,10 +71,17 @@ public:
     virtual bool failed() const { return false; }
 };
 
-// The sink named by spec, or by TAVRO_AUDIO when spec is null or empty (default "null"
-// headless, "sdl" when a display server is reachable). An unknown name logs an error and
-// gives the null sink. The caller owns the result.
+// The sink named by spec; when spec is null or empty, the one chosen with
+// setDefaultAudioSink, else the one TAVRO_AUDIO names (default "null" headless, "sdl" when
+// a display server is reachable). An unknown name logs an error and gives the null sink.
+// The caller owns the result.
 AudioSink* createAudioSink(const char* spec = nullptr);
+
+// Any thread. The sink the engine opens when it is given none (a spec as above) and the
+// pace of the paced sinks (above 0: that many times real time; 0: TAVRO_AUDIO_PACE, else
+// their own), in place of the environment. A null or empty spec returns to the
+// environment's choice.
+void setDefaultAudioSink(const char* spec, double pace = 0);
 
 // A thread that opened or wrote sinks calls this before it ends: sinks may keep
 // per-thread state (SDL does).

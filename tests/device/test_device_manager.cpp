@@ -62,16 +62,8 @@ protected:
         dm.stop();
         setDeviceSleeper(nullptr);
     }
-    void set(const char* node, const std::string& text) {
-        std::string host = root.at(node);
-        makeDirs(host.substr(0, host.rfind('/')));
-        writeFile(host, text);
-    }
-    // The node's value; sysfs writes carry their terminating NUL.
-    int value(const char* node) {
-        std::string text = readFile(root.at(node));
-        return text.empty() ? -999 : atoi(text.c_str());
-    }
+    void set(const char* node, const std::string& text) { test::setNode(root, node, text); }
+    int value(const char* node) { return test::nodeValue(root, node); }
     int stored(const char* key) {
         int v = -999;
         note.getInt(key, &v);

@@ -18,8 +18,7 @@ std::string mapped(const char* p) {
 }
 
 TEST(DevicePath, MapsUnderTheRootAndRefusesClimbingAbove) {
-    std::string previous = deviceRoot();
-    setDeviceRoot("/tmp/r/");
+    test::DeviceRootGuard restore("/tmp/r/");
     struct Case {
         const char* in;
         const char* out;
@@ -39,7 +38,6 @@ TEST(DevicePath, MapsUnderTheRootAndRefusesClimbingAbove) {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     setDeviceRoot("rel/root");
     EXPECT_EQ(mapped("/data/x"), std::string(cwd) + "/rel/root/data/x");
-    setDeviceRoot(previous.c_str());
 }
 
 TEST(DevicePath, WrappersWorkInsideTheRootAndFollowOwnersLinks) {

@@ -15,6 +15,7 @@
 #include "tests/support/TestEnv.h"
 
 using tavro::test::audioFixture;
+using tavro::test::EngineRun;
 using tavro::test::EventLog;
 using tavro::test::ffmpegDecode;
 using tavro::test::readWav;
@@ -46,10 +47,9 @@ std::string wav16() {
 // Plays one file to its end through the service into a WAV sink and answers the sink.
 WavData playThrough(const std::string& file, void (*setup)(kestin::MediaPlayerService&) = nullptr) {
     std::string out = sinkFile("play");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     if (setup != nullptr) setup(service);
     service.setDataSource(file.c_str());
     EXPECT_EQ(1, service.prepare());
@@ -165,10 +165,9 @@ TEST_P(Seek, LandsOnTheTargetFrame) {
     std::vector<int32_t> ref = ffmpegDecode(file, "s16le", &channels);
     ASSERT_EQ(2, channels);
     std::string out = sinkFile("seek");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setDataSource(file.c_str());
     ASSERT_EQ(1, service.prepare());
     EXPECT_EQ(0, service.seekTo(1500));
@@ -229,11 +228,9 @@ TEST(PlayState, PauseResumesWhereItWas) {
     std::string file = sine16();
     std::vector<int32_t> ref = ffmpegDecode(file, "s16le", nullptr);
     std::string out = sinkFile("pause");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "4", 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out, 4);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setDataSource(file.c_str());
     ASSERT_EQ(1, service.prepare());
     ASSERT_EQ(1, service.start());
@@ -254,7 +251,6 @@ TEST(PlayState, PauseResumesWhereItWas) {
     EXPECT_EQ(1, service.isPlaying());
     EXPECT_EQ(2, events.take());
     service.release();
-    unsetenv("TAVRO_AUDIO_PACE");
     WavData w = readWav(out);
     ASSERT_TRUE(w.ok);
     ASSERT_GE(w.samples.size(), ref.size());
@@ -284,10 +280,9 @@ TEST(Failure, BadFilesFailAndTheServiceStaysUsable) {
     std::string folder = dir.path() + "/folder.flac";
     ASSERT_TRUE(tavro::test::makeDirs(folder));
 
-    setenv("TAVRO_AUDIO", ("wav:" + sinkFile("fail")).c_str(), 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + sinkFile("fail"));
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     for (const std::string& bad : {missing, text, empty, fifo, folder}) {
         tavro::test::LogCapture log("KestinMedia");
         service.setDataSource(bad.c_str());
@@ -323,11 +318,9 @@ TEST(Equaliser, ChangesWhilePlayingDoNotClick) {
         "click.flac", {"-f", "lavfi", "-i", "aevalsrc=0.25*sin(2*PI*1000*t):s=44100:d=2", "-ac",
                        "2", "-c:a", "flac", "-sample_fmt", "s16"});
     std::string out = sinkFile("click");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "4", 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out, 4);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setDataSource(file.c_str());
     ASSERT_EQ(1, service.prepare());
     ASSERT_EQ(1, service.start());
@@ -340,7 +333,6 @@ TEST(Equaliser, ChangesWhilePlayingDoNotClick) {
     }
     EXPECT_EQ(2, events.take());
     service.release();
-    unsetenv("TAVRO_AUDIO_PACE");
     WavData w = readWav(out);
     ASSERT_TRUE(w.ok);
     // A 1 kHz sine of amplitude a moves at most a * 2 pi * 1000 / 44100 per sample;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/LogSink.h"
+#include "platform/audio/AudioSink.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
@@ -146,6 +147,18 @@ WavData readWav(const std::string& path) {
 std::string sinkFile(const std::string& tag) {
     static int counter = 0;
     return fixturePath("sink-" + tag + "-" + std::to_string(++counter) + ".wav");
+}
+
+SinkChoice::SinkChoice(const std::string& spec, double pace) {
+    setDefaultAudioSink(spec.c_str(), pace);
+}
+
+SinkChoice::~SinkChoice() {
+    setDefaultAudioSink(nullptr);
+}
+
+EngineRun::EngineRun(const std::string& sink, double pace) : choice(sink, pace) {
+    service.setEventCallback(&EventLog::callback, &events);
 }
 
 void EventLog::callback(void* self, int event, int, int) {

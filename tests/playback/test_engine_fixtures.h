@@ -1,6 +1,6 @@
 // Shared by the engine and service tests: audio fixtures made with the ffmpeg command
-// (cached for the whole test program), reference decodes, WAV reading, and an event
-// collector for the service's callback.
+// (cached for the whole test program), reference decodes, WAV reading, an event
+// collector for the service's callback, and the engine started on a sink of the test's.
 #pragma once
 
 #include <stdint.h>
@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "playback/MediaPlayerService.h"
 
 namespace tavro {
 namespace test {
@@ -52,6 +54,27 @@ private:
     std::condition_variable mCond;
     std::vector<int> mEvents;
     size_t mTaken = 0;
+};
+
+// The sink the engine opens while the object lives ("null", "wav:FILE", "wav+dac:FILE",
+// ...), passed to the platform rather than set in the environment; pace above 0 runs the
+// paced sinks that many times real time.
+class SinkChoice {
+public:
+    explicit SinkChoice(const std::string& spec, double pace = 0);
+    ~SinkChoice();
+    SinkChoice(const SinkChoice&) = delete;
+    SinkChoice& operator=(const SinkChoice&) = delete;
+};
+
+// A media player service on the test's sink, its events collected in events (a chain
+// control may set its own callback instead). The sink choice and the events outlive the
+// service.
+struct EngineRun {
+    explicit EngineRun(const std::string& sink, double pace = 0);
+    SinkChoice choice;
+    EventLog events;
+    kestin::MediaPlayerService service;
 };
 
 // Captures log lines of one tag while alive.

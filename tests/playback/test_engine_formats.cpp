@@ -37,10 +37,9 @@ struct Played {
 Played play(const std::string& file, int outputInterface = 0) {
     Played p;
     std::string out = sinkFile("format");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setOutputInterface(outputInterface);
     service.setDataSource(file.c_str());
     p.prepared = service.prepare();

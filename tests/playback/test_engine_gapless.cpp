@@ -67,14 +67,12 @@ std::vector<std::string> tracks(const std::string& kind) {
 // Plays the chain in order with gapless on, as the playing list does; answers the sink.
 WavData playChain(const std::vector<std::string>& files, std::vector<int>* events) {
     std::string out = sinkFile("chain");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "20", 1);  // the control reacts well before the next join
-    kestin::MediaPlayerService service;
+    EngineRun run("wav:" + out, 20);  // the control reacts well before the next join
+    kestin::MediaPlayerService& service = run.service;
     ChainControl control(service, files, ChainControl::kInOrder, true);
     *events = control.run(8);
     EXPECT_TRUE(control.stopped);
     service.release();
-    unsetenv("TAVRO_AUDIO_PACE");
     return readWav(out);
 }
 
@@ -159,11 +157,9 @@ TEST(Gapless, ASuccessorArmedAfterTheEndStartsWhenConfirmed) {
     std::vector<int32_t> b = ffmpegDecode(next, "s16le", nullptr);
     expected.insert(expected.end(), b.begin(), b.end());
     std::string out = sinkFile("late");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "10", 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out, 10);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setDataSource(shortSong.c_str());
     ASSERT_EQ(1, service.prepare());
     ASSERT_EQ(1, service.start());
@@ -176,7 +172,6 @@ TEST(Gapless, ASuccessorArmedAfterTheEndStartsWhenConfirmed) {
     EXPECT_EQ(300, service.getDuration());
     EXPECT_EQ(300, service.getCurrentPosition());
     service.release();
-    unsetenv("TAVRO_AUDIO_PACE");
     WavData w = readWav(out);
     ASSERT_TRUE(w.ok);
     EXPECT_TRUE(expected == w.samples);

@@ -59,7 +59,7 @@ TEST(WavSinkFile, PlayersOfARunAppendAndAFormatChangeStartsAPart) {
     std::vector<int32_t> ra = ffmpegDecode(a, "s16le", nullptr);
     std::vector<int32_t> rb = ffmpegDecode(b, "s16le", nullptr);
     std::string out = sinkFile("run");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
+    SinkChoice sink("wav:" + out);
     EXPECT_EQ(2, playOnce(a));
     EXPECT_EQ(2, playOnce(a));
     EXPECT_EQ(2, playOnce(b));
@@ -85,12 +85,16 @@ TEST(SinkFilterHook, AppliedByWavDacNotByWav) {
     HalvingFilter filter;
     tavro::setSinkFilter(&filter);
     std::string plain = sinkFile("plain");
-    setenv("TAVRO_AUDIO", ("wav:" + plain).c_str(), 1);
-    EXPECT_EQ(2, playOnce(a));
+    {
+        SinkChoice sink("wav:" + plain);
+        EXPECT_EQ(2, playOnce(a));
+    }
     EXPECT_EQ(0, filter.seen.load());
     std::string dac = sinkFile("dac");
-    setenv("TAVRO_AUDIO", ("wav+dac:" + dac).c_str(), 1);
-    EXPECT_EQ(2, playOnce(a));
+    {
+        SinkChoice sink("wav+dac:" + dac);
+        EXPECT_EQ(2, playOnce(a));
+    }
     tavro::setSinkFilter(nullptr);
     EXPECT_EQ(long(ref.size() / 2), filter.seen.load());
     EXPECT_TRUE(ref == readWav(plain).samples);
@@ -232,8 +236,7 @@ TEST(WavSinkFile, AFailedWriteEndsTheSongInsteadOfStalling) {
     std::string a = tone("sink-a.flac", 44100);  // 0.5 s: 88,200 bytes of samples
     std::vector<int32_t> ref = ffmpegDecode(a, "s16le", nullptr);
     std::string out = sinkFile("full");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "10", 1);
+    SinkChoice sink("wav:" + out, 10);
     struct rlimit old;
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
     struct rlimit small = old;
@@ -244,7 +247,6 @@ TEST(WavSinkFile, AFailedWriteEndsTheSongInsteadOfStalling) {
     int event = playOnce(a);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
-    unsetenv("TAVRO_AUDIO_PACE");
     EXPECT_EQ(2, event);
     int failures = 0;
     for (const auto& line : log.lines())

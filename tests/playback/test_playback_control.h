@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,13 @@ inline std::vector<int> starts(LogCapture& log) {
 
 class Control : public ::testing::Test {
 protected:
+    // The engine's sink for the test (sink() chooses it), passed in rather than set in the
+    // environment.
+    std::optional<test::SinkChoice> mSink;
     void SetUp() override { list = w.newPlaylist(); }
     void TearDown() override {
         w.playlist.reset();
-        unsetenv("TAVRO_AUDIO_PACE");
-        unsetenv("TAVRO_AUDIO");
+        mSink.reset();
     }
     std::string put(const std::string& host, const std::string& name) {
         std::string device = "/mnt/firstsd/Music/" + name;
@@ -98,11 +101,8 @@ protected:
     // A fresh WAV sink; pace 0 writes as fast as decoding goes.
     std::string sink(double pace) {
         std::string out = test::sinkFile("pl");
-        setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-        if (pace > 0)
-            setenv("TAVRO_AUDIO_PACE", std::to_string(pace).c_str(), 1);
-        else
-            unsetenv("TAVRO_AUDIO_PACE");
+        mSink.reset();
+        mSink.emplace("wav:" + out, pace);
         return out;
     }
     bool waitStopped(int boundMs = 30000) {

@@ -51,14 +51,11 @@ QueueWorld::~QueueWorld() {
 }
 
 void QueueWorld::setNode(const char* node, const std::string& text) {
-    std::string host = root.at(node);
-    makeDirs(host.substr(0, host.rfind('/')));
-    writeFile(host, text);
+    test::setNode(root, node, text);
 }
 
 int QueueWorld::nodeValue(const char* node) {
-    std::string text = readFile(root.at(node));
-    return text.empty() ? -999 : atoi(text.c_str());
+    return test::nodeValue(root, node);
 }
 
 bool QueueWorld::place(const std::string& hostFile, const std::string& devicePath) {

@@ -57,8 +57,8 @@ TEST(Service, AnswersWithoutAPlayer) {
 }
 
 TEST(Service, LongPathIsRefusedAndTheOldOneKept) {
-    setenv("TAVRO_AUDIO", "null", 1);
-    kestin::MediaPlayerService service;
+    EngineRun run("null");
+    kestin::MediaPlayerService& service = run.service;
     EXPECT_EQ(1, service.setDataSource(
                      std::string(kestin::MediaPlayerService::kPathSize - 1, 'b').c_str()));
     ASSERT_EQ(1, service.setDataSource(tone().c_str()));
@@ -70,8 +70,8 @@ TEST(Service, LongPathIsRefusedAndTheOldOneKept) {
 }
 
 TEST(Service, CreationLogsAndTeardown) {
-    setenv("TAVRO_AUDIO", "null", 1);
-    kestin::MediaPlayerService service;
+    EngineRun run("null");
+    kestin::MediaPlayerService& service = run.service;
     service.setDataSource(tone().c_str());
     LogCapture log("KestinMedia");
     ASSERT_EQ(1, service.prepare());
@@ -102,10 +102,9 @@ TEST(Service, StoredSettingsReachTheNextPlayer) {
     std::string file = tone();
     std::vector<int32_t> ref = ffmpegDecode(file, "s16le", nullptr);
     std::string out = sinkFile("settings");
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    kestin::MediaPlayerService service;
-    EventLog events;
-    service.setEventCallback(&EventLog::callback, &events);
+    EngineRun run("wav:" + out);
+    kestin::MediaPlayerService& service = run.service;
+    EventLog& events = run.events;
     service.setDataSource(file.c_str());
     ASSERT_EQ(1, service.prepare());
     EXPECT_EQ(1, service.setEqualizerEnabled(1));
@@ -162,8 +161,8 @@ TEST(Service, SpdifCableStateFromSysfs) {
 }
 
 TEST(Service, SigTermStopsAndReportsTermination) {
-    setenv("TAVRO_AUDIO", "null", 1);
-    kestin::MediaPlayerService service;
+    EngineRun run("null");
+    kestin::MediaPlayerService& service = run.service;
     EventLog events;
     service.setDataSource(tone().c_str());
     ASSERT_EQ(1, service.prepare());

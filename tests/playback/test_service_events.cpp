@@ -45,14 +45,12 @@ TEST_P(Modes, EventsAndSongsInOrder) {
     const ModeCase& c = GetParam();
     std::vector<std::string> files = songs();
     std::string out = sinkFile(c.name);
-    setenv("TAVRO_AUDIO", ("wav:" + out).c_str(), 1);
-    setenv("TAVRO_AUDIO_PACE", "10", 1);
-    kestin::MediaPlayerService service;
+    EngineRun run("wav:" + out, 10);
+    kestin::MediaPlayerService& service = run.service;
     ChainControl control(service, files, c.mode, c.gapless);
     std::vector<int> events = control.run(c.maxEvents);
     bool playingAfter = service.isPlaying() == 1;
     service.release();
-    unsetenv("TAVRO_AUDIO_PACE");
 
     EXPECT_EQ(c.events, events);
     std::vector<std::string> expected;

@@ -23,13 +23,9 @@ void countSleep(uint32_t ms) {
 }
 
 // The host's own runner: no device root while the object lives.
-class NoRoot {
+class NoRoot : public test::DeviceRootGuard {
 public:
-    NoRoot() : mPrevious(deviceRoot()) { setDeviceRoot(""); }
-    ~NoRoot() { setDeviceRoot(mPrevious.c_str()); }
-
-private:
-    std::string mPrevious;
+    NoRoot() : DeviceRootGuard("") {}
 };
 
 TEST(Shell, ExitStatusesAndCapturedOutputOnTheHost) {

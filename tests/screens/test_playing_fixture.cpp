@@ -11,6 +11,7 @@
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "platform/Surface.h"
+#include "platform/audio/AudioSink.h"
 #include "playback/MediaPlayerService.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
@@ -72,7 +73,9 @@ PlayingWorld::PlayingWorld() {
     makeDirs(root.at("/mnt/firstsd/Music"));
     makeDirs(root.at("/data"));
     wavOut = root.at("/out.wav");
-    setenv("TAVRO_AUDIO", ("wav:" + wavOut).c_str(), 1);
+    // The engine plays into the world's WAV file, passed in rather than through the
+    // environment.
+    setDefaultAudioSink(("wav:" + wavOut).c_str());
     gGraphicSystem.initialize(nullptr);
     gSurfaceEngine.initialize(480, 800, "offscreen");
     gPlayer.mNote.open();
@@ -85,14 +88,11 @@ PlayingWorld::PlayingWorld() {
 }
 
 void PlayingWorld::setNode(const char* node, const std::string& text) {
-    std::string host = root.at(node);
-    makeDirs(host.substr(0, host.rfind('/')));
-    writeFile(host, text);
+    test::setNode(root, node, text);
 }
 
 int PlayingWorld::nodeValue(const char* node) {
-    std::string text = readFile(root.at(node));
-    return text.empty() ? -999 : atoi(text.c_str());
+    return test::nodeValue(root, node);
 }
 
 std::string PlayingWorld::generate(const std::string& name, const std::vector<std::string>& args) {

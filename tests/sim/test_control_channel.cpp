@@ -66,11 +66,7 @@ void* loopRoutine(void*) {
 class Channel : public ::testing::Test {
 protected:
     void SetUp() override {
-        RootOptions o;
-        o.out = root.path();
-        o.present[board::SLOT_CARD1] = true;
-        ASSERT_EQ(buildDeviceRoot(o), 0);
-        setDeviceRoot(root.path().c_str());
+        ASSERT_TRUE(root.setup());
         setDeviceSleeper(noSleep);
         drain();
         stopControlChannel();
@@ -113,7 +109,7 @@ protected:
         return all;
     }
 
-    test::TempDir root;
+    test::BoardRoot root;
     int fd = -1;
     char carry[kControlLineMax + 1];
     int carryLen = 0;

@@ -73,7 +73,7 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     RootOptions o;
     o.out = root.path();
     ASSERT_EQ(buildDeviceRoot(o), 0);
-    setDeviceRoot(root.path().c_str());
+    test::DeviceRootGuard underRoot(root.path());
     gInputInjector.close();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("TAVRO_SCALE", "2", 1);
@@ -147,7 +147,6 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     EXPECT_TRUE(sdl->blanked());
     sdl->stop();
     unsetenv("TAVRO_SCALE");
-    setDeviceRoot("");
 }
 
 TEST(SdlDisplay, ScaleComesFromTheEnvironment) {
@@ -203,7 +202,7 @@ TEST(DisplayChoice, WithoutADisplayServerTheBoardsFramebufferIsChosen) {
     test::TempDir root;
     test::makeDirs(root.path() + "/dev/graphics");
     const std::string fb = root.path() + "/dev/graphics/fb0";
-    setDeviceRoot(root.path().c_str());
+    test::DeviceRootGuard underRoot(root.path());
     registerDisplayBackends();
     setDisplayName("");
     const char* keep[] = {"DISPLAY", "WAYLAND_DISPLAY", "TAVRO_DISPLAY"};

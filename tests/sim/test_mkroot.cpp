@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "library/AudioTagReader.h"
@@ -47,7 +48,8 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
     ASSERT_NE(realpath(usb.path().c_str(), real), nullptr);
     EXPECT_STREQ(link, real);
 
-    setDeviceRoot(r.c_str());
+    std::optional<test::DeviceRootGuard> underRoot;
+    underRoot.emplace(r);
     struct Song {
         const char* path;
         const char* title;
@@ -95,7 +97,7 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
     EXPECT_NE(m3u.find("/mnt/firstsd/Music/Continuum/Seamless/01 Seamless I.flac\r\n"),
               std::string::npos)
         << m3u;
-    setDeviceRoot("");
+    underRoot.reset();
 
     // The demo's songs wait as the saved queue: every file once, each cue track apart.
     sqlite3* db = nullptr;

@@ -60,11 +60,7 @@ void noSleep(uint32_t) {}
 class BoardEvents : public ::testing::Test {
 protected:
     void SetUp() override {
-        RootOptions o;
-        o.out = root.path();
-        o.present[board::SLOT_CARD1] = true;
-        ASSERT_EQ(buildDeviceRoot(o), 0);
-        setDeviceRoot(root.path().c_str());
+        ASSERT_TRUE(root.setup());
         setDeviceSleeper(noSleep);
         Message m;
         while (gMessageQueue.peekMessage(&m)) {
@@ -74,10 +70,9 @@ protected:
     void TearDown() override {
         gVirtualBoard.setUeventSink(nullptr, nullptr);
         setDeviceSleeper(nullptr);
-        setDeviceRoot("");
     }
 
-    TempDir root;
+    test::BoardRoot root;
     Heard heard;
 };
 

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "platform/DevicePath.h"
+#include "sim/BoardLayout.h"
+#include "sim/RootBuilder.h"
 #include "sim/Simulator.h"
 
 extern char** environ;
@@ -48,13 +50,36 @@ std::string TempDir::at(const std::string& devicePath) const {
     return mPath + devicePath;
 }
 
-TempRoot::TempRoot() : TempDir("tavro-root") {
-    mPrevious = deviceRoot();
-    setDeviceRoot(path().c_str());
+DeviceRootGuard::DeviceRootGuard(const std::string& root) : mPrevious(deviceRoot()) {
+    setDeviceRoot(root.c_str());
 }
 
-TempRoot::~TempRoot() {
+DeviceRootGuard::~DeviceRootGuard() {
     setDeviceRoot(mPrevious.c_str());
+}
+
+TempRoot::TempRoot() : TempDir("tavro-root"), mGuard(path()) {}
+
+BoardRoot::BoardRoot() : TempDir("tavro-board") {}
+
+bool BoardRoot::setup() {
+    RootOptions o;
+    o.out = path();
+    o.present[board::SLOT_CARD1] = true;
+    if (buildDeviceRoot(o) != 0) return false;
+    mGuard.reset(new DeviceRootGuard(path()));
+    return true;
+}
+
+bool setNode(const TempDir& root, const char* devicePath, const std::string& text) {
+    std::string host = root.at(devicePath);
+    makeDirs(host.substr(0, host.rfind('/')));
+    return writeFile(host, text);
+}
+
+int nodeValue(const TempDir& root, const char* devicePath) {
+    std::string text = readFile(root.at(devicePath));
+    return text.empty() ? -999 : atoi(text.c_str());
 }
 
 int runProgram(const std::vector<std::string>& argv, std::string* output) {

@@ -1,6 +1,7 @@
 // Helpers shared by the test programs: temporary device roots and running host commands.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,46 @@ private:
     std::string mPath;
 };
 
+// Sets the process-wide device root for a scope and restores the previous one however
+// the scope ends (a failed ASSERT returns early), so no later test runs under a folder
+// that is gone.
+class DeviceRootGuard {
+public:
+    explicit DeviceRootGuard(const std::string& root);
+    ~DeviceRootGuard();
+    DeviceRootGuard(const DeviceRootGuard&) = delete;
+    DeviceRootGuard& operator=(const DeviceRootGuard&) = delete;
+
+private:
+    std::string mPrevious;
+};
+
 // A temporary device root: the folder becomes the device root while the object lives,
 // and the previous root is restored afterwards.
 class TempRoot : public TempDir {
 public:
     TempRoot();
-    ~TempRoot();
 
 private:
-    std::string mPrevious;
+    DeviceRootGuard mGuard;
 };
+
+// The virtual board in a temporary folder (card 1 present), the device root while the
+// object lives; setup() answers whether the board was built (tests ASSERT on it).
+class BoardRoot : public TempDir {
+public:
+    BoardRoot();
+    bool setup();
+
+private:
+    std::unique_ptr<DeviceRootGuard> mGuard;
+};
+
+// A file of the world under root (an attribute node, a marker): written with its folders
+// made. nodeValue answers its number, -999 when it is empty or missing (sysfs writes carry
+// their terminating NUL, which atoi stops at).
+bool setNode(const TempDir& root, const char* devicePath, const std::string& text);
+int nodeValue(const TempDir& root, const char* devicePath);
 
 // Runs argv[0] with the arguments (no shell); answers the exit status, or -1.
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);

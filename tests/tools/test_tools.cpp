@@ -28,7 +28,7 @@ TEST(Respack, PacksTheFixture) {
     ASSERT_EQ(
         0, test::runProgram({kBuild + "/respack", "--strict", "--strings", data + "/strings.tsv",
                              "--images", data + "/images.tsv", "--image-dir", data, "--out", out}));
-    setDeviceRoot("");
+    test::DeviceRootGuard noRoot("");
     ResourceFile file;
     ASSERT_EQ(1, file.open(out.c_str()));
     EXPECT_EQ(2144u, file.entryCount());
@@ -68,7 +68,7 @@ TEST(Respack, BadLinesAreReportedAndSkipped) {
     EXPECT_EQ(0, test::runProgram(args));
     args.push_back("--strict");
     EXPECT_EQ(1, test::runProgram(args));
-    setDeviceRoot("");
+    test::DeviceRootGuard noRoot("");
     ResourceFile file;
     ASSERT_EQ(1, file.open(out.c_str()));
     wchar_t text[16];
@@ -77,7 +77,7 @@ TEST(Respack, BadLinesAreReportedAndSkipped) {
 }
 
 TEST(SystemImage, WidthTablesMatchTheFaces) {
-    setDeviceRoot("");
+    test::DeviceRootGuard noRoot("");
     std::string fonts = kSystem + "/font/";
     std::string paths[3] = {fonts + "msyh.ttf", fonts + "arial.ttf",
                             fonts + "DroidSansFallback.ttf"};
