@@ -7,6 +7,7 @@
 #include "library/AudioTagReader.h"
 #include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
@@ -18,10 +19,12 @@ namespace tavro {
 
 namespace {
 
-const int kTitleText = 11;
-const int kNoCoverImage = 2220;
-const int kFigureLabels[MusicInfoView::kFigures] = {29, 28, 27, 26};
-const int kLineLabels[MusicInfoView::kLines] = {22, 23, 24, 25, 30};
+const int kFigureLabels[MusicInfoView::kFigures] = {STR_SONG_INFO_DURATION, STR_SONG_INFO_BIT_RATE,
+                                                    STR_SONG_INFO_BIT_DEPTH,
+                                                    STR_SONG_INFO_SAMPLE_RATE};
+const int kLineLabels[MusicInfoView::kLines] = {STR_SONG_INFO_FILE_NAME, STR_SONG_INFO_TITLE,
+                                                STR_SONG_INFO_ALBUM, STR_SONG_INFO_ARTIST,
+                                                STR_SONG_INFO_PATH};
 const wchar_t* const kFigureNames[MusicInfoView::kFigures] = {L"mDuration", L"mSimpleBps",
                                                               L"mSimpleBit", L"mSimpleRate"};
 const wchar_t* const kLineNames[MusicInfoView::kLines] = {L"mFilename", L"mMusicTitle", L"mAlbum",
@@ -79,7 +82,7 @@ ValueTextView* MusicInfoView::figure(int which) const {
 int MusicInfoView::onCreate() {
     const Rect title = box(0, 0, mRect.width(), kTitleHeight);
     mTitle.reset(new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1));
-    mTitle->setTitle(kTitleText);
+    mTitle->setTitle(STR_MUSIC_INFO);
     const Rect cover = box(20, 100, kCoverSide, kCoverSide);
     mAlbumImage.reset(new ImageView(0, L"mAlbumImage", this, &cover, 0, 1));
     for (int i = 0; i < kFigures; ++i) {
@@ -125,7 +128,7 @@ void MusicInfoView::showCover() {
         source.height = mCover.height;
     }
     mAlbumImage->setPixels(source);
-    mAlbumImage->setImage(mCover.isEmpty() ? kNoCoverImage : 0);
+    mAlbumImage->setImage(mCover.isEmpty() ? IMG_DEFAULT_COVER_SONG_INFORMATION : 0);
 }
 
 void MusicInfoView::initView() {
