@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "library/AudioTagReader.h"
 #include "platform/DevicePath.h"
@@ -33,16 +32,6 @@ const char* const kBlank = " ";
 
 Rect box(int x, int y, int w, int h) {
     return Rect(x, y, x + w, y + h);
-}
-
-// Library rows spell a missing text as "(null)".
-bool hasText(const char* text) {
-    return text != nullptr && text[0] != '\0' && strcmp(text, "(null)") != 0;
-}
-
-bool fileExists(const char* path) {
-    struct stat st;
-    return hasText(path) && sysStat(path, &st) == 0;
 }
 
 // The song line's texts in line order.
@@ -115,7 +104,7 @@ void MusicInfoView::setMusicInfo(const MediaInfo& song) {
 void MusicInfoView::showCover() {
     mCover.empty();
     const char* picture = mCurrentInfo.img_path;
-    if (fileExists(picture)) {
+    if (hasText(picture) && sysExists(picture)) {
         LOG_INFO("BitmapFactory::genBitmapFromFile over mCurrentInfo.img_path=%s", picture);
         // The cover cache holds raw pixels; a picture file named there decodes too.
         if (BitmapFactory::loadRawImage(&mCover, picture, kCoverSide, kCoverSide) != 1)
