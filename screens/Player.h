@@ -131,9 +131,6 @@ public:
     // Answers 0, or -1 when there is nothing to play.
     int playSongs(const MusicArray& songs, const MediaInfo* current);
 
-    // Application thread; blocks on reading the current file's header. The now-playing
-    // screen's play mode, song and time again (after the queue changed behind it).
-    void refreshPlayingSong();
     // Application thread; blocks on SQLite. The library changed (songs deleted): the
     // browser's list on screen reads its rows again, and every list does when shown.
     void musicLibraryChanged();
