@@ -140,6 +140,16 @@ public:
     void replaceItems(const MusicArray& songs);
     // Answers 1 when removed, 0 when refused. mCurrent is left to the caller.
     int removeItem(int index);
+    // Removes every entry of the file (all tracks of a cue sheet). The current song
+    // stays current when it is another file; when it goes, the entry that followed it
+    // becomes current (the first one past the end). Answers the entries removed.
+    int removeEntriesOfFile(const char* path);
+    // Deletes a song's file from storage, then its queue entries and its library rows
+    // (every track of the file). The current song is stopped first when it is that file
+    // and plays or is paused. A file that cannot be deleted (read-only card, already
+    // gone) keeps its entries and rows and is logged. Answers 1 when the file was
+    // deleted, else 0. Blocks on the file system and SQLite.
+    int deleteSongFile(const char* path);
     // Empties the queue. While the saved queue is still loading, the restore is
     // abandoned: the caller's queue replaces it.
     void clearItems();

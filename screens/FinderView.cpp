@@ -243,8 +243,7 @@ void FinderView::folderOptions(const FinderRow& row) {
     if (count < 1) return;
     MusicArray songs;
     querySongsUnder(gMediaProvider, folder.c_str(), &songs);
-    // HOOK(options): the group option screen takes these songs once it lands.
-    gPlayer.showMusicGroupOption();
+    gPlayer.showMusicGroupOption(songs);
 }
 
 void FinderView::playInFolder(const std::string& folder, const MediaInfo& song) {

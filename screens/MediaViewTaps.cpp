@@ -158,9 +158,9 @@ void MediaView::longPressRow(int row) {
         MediaInfo song;
         if (!rowSong(row, &song)) return;
         if (mMode == MODE_PLAYLIST_SONGS) {
-            // Hook: the song option screen of a playlist member (with removal from the
-            // playlist) comes with the option screens; until then the library's options.
             LOG_INFO("mCurrentPlaylistId=%d", mCurrentPlaylistId);
+            gPlayer.showMusicOptionView(&song, OPERATE_TYPE_MUSIC_PLAYLIST, mCurrentPlaylistId);
+            return;
         }
         gPlayer.showMusicOptionView(&song);
         return;
@@ -190,9 +190,7 @@ void MediaView::openGroupOptions(int row, int kind) {
     }
     mGroupSongs.clear();
     gMediaProvider.querySongs(&mGroupSongs, f, SONGS_IN_TABLE_ORDER);
-    // Hook: the group option screen takes its songs from groupSongs() until it has an
-    // entry of its own.
-    gPlayer.showMusicGroupOption();
+    gPlayer.showMusicGroupOption(mGroupSongs);
 }
 
 // ---------------------------------------------------------------------------------------

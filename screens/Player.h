@@ -41,6 +41,13 @@ struct PlaylistItem;
 // The now-playing screen's notification for "a seek by key has ended".
 const int kNotifySeekEnded = 19;
 
+// What the song option screen was opened on: a song of the library (deleting removes
+// its file) or a member of a user playlist (deleting removes the membership only).
+enum MusicOperateType : int32_t {
+    OPERATE_TYPE_MUSIC = 0xF00C0,
+    OPERATE_TYPE_MUSIC_PLAYLIST = 0xF00C1,
+};
+
 // Style bits of the top-level screens.
 enum PlayerViewStyle : uint32_t {
     kStyleScreen = 0x10000000,
@@ -87,12 +94,16 @@ public:
     void showMusicInfoView(const MediaInfo* song);
     void dismissMusicInfoView();
     void showMyMusiceFrameView();
-    void showMusicGroupOption();
+    // The options of a group of songs (an album, artist or genre): the screen keeps its
+    // own copy of the songs.
+    void showMusicGroupOption(const MusicArray& songs);
     void dismissMusicGroupOption();
     // The operation screen (play, export, delete) of one playlist.
     void showPlaylistOperateView(const PlaylistItem& item);
     void dismissPlaylistOperateView();
-    void showMusicOptionView(const MediaInfo* song);
+    // The options of one song (copied); a playlist member comes with its playlist's id.
+    void showMusicOptionView(const MediaInfo* song, int32_t type = OPERATE_TYPE_MUSIC,
+                             int32_t playlistId = -1);
     void dismissMusicOptionView();
     // "My Playlist", to add the song, or the songs in order, to the playlist tapped there.
     void showPlaylistViewHome(const MediaInfo* song);
@@ -119,6 +130,10 @@ public:
     // current (null: the first song) playing, and the now-playing screen shows it.
     // Answers 0, or -1 when there is nothing to play.
     int playSongs(const MusicArray& songs, const MediaInfo* current);
+
+    // Application thread; blocks on SQLite. The library changed (songs deleted): the
+    // browser's list on screen reads its rows again, and every list does when shown.
+    void musicLibraryChanged();
 
     // Application thread; blocks in a nested loop (messages keep flowing) until the box
     // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.

@@ -11,6 +11,7 @@
 #include "screens/MediaScannerView.h"
 #include "screens/MediaView.h"
 #include "screens/MessageView.h"
+#include "screens/MusicInfoView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
 #include "screens/PlaylistViewHome.h"
@@ -83,14 +84,13 @@ void Player::showPlayingView() {
 }
 
 // The library browser, option screens, playlists and settings come with their screens.
-void Player::showMusicInfoView(const MediaInfo*) {}
-void Player::dismissMusicInfoView() {}
 void Player::showMyMusiceFrameView() {}
-void Player::showMusicGroupOption() {}
+// The option screens come with the frame screens they are built on.
+void Player::showMusicGroupOption(const MusicArray&) {}
 void Player::dismissMusicGroupOption() {}
 void Player::showPlaylistOperateView(const PlaylistItem&) {}
 void Player::dismissPlaylistOperateView() {}
-void Player::showMusicOptionView(const MediaInfo*) {}
+void Player::showMusicOptionView(const MediaInfo*, int32_t, int32_t) {}
 void Player::dismissMusicOptionView() {}
 void Player::showSettingsFrameView() {}
 
@@ -119,6 +119,19 @@ void Player::showPlaylistViewHome(const MusicArray& songs) {
 
 void Player::dismissPlaylistViewHome() {
     dismiss(mPlaylistViewHome);
+}
+
+void Player::showMusicInfoView(const MediaInfo* song) {
+    bool created = false;
+    MusicInfoView* v = bringUp(mMusicInfoView, L"MusicInfo", nullptr, kStyleScreen, &created);
+    if (created) LOG_INFO("MusicInfo");
+    v->setMusicInfo(song != nullptr ? *song : MediaInfo());
+    v->refresh();
+    focus(v, true);
+}
+
+void Player::dismissMusicInfoView() {
+    dismiss(mMusicInfoView);
 }
 
 void Player::showUSBView() {
@@ -247,6 +260,11 @@ void Player::refreshMusicFrame() {
     // The list the browser shows reads the library again.
     if (MediaView* browser = MediaView::current())
         browser->onNotify(nullptr, MediaView::NOTIFY_REFRESH, 0);
+}
+
+void Player::musicLibraryChanged() {
+    mLibraryChanged = 1;
+    // The browser's list on screen reads its rows again once the browser is here.
 }
 
 }  // namespace tavro

@@ -599,30 +599,8 @@ void PlayingView::deleteCurrent() {
     const MediaInfo victim = *asked;
     LOG_INFO("delete the current song?");
     if (gPlayer.messageView(STR_DELETE_QUESTION, 1) != 2) return;
-    MediaInfo* current = l->getPlayingItem();
-    const bool stillCurrent =
-        current != nullptr && hasText(current->path) && strcmp(current->path, victim.path) == 0;
-    if (stillCurrent && isPlaying()) l->stopPlayback();
-    if (sysUnlink(victim.path) != 0) LOG_ERROR("can't delete %s", victim.path);
-    int index = l->getCurrent();
-    if (stillCurrent && victim.iscue != 1) {
-        l->clearBootInfo();
-        l->removeItem(index);
-    } else {
-        // Every entry of that file goes: a sheet's tracks all live in it, and a song that
-        // is no longer current may stand anywhere in the queue.
-        if (stillCurrent) l->clearBootInfo();
-        for (int i = l->getCount() - 1; i >= 0; --i) {
-            MediaInfo* item = l->getItem(i);
-            if (item != nullptr && item->path != nullptr && strcmp(item->path, victim.path) == 0 &&
-                l->removeItem(i) == 1 && i < index)
-                --index;
-        }
-        l->setCurrent(index < 0 ? 0 : index);
-    }
-    if (l->getCount() > 0 && l->getCurrent() >= l->getCount()) l->setCurrent(0);
-    gMediaProvider.deleteByPath(victim.path);
-    gPlayer.mLibraryChanged = 1;
+    if (l->deleteSongFile(victim.path) != 1) return;
+    gPlayer.musicLibraryChanged();
     mShownPath[0] = '\0';
     refreshSongDisplay();
     refreshTimeDisplay();

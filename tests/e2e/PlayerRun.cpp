@@ -254,10 +254,11 @@ std::string PlayerRun::shownTitle() {
 
 std::string PlayerRun::topScreen() {
     static const char* const screens[] = {
-        "PlayingView",      "LanguageSelectedView", "SDInsertView",     "LockView",
-        "VolumeView",       "DropDownView",         "MediaScannerView", "USBView",
-        "MessageView",      "PowerOffView",         "EqView",           "BalanceView",
-        "PlaylistViewHome", "PlaylistOperateView",  "FinderView"};
+        "PlayingView",       "LanguageSelectedView", "SDInsertView",     "LockView",
+        "VolumeView",        "DropDownView",         "MediaScannerView", "USBView",
+        "MessageView",       "PowerOffView",         "EqView",           "BalanceView",
+        "PlaylistViewHome",  "PlaylistOperateView",  "FinderView",       "MediaView",
+        "MyMusiceFrameView", "MusicOptionView",      "MusicGroupOption", "MusicInfoView"};
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;) {
         if (!list[i].shown) continue;
