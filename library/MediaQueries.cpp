@@ -43,44 +43,30 @@ void appendFilter(BoundQuery* q, const MusicFilter& f) {
     }
 }
 
+// By SongOrder; _id last, so that equal keys keep table order.
+const char* const kSongOrders[] = {
+    " order by title_key,_id",
+    " order by album_key,_id",
+    " order by artist_key,_id",
+    " order by times,_id",
+    " order by disc_num,track,name_key,_id",
+    " order by disc_num,track,title_key,_id",
+};
+
+// By MusicGroup: one group per value, NULL and "(null)" together (they read back alike).
+const char* const kGroups[] = {
+    " group by ifnull(album,'(null)') order by album_key",
+    " group by ifnull(artist,'(null)') order by artist_key",
+    " group by ifnull(genre,'(null)')",
+};
+
 void appendSongOrder(BoundQuery* q, int order) {
-    switch (order) {
-        case SONGS_BY_TITLE:
-            q->sql += " order by title_key,_id";
-            break;
-        case SONGS_BY_ALBUM:
-            q->sql += " order by album_key,_id";
-            break;
-        case SONGS_BY_ARTIST:
-            q->sql += " order by artist_key,_id";
-            break;
-        case SONGS_BY_ADDITION:
-            q->sql += " order by times,_id";
-            break;
-        case SONGS_BY_DISC_TRACK_NAME:
-            q->sql += " order by disc_num,track,name_key,_id";
-            break;
-        case SONGS_BY_DISC_TRACK_TITLE:
-            q->sql += " order by disc_num,track,title_key,_id";
-            break;
-        default:
-            break;
-    }
+    if (order >= 0 && order < int(sizeof kSongOrders / sizeof kSongOrders[0]))
+        q->sql += kSongOrders[order];
 }
 
-// One group per value, NULL and "(null)" together (they read back alike).
 void appendGroup(BoundQuery* q, int group) {
-    switch (group) {
-        case GROUP_ARTIST:
-            q->sql += " group by ifnull(artist,'(null)') order by artist_key";
-            break;
-        case GROUP_GENRE:
-            q->sql += " group by ifnull(genre,'(null)')";
-            break;
-        default:
-            q->sql += " group by ifnull(album,'(null)') order by album_key";
-            break;
-    }
+    q->sql += kGroups[group >= 0 && group < 3 ? group : GROUP_ALBUM];
 }
 
 BoundQuery songQuery(const char* columns, const MusicFilter& filter, int order) {
@@ -121,14 +107,7 @@ int collectRows(sqlite3* db, const BoundQuery& q, MusicArray* out) {
     SqlStatement stmt(db, q.sql.c_str());
     if (!stmt.ok()) return 0;
     bindAll(stmt, q);
-    int n = 0;
-    while (stmt.step() == SQLITE_ROW) {
-        MediaInfo info;
-        rowFromStatement(stmt, &info);
-        out->add(std::move(info));
-        ++n;
-    }
-    return n;
+    return appendRows(stmt, out);
 }
 
 }  // namespace

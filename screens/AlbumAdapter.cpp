@@ -56,17 +56,12 @@ AlbumAdapter::AlbumAdapter(ListView* list) : LibraryAdapter(list) {
 }
 
 int AlbumAdapter::refresh() {
-    resetList();
-    mIds.clear();
-    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
-    gMediaProvider.queryGroupIds(&mIds, GROUP_ALBUM, mFilter.filter());
+    loadGroup(&mIds, GROUP_ALBUM, mFilter.filter());
     // Every slot exists before the first row does; painting only fills and empties them.
     mCovers.clear();
     mCovers.reserve(size_t(mIds.count()));
     for (int i = 0; i < mIds.count(); ++i) mCovers.emplace_back(new PixelHolder);
-    startPainter(mIds.count());
-    if (mList != nullptr) mList->invalidate();
-    return mIds.count();
+    return fill(mIds.count());
 }
 
 void AlbumAdapter::paintedAll(int, uint32_t) {

@@ -46,15 +46,9 @@ void ArtistAdapter::setGenre(const char* genre) {
 }
 
 int ArtistAdapter::refresh() {
-    resetList();
-    mIds.clear();
-    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
     MusicFilter f;
     if (mHasGenre) f.genre = mGenre.c_str();
-    gMediaProvider.queryGroupIds(&mIds, GROUP_ARTIST, f);
-    startPainter(mIds.count());
-    if (mList != nullptr) mList->invalidate();
-    return mIds.count();
+    return fill(loadGroup(&mIds, GROUP_ARTIST, f));
 }
 
 int ArtistAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
@@ -68,13 +62,7 @@ GenreAdapter::GenreAdapter(ListView* list) : LibraryAdapter(list) {
 }
 
 int GenreAdapter::refresh() {
-    resetList();
-    mIds.clear();
-    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
-    gMediaProvider.queryGroupIds(&mIds, GROUP_GENRE, MusicFilter());
-    startPainter(mIds.count());
-    if (mList != nullptr) mList->invalidate();
-    return mIds.count();
+    return fill(loadGroup(&mIds, GROUP_GENRE, MusicFilter()));
 }
 
 int GenreAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {

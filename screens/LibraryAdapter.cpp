@@ -50,6 +50,20 @@ int LibraryAdapter::startPainter(int count) {
     return -1;
 }
 
+int LibraryAdapter::loadGroup(IntArray* ids, int group, const MusicFilter& filter) {
+    resetList();
+    ids->clear();
+    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
+    gMediaProvider.queryGroupIds(ids, group, filter);
+    return ids->count();
+}
+
+int LibraryAdapter::fill(int count) {
+    startPainter(count);
+    if (mList != nullptr) mList->invalidate();
+    return count;
+}
+
 void* LibraryAdapter::painterEntry(void* self) {
     LibraryAdapter* a = static_cast<LibraryAdapter*>(self);
     a->paintRows();

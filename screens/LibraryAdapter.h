@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "library/MediaProvider.h"
 #include "runtime/Thread.h"
 #include "widgets/BaseAdapter.h"
 
@@ -64,6 +65,12 @@ public:
     static void formatRowNumber(int number, char* out, size_t size);
 
 protected:
+    // Application thread: ends the painter, empties the list and ids, and reads one id per
+    // group into them (blocks on SQLite). Answers the count.
+    int loadGroup(IntArray* ids, int group, const MusicFilter& filter);
+    // Application thread: starts the painter over count rows and invalidates the list.
+    // Answers count.
+    int fill(int count);
     // Application thread: clears the stop flag and starts the painter over count rows,
     // which then posts rows 0 .. count - 1 with the adapter's kind. Answers 0, or -1
     // when the thread could not start (the rows are then added here).

@@ -59,9 +59,7 @@ int MusicAdapter::refresh() {
         if (mHasAlbum) f.album = mAlbum.c_str();
         gMediaProvider.querySongIds(&mIds, f, mOrder);
     }
-    startPainter(mIds.count());
-    if (mList != nullptr) mList->invalidate();
-    return mIds.count();
+    return fill(mIds.count());
 }
 
 void MusicAdapter::paintedAll(int count, uint32_t elapsedMs) {
@@ -145,9 +143,7 @@ int PlayingListAdapter::refresh() {
     int count = getCount();
     int current = gPlayinglist != nullptr ? gPlayinglist->getCurrent() : 0;
     mScrollAfterFill = count > kVisibleRows ? openingScroll(count, current) : kNoScroll;
-    startPainter(count);
-    if (mList != nullptr) mList->invalidate();
-    return count;
+    return fill(count);
 }
 
 int PlayingListAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, int) {

@@ -1,0 +1,326 @@
+// The music library as a person browses it: from now playing to My Music, all songs in
+// each order, albums, artists and genres down to their songs and back, the cover grid, the
+// queue list, and songs that play at once when tapped. The card holds generated albums:
+// several artists, an album over two discs with a cover, a song without tags and an album
+// cut sample-exactly from one signal.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/PlayerRun.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using namespace tavro::e2e;
+
+namespace {
+
+std::string S(int v) {
+    return std::to_string(v);
+}
+
+int rowY(int row) {
+    return 72 + row * 110 + 55;
+}
+
+bool ffmpeg(std::vector<std::string> args) {
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::runProgram(argv) == 0;
+}
+
+struct Song {
+    const char* folder;
+    const char* file;
+    const char* title;  // null: no tags at all
+    const char* artist;
+    const char* album;
+    const char* genre;
+    int disc;
+    int track;
+};
+
+const Song kSongs[] = {
+    {"Ana/Twin Discs", "d2t2.flac", "Zenith", "Ana", "Twin Discs", "Jazz", 2, 2},
+    {"Ana/Twin Discs", "d1t1.flac", "Morning", "Ana", "Twin Discs", "Jazz", 1, 1},
+    {"Ana/Twin Discs", "d2t1.flac", "Lantern", "Ana", "Twin Discs", "Jazz", 2, 1},
+    {"Ana/Twin Discs", "d1t2.flac", "Harbour", "Ana", "Twin Discs", "Jazz", 1, 2},
+    {"Ana/Twin Discs", "d1t4.flac", "Quarry", "Ana", "Twin Discs", "Jazz", 1, 4},
+    {"Ana/Twin Discs", "d1t3.flac", "Orchard", "Ana", "Twin Discs", "Jazz", 1, 3},
+    {"Ben/Solo", "one.flac", "Beacon", "Ben", "Solo", "Rock", 1, 1},
+    {"Ben/Solo", "two.flac", "Anchor", "Ben", "Solo", "Rock", 1, 2},
+    {"Loose", "Untagged Tune.flac", nullptr, nullptr, nullptr, nullptr, 0, 0},
+};
+
+const char* const kJoinedTitles[] = {"Join One", "Join Two", "Join Three"};
+const int kJoinRate = 44100;
+const int kJoinParts[] = {0, 80000, 171234, 264600};  // sample boundaries
+
+// The card's music, generated once into a template root and scanned with --queue.
+std::string libraryTemplate() {
+    std::string done = binaryDir() + "/e2e-library-root";
+    struct stat st;
+    if (stat((done + "/data/tavro.db").c_str(), &st) == 0) return done;
+    std::string work = done + ".work" + S(getpid());
+    test::runProgram({"/bin/rm", "-rf", work});
+    bool ok = test::runProgram(
+                  {binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--link-system"}) == 0;
+    const std::string music = work + "/cards/sd1/Music/";
+    for (const Song& s : kSongs) {
+        if (!ok) break;
+        std::string dir = music + s.folder;
+        ok = test::makeDirs(dir);
+        std::vector<std::string> args = {
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=" + S(300 + s.track * 40) + ":duration=3:sample_rate=44100",
+            "-ac",
+            "2",
+            "-sample_fmt",
+            "s16"};
+        if (s.title != nullptr) {
+            for (std::string tag :
+                 {"title=" + std::string(s.title), "artist=" + std::string(s.artist),
+                  "album=" + std::string(s.album), "genre=" + std::string(s.genre),
+                  "disc=" + S(s.disc), "track=" + S(s.track)}) {
+                args.push_back("-metadata");
+                args.push_back(tag);
+            }
+        }
+        args.push_back(dir + "/" + s.file);
+        ok = ok && ffmpeg(args);
+    }
+    // A folder picture for the two-disc album; the others have none.
+    ok = ok && ffmpeg({"-f", "lavfi", "-i", "color=c=0xE02020:s=300x300", "-frames:v", "1",
+                       music + "Ana/Twin Discs/cover.jpg"});
+    // One signal, cut at sample boundaries into three tracks of one album.
+    std::string signal = work + "/signal.flac";
+    ok = ok && ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:a=0.2:seed=77", "-ac",
+                       "2", "-sample_fmt", "s16", signal});
+    ok = ok && test::makeDirs(music + "Cara/Joined");
+    for (int i = 0; ok && i < 3; ++i) {
+        ok = ffmpeg(
+            {"-i", signal, "-af",
+             "atrim=start_sample=" + S(kJoinParts[i]) + ":end_sample=" + S(kJoinParts[i + 1]),
+             "-sample_fmt", "s16", "-metadata", std::string("title=") + kJoinedTitles[i],
+             "-metadata", "artist=Cara", "-metadata", "album=Joined", "-metadata", "genre=Ambient",
+             "-metadata", "track=" + S(i + 1), music + "Cara/Joined/" + S(i + 1) + ".flac"});
+    }
+    ok = ok && test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--queue",
+                                 "--link-system"}) == 0;
+    if (!ok || rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
+    return stat((done + "/data/tavro.db").c_str(), &st) == 0 ? done : "";
+}
+
+// The My Music frame is the way in; without it the flows cannot start.
+#if __has_include("screens/MyMusiceFrameView.h")
+const bool kFrameBuilt = true;
+#else
+const bool kFrameBuilt = false;
+#endif
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kFrameBuilt) GTEST_SKIP() << "the My Music frame is not built yet";
+    }
+    void boot(bool gapless = false) {
+        std::string t = libraryTemplate();
+        ASSERT_FALSE(t.empty());
+        root = host.path() + "/root";
+        ASSERT_EQ(0, test::runProgram({"/bin/cp", "-a", t, root}));
+        ASSERT_TRUE(storeNote(root, "system_language_id", 0));
+        ASSERT_TRUE(storeNote(root, "system_backlight_off_time", -1));
+        ASSERT_TRUE(storeNote(root, "system_gapless", gapless ? 5000 : 0));
+        log = host.path() + "/player.log";
+        wav = host.path() + "/heard.wav";
+        player.reset(new PlayerRun(root, log, "wav:" + wav));
+        ASSERT_TRUE(player->ready()) << player->log();
+    }
+    // The class of the topmost shown screen of the library's part.
+    std::string top() {
+        static const char* const screens[] = {"PlayingView",      "MyMusiceFrameView",
+                                              "MediaView",        "MusicOptionView",
+                                              "MusicGroupOption", "MusicInfoView"};
+        std::vector<ViewLine> list = player->views();
+        for (size_t i = list.size(); i-- > 0;) {
+            if (!list[i].shown) continue;
+            for (const char* s : screens)
+                if (list[i].className == s) return s;
+        }
+        return "";
+    }
+    bool waitTop(const std::string& cls) {
+        return eventually([&] { return top() == cls; }, 10000);
+    }
+    void tap(int x, int y) {
+        ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
+        ASSERT_TRUE(player->idle());
+    }
+    // From now playing, the swipe over the cover to My Music, then one of its tiles.
+    void myMusic() {
+        ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
+        ASSERT_TRUE(waitTop("MyMusiceFrameView")) << player->log();
+    }
+    void openTile(int x, int y) {
+        if (top() != "MyMusiceFrameView") myMusic();
+        tap(x, y);
+        ASSERT_TRUE(waitTop("MediaView")) << player->log();
+    }
+    void songs() { openTile(127, 362); }
+    void albums() { openTile(242, 619); }
+    void artists() { openTile(92, 547); }
+    void genres() { openTile(92, 692); }
+    void queueList() { openTile(352, 138); }
+    void back() { tap(40, 36); }
+    // Taps a row of the list on screen and waits for the song to show on now playing.
+    void play(int row, const std::string& title) {
+        tap(240, rowY(row));
+        ASSERT_TRUE(waitTop("PlayingView")) << player->log();
+        EXPECT_TRUE(eventually([&] { return player->shownTitle() == title; }, 5000))
+            << player->shownTitle();
+        EXPECT_TRUE(eventually([&] { return heardAt(wav, songFile(root, title)) >= 0; }, 8000))
+            << title << " is heard";
+    }
+    std::vector<std::string> savedQueue() {
+        std::vector<std::string> out;
+        for (int i = 1;; ++i) {
+            std::string t =
+                queryText(root + "/data/tavro.db", "select title from music where inplay=" + S(i));
+            if (t.empty()) return out;
+            out.push_back(t);
+        }
+    }
+
+    test::TempDir host;
+    std::string root, log, wav;
+    std::unique_ptr<PlayerRun> player;
+};
+
+}  // namespace
+
+TEST(LibraryCard, TheGeneratedCardScansIntoTheGroupsTheBrowserShows) {
+    std::string t = libraryTemplate();
+    ASSERT_FALSE(t.empty());
+    const std::string db = t + "/data/tavro.db";
+    EXPECT_EQ(6 + 2 + 1 + 3, musicRows(t));
+    EXPECT_EQ(2, queryInt(db, "select count(*) from music where disc_num=2"));
+    EXPECT_EQ("(null)", queryText(db, "select artist from music where title='Untagged Tune'"));
+    EXPECT_EQ("Loose", queryText(db, "select album from music where title='Untagged Tune'"));
+    EXPECT_NE("(null)", queryText(db, "select img_path from music where album='Twin Discs'"));
+    EXPECT_EQ("(null)", queryText(db, "select img_path from music where album='Solo'"));
+}
+
+TEST_F(Library, AllSongsInEachOrderPlayTheirFirstRow) {
+    boot();
+    songs();
+    play(0, "Anchor");
+    // The order chosen is the order the list shows: sort by album, artist and addition.
+    const struct {
+        int x;
+        const char* albumKeyFirst;
+    } sorts[] = {{180, "album"}, {300, "artist"}, {420, "times"}};
+    for (const auto& s : sorts) {
+        SCOPED_TRACE(s.albumKeyFirst);
+        songs();
+        tap(470, 36);  // the sort buttons
+        tap(s.x, 100);
+        std::string expected = queryText(root + "/data/tavro.db",
+                                         std::string("select title from music order by ") +
+                                             (std::string(s.albumKeyFirst) == "times"
+                                                  ? "times,_id"
+                                                  : std::string(s.albumKeyFirst) + "_key,_id") +
+                                             " limit 1");
+        ASSERT_FALSE(expected.empty());
+        play(0, expected);
+    }
+}
+
+TEST_F(Library, TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue) {
+    boot();
+    albums();
+    // Albums by key: Joined, Loose, Solo, Twin Discs.
+    tap(240, rowY(3));
+    ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
+    play(4, "Lantern");
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    ASSERT_EQ(0, player->waitEnd(10000));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Morning", "Harbour", "Orchard", "Quarry", "Lantern", "Zenith"}),
+        savedQueue());
+}
+
+TEST_F(Library, AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
+    boot(true);
+    albums();
+    tap(240, rowY(0));  // Joined
+    ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
+    play(0, kJoinedTitles[0]);
+    const std::string& signal = decodedSong(libraryTemplate() + "/signal.flac");
+    ASSERT_FALSE(signal.empty());
+    EXPECT_TRUE(eventually([&] { return wavData(wav).find(signal) != std::string::npos; }, 15000))
+        << "the sink holds the whole signal, every join exact";
+}
+
+TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
+    boot();
+    artists();
+    // Artists by key: "(null)", Ana, Ben, Cara.
+    tap(240, rowY(1));
+    tap(240, rowY(0));
+    ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
+    back();
+    EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===17", 5000));
+    back();
+    EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===16", 5000));
+    EXPECT_EQ("MediaView", top());
+    genres();
+    // Genres: "(null)", Ambient, Jazz, Rock.
+    tap(240, rowY(2));
+    tap(240, rowY(0));
+    tap(240, rowY(0));
+    ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
+    for (int mode : {11, 13, 12, 8}) {
+        back();
+        EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===" + S(mode), 5000)) << mode;
+    }
+    EXPECT_TRUE(waitTop("MyMusiceFrameView"));
+    // A song without tags: its artist group opens it.
+    artists();
+    tap(240, rowY(0));
+    tap(240, rowY(0));
+    play(0, "Untagged Tune");
+}
+
+TEST_F(Library, TheCoverGridShowsCoversAndTheNoCoverCell) {
+    boot();
+    albums();
+    tap(470, 36);
+    ASSERT_TRUE(player->idle());
+    PixelHolder shot;
+    ASSERT_TRUE(player->screenshot(&shot));
+    // Cells of 240 x 240 below the title bar: Joined, Loose / Solo, Twin Discs.
+    auto at = [&](int x, int y) { return shot.pixels[y * shot.width + x] & 0xFFFFFF; };
+    const int coverX = 240 + 14 + 100, twinY = 72 + 240 + 11 + 100;
+    uint32_t c = at(coverX, twinY);
+    EXPECT_GT(int(c >> 16 & 0xFF), 0xA0) << std::hex << c;
+    EXPECT_LT(int(c >> 8 & 0xFF), 0x60) << std::hex << c;
+    uint32_t bare = at(14 + 100, 72 + 240 + 11 + 100);
+    EXPECT_FALSE((bare >> 16 & 0xFF) > 0xA0 && (bare >> 8 & 0xFF) < 0x60) << std::hex << bare;
+}
+
+TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
+    boot();
+    albums();
+    tap(240, rowY(3));
+    play(5, "Zenith");
+    queueList();
+    // Six entries fit: the list opens at the top with the current one lit; tap the first.
+    play(0, "Morning");
+}
