@@ -1,5 +1,6 @@
 #include "screens/BrightnessView.h"
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
@@ -11,14 +12,8 @@ namespace tavro {
 
 namespace {
 
-const int kTitleText = 32;
 const Rect kSliderRect(26, 330, 449, 380);
 const Rect kStripRect(0, 480, 480, 780);
-const int kTrackImage = 2166;
-const int kThumbImage = 2165;
-const int kFilledImage = 2167;
-const int kDividerImage = 2188;
-const int kSunImage = 2164;
 
 }  // namespace
 
@@ -42,12 +37,12 @@ int BrightnessView::onCreate() {
     if (!mTitle) {
         Rect r(0, 0, mRect.width(), 72);
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
-        mTitle->setTitle(kTitleText);
+        mTitle->setTitle(STR_BRIGHTNESS);
         mSlider.reset(new Trackbar(kSliderId, L"Brightness", this, &kSliderRect, 0, 1));
         TrackbarImages images;
-        images.ids[0] = kTrackImage;
-        images.ids[1] = kThumbImage;
-        images.ids[2] = kFilledImage;
+        images.ids[0] = IMG_BRIGHTNESS_SLIDER_TRACK;
+        images.ids[1] = IMG_BRIGHTNESS_SLIDER_THUMB;
+        images.ids[2] = IMG_BRIGHTNESS_SLIDER_FILLED_PART;
         images.thumb = Size(20, -13);
         mSlider->setImages(images);
         mSlider->setRange(0, 100);
@@ -83,7 +78,7 @@ int BrightnessView::onNotify(View* source, int32_t code, int32_t value) {
         LOG_INFO("index=%d", value);
         if (value < 0 || mAdapter == nullptr || value >= mAdapter->getCount()) return 0;
         // Every screen that draws the wallpaper is redrawn by the setter.
-        gPlayer.setWallpaperId(WallPaperListAdapter::kRowWallpaper[value]);
+        gPlayer.setWallpaperId(WallPaperListAdapter::rowWallpaper(value));
     }
     return 0;
 }
@@ -96,11 +91,11 @@ int BrightnessView::onDraw() {
     c.setTextColor(0xFFFFFF);
     c.setFontSize(28);
     gPlayer.drawChosenWallpaper(&c);
-    c.textOutString(kTitleText, 26, 80);
-    c.drawImage(kDividerImage, 0, 130, 1);
-    c.drawImage(kSunImage, 26, 162, 1);
+    c.textOutString(STR_BRIGHTNESS, 26, 80);
+    c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, 130, 1);
+    c.drawImage(IMG_BRIGHTNESS_PICTURE, 26, 162, 1);
     c.textOut(26, 400, "wallpaper");
-    c.drawImage(kDividerImage, 0, 440, 1);
+    c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, 440, 1);
     endDraw(bitmap);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "resources/ResourceIds.h"
 #include "widgets/Gesture.h"
 #include "widgets/View.h"
 
@@ -32,7 +33,7 @@ public:
     static constexpr int kSwipeRight = 97;
     static constexpr int kSwipeLeft = -96;
     // A tile with this icon is drawn without frames.
-    static constexpr int kFramelessIcon = 2245;
+    static constexpr int kFramelessIcon = IMG_TITLE_BAR_BACK;
 
     // Application thread, as View's constructor. The frame starts without tiles.
     FrameView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);

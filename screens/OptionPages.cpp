@@ -1,15 +1,15 @@
 #include "screens/OptionPages.h"
 
-#include <sys/stat.h>
-
 #include "device/Recovery.h"
 #include "graphics/GraphicSystem.h"
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "screens/BrightnessView.h"
+#include "screens/LanguageSelectedView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
 #include "screens/SystemInfoView.h"
@@ -19,41 +19,8 @@ namespace tavro {
 
 namespace {
 
-// Row texts (resource string ids).
-enum RowString {
-    STR_SPACER = 0,
-    STR_PLAY_IN_ORDER = 13,
-    STR_GAPLESS_OFF = 17,
-    STR_GAPLESS_ON = 18,
-    STR_LANGUAGE = 31,
-    STR_BRIGHTNESS = 32,
-    STR_TIMERS = 33,
-    STR_SYSTEM_INFO = 34,
-    STR_BACKLIGHT = 35,
-    STR_IDLE_POWER_OFF = 41,
-    STR_FACTORY_RESET = 97,
-    STR_FACTORY_RESET_ASK = 98,
-    STR_FIRMWARE_UPDATE = 101,
-    STR_FIRMWARE_UPDATE_ASK = 102,
-    STR_SLEEP_TIMER = 112,
-    STR_RESCAN = 118,
-    STR_USB_STORAGE = 121,
-    STR_FILTER_ON = 125,
-    STR_FILTER_OFF = 126,
-    STR_RESCAN_CARD1 = 134,
-    STR_RESCAN_CARD2 = 135,
-    STR_RESCAN_ALL = 136,
-    STR_GAIN_LOW = 140,
-    STR_GAIN_HIGH = 141,
-};
-
-// Page titles.
-const int kGaplessTitle = 10;
-const int kUsbModeTitle = 120;
-const int kPlayModeTitle = 9;
-const int kFilterTitle = 124;
-const int kGainTitle = 133;
-const int kSystemTitle = 12;
+// An entry without text: an empty spacer row.
+const int kSpacer = 0;
 
 const int kUsbAudioMode = 2;
 
@@ -77,7 +44,7 @@ void gaplessInit(OptionView* view, const OptionPage*) {
 }
 
 void gaplessSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
-    if (gPlayinglist != nullptr && entry->string != STR_SPACER)
+    if (gPlayinglist != nullptr && entry->string != kSpacer)
         gPlayinglist->setGapless(entry->string == STR_GAPLESS_ON ? kGaplessOn : 0);
     view->showCurrentValue();
 }
@@ -120,8 +87,8 @@ void filterInit(OptionView* view, const OptionPage*) {
 }
 
 void filterSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
-    if (entry->string == STR_FILTER_OFF) device().setDigitalFilter(0);
-    if (entry->string == STR_FILTER_ON) device().setDigitalFilter(1);
+    if (entry->string == STR_DIGITAL_FILTER_OFF) device().setDigitalFilter(0);
+    if (entry->string == STR_DIGITAL_FILTER_ON) device().setDigitalFilter(1);
     view->showCurrentValue();
 }
 
@@ -182,9 +149,9 @@ void sleepSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) 
 
 void rescanSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
     const char* path = nullptr;
-    if (entry->string == STR_RESCAN_CARD1) path = "/mnt/firstsd";
-    if (entry->string == STR_RESCAN_CARD2) path = "/mnt/external_sd";
-    if (entry->string == STR_RESCAN_ALL) path = "null";  // empty the library, both cards
+    if (entry->string == STR_SCAN_SD_CARD_1) path = "/mnt/firstsd";
+    if (entry->string == STR_SCAN_SD_CARD_2) path = "/mnt/external_sd";
+    if (entry->string == STR_SCAN_ALL_CARDS) path = "null";  // empty the library, both cards
     if (path == nullptr) return;
     // Scans run one after another: a running one is asked to stop and given its second.
     const bool running = gMediaProvider.isVolumeScanRunning() != 0;
@@ -200,8 +167,7 @@ void rescanSelect(OptionView* view, const OptionPage*, const OptionEntry* entry)
 // --- system ---
 
 bool updateImagePresent() {
-    struct stat st;
-    return sysStat(kUpdateImage, &st) == 0 && S_ISREG(st.st_mode);
+    return sysExists(kUpdateImage);
 }
 
 void systemSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
@@ -210,15 +176,15 @@ void systemSelect(OptionView* view, const OptionPage*, const OptionEntry* entry)
             view->openChild(
                 new BrightnessView(L"Brightness", view, nullptr, View::STYLE_SCREEN, 1));
             break;
-        case STR_SYSTEM_INFO:
+        case STR_SYSTEM_INFORMATION:
             view->openChild(
                 new SystemInfoView(L"SystemInfo", view, nullptr, View::STYLE_SCREEN, 1));
             break;
         case STR_FACTORY_RESET:
-            if (gPlayer.messageView(STR_FACTORY_RESET_ASK, 1) == 2) recovery();
+            if (gPlayer.messageView(STR_FACTORY_RESET_QUESTION, 1) == 2) recovery();
             break;
         case STR_FIRMWARE_UPDATE:
-            if (gPlayer.messageView(STR_FIRMWARE_UPDATE_ASK, 1) != 2) break;
+            if (gPlayer.messageView(STR_FIRMWARE_UPDATE_QUESTION, 1) != 2) break;
             // The card may have gone while the question waited.
             if (updateImagePresent())
                 install();
@@ -233,79 +199,95 @@ void systemSelect(OptionView* view, const OptionPage*, const OptionEntry* entry)
 // --- the tables ---
 
 const OptionEntry kGaplessRows[] = {
-    {0, 0, STR_SPACER, 1, nullptr},
+    {0, 0, kSpacer, 1, nullptr},
     {1, 0, STR_GAPLESS_OFF, 1, nullptr},
     {2, 0, STR_GAPLESS_ON, 1, nullptr},
 };
 
 const OptionEntry kUsbRows[] = {
-    {0, 0, STR_SPACER, 1, nullptr},
-    {1, 0, STR_USB_STORAGE, 1, nullptr},
-    {2, 0, STR_USB_STORAGE + 1, 1, nullptr},
-    {3, 0, STR_USB_STORAGE + 2, 1, nullptr},
+    {0, 0, kSpacer, 1, nullptr},
+    {1, 0, STR_USB_MODE_MASS_STORAGE, 1, nullptr},
+    {2, 0, STR_USB_MODE_DAC, 1, nullptr},
+    {3, 0, STR_USB_MODE_ADB, 1, nullptr},
 };
 
 const OptionEntry kPlayModeRows[] = {
-    {0, 2297, STR_PLAY_IN_ORDER, 0, nullptr},
-    {1, 2296, STR_PLAY_IN_ORDER + 1, 0, nullptr},
-    {2, 2299, STR_PLAY_IN_ORDER + 2, 0, nullptr},
-    {3, 2298, STR_PLAY_IN_ORDER + 3, 0, nullptr},
+    {0, IMG_PLAY_MODE_ROW_IN_ORDER, STR_PLAY_MODE_IN_ORDER, 0, nullptr},
+    {1, IMG_PLAY_MODE_ROW_REPEAT_ALL, STR_PLAY_MODE_REPEAT_ALL, 0, nullptr},
+    {2, IMG_PLAY_MODE_ROW_SHUFFLE, STR_PLAY_MODE_SHUFFLE, 0, nullptr},
+    {3, IMG_PLAY_MODE_ROW_REPEAT_ONE, STR_PLAY_MODE_REPEAT_ONE, 0, nullptr},
 };
 
 const OptionEntry kFilterRows[] = {
-    {0, 0, STR_SPACER, 1, nullptr},
-    {1, 0, STR_FILTER_OFF, 1, nullptr},
-    {2, 0, STR_FILTER_ON, 1, nullptr},
+    {0, 0, kSpacer, 1, nullptr},
+    {1, 0, STR_DIGITAL_FILTER_OFF, 1, nullptr},
+    {2, 0, STR_DIGITAL_FILTER_ON, 1, nullptr},
 };
 
 const OptionEntry kGainRows[] = {
-    {0, 0, STR_SPACER, 1, nullptr},
+    {0, 0, kSpacer, 1, nullptr},
     {1, 0, STR_GAIN_HIGH, 1, nullptr},
     {2, 0, STR_GAIN_LOW, 1, nullptr},
 };
 
 const OptionEntry kLanguageRows[] = {
-    {0, 0, 48, 0, nullptr},   {1, 0, 47, 0, nullptr},   {2, 0, 49, 0, nullptr},
-    {3, 0, 50, 0, nullptr},   {4, 0, 51, 0, nullptr},   {5, 0, 52, 0, nullptr},
-    {6, 0, 53, 0, nullptr},   {7, 0, 54, 0, nullptr},   {8, 0, 55, 0, nullptr},
-    {9, 0, 110, 0, nullptr},  {10, 0, 111, 0, nullptr}, {11, 0, 117, 0, nullptr},
-    {12, 0, 127, 0, nullptr}, {13, 0, 129, 0, nullptr},
+    {0, 0, LanguageSelectedView::kLanguageNames[0], 0, nullptr},
+    {1, 0, LanguageSelectedView::kLanguageNames[1], 0, nullptr},
+    {2, 0, LanguageSelectedView::kLanguageNames[2], 0, nullptr},
+    {3, 0, LanguageSelectedView::kLanguageNames[3], 0, nullptr},
+    {4, 0, LanguageSelectedView::kLanguageNames[4], 0, nullptr},
+    {5, 0, LanguageSelectedView::kLanguageNames[5], 0, nullptr},
+    {6, 0, LanguageSelectedView::kLanguageNames[6], 0, nullptr},
+    {7, 0, LanguageSelectedView::kLanguageNames[7], 0, nullptr},
+    {8, 0, LanguageSelectedView::kLanguageNames[8], 0, nullptr},
+    {9, 0, LanguageSelectedView::kLanguageNames[9], 0, nullptr},
+    {10, 0, LanguageSelectedView::kLanguageNames[10], 0, nullptr},
+    {11, 0, LanguageSelectedView::kLanguageNames[11], 0, nullptr},
+    {12, 0, LanguageSelectedView::kLanguageNames[12], 0, nullptr},
+    {13, 0, LanguageSelectedView::kLanguageNames[13], 0, nullptr},
 };
 
 const OptionEntry kBacklightRows[] = {
-    {0, 0, 36, 0, nullptr}, {1, 0, 37, 0, nullptr}, {2, 0, 38, 0, nullptr},
-    {3, 0, 39, 0, nullptr}, {4, 0, 40, 0, nullptr},
+    {0, 0, STR_BACKLIGHT_30_SECONDS, 0, nullptr}, {1, 0, STR_BACKLIGHT_1_MINUTE, 0, nullptr},
+    {2, 0, STR_BACKLIGHT_3_MINUTES, 0, nullptr},  {3, 0, STR_BACKLIGHT_5_MINUTES, 0, nullptr},
+    {4, 0, STR_BACKLIGHT_10_MINUTES, 0, nullptr},
 };
 
 const OptionEntry kIdlePowerOffRows[] = {
-    {0, 0, 42, 0, nullptr}, {1, 0, 43, 0, nullptr}, {2, 0, 44, 0, nullptr},
-    {3, 0, 45, 0, nullptr}, {4, 0, 46, 0, nullptr},
+    {0, 0, STR_AUTO_POWER_OFF_5_MINUTES, 0, nullptr},
+    {1, 0, STR_AUTO_POWER_OFF_10_MINUTES, 0, nullptr},
+    {2, 0, STR_AUTO_POWER_OFF_20_MINUTES, 0, nullptr},
+    {3, 0, STR_AUTO_POWER_OFF_30_MINUTES, 0, nullptr},
+    {4, 0, STR_AUTO_POWER_OFF_NEVER, 0, nullptr},
 };
 
 const OptionEntry kSleepTimerRows[] = {
-    {0, 0, 113, 0, nullptr},
-    {1, 0, 114, 0, nullptr},
-    {2, 0, 115, 0, nullptr},
-    {3, 0, 116, 0, nullptr},
+    {0, 0, STR_SLEEP_TIMER_OFF, 0, nullptr},
+    {1, 0, STR_SLEEP_TIMER_30_MINUTES, 0, nullptr},
+    {2, 0, STR_SLEEP_TIMER_1_HOUR, 0, nullptr},
+    {3, 0, STR_SLEEP_TIMER_2_HOURS, 0, nullptr},
 };
 
 const OptionEntry kTimerRows[] = {
-    {0, 0, STR_BACKLIGHT, 0, &kBacklightPage},
-    {1, 0, STR_IDLE_POWER_OFF, 0, &kIdlePowerOffPage},
+    {0, 0, STR_BACKLIGHT_OFF, 0, &kBacklightPage},
+    {1, 0, STR_AUTO_POWER_OFF, 0, &kIdlePowerOffPage},
     {2, 0, STR_SLEEP_TIMER, 0, &kSleepTimerPage},
 };
 
 const OptionEntry kRescanRows[] = {
-    {0, 0, STR_RESCAN_CARD1, 0, nullptr},
-    {1, 0, STR_RESCAN_CARD2, 0, nullptr},
-    {2, 0, STR_RESCAN_ALL, 0, nullptr},
+    {0, 0, STR_SCAN_SD_CARD_1, 0, nullptr},
+    {1, 0, STR_SCAN_SD_CARD_2, 0, nullptr},
+    {2, 0, STR_SCAN_ALL_CARDS, 0, nullptr},
 };
 
 const OptionEntry kSystemRows[] = {
-    {0, 2325, STR_LANGUAGE, 0, &kLanguagePage}, {1, 2322, STR_BRIGHTNESS, 0, nullptr},
-    {2, 2327, STR_TIMERS, 0, &kTimersPage},     {3, 2328, STR_RESCAN, 0, &kRescanPage},
-    {4, 2329, STR_SYSTEM_INFO, 0, nullptr},     {5, 2324, STR_FACTORY_RESET, 0, nullptr},
-    {6, 2323, STR_FIRMWARE_UPDATE, 0, nullptr},
+    {0, IMG_SYSTEM_ROW_LANGUAGE, STR_LANGUAGE, 0, &kLanguagePage},
+    {1, IMG_SYSTEM_ROW_BRIGHTNESS_AND_WALLPAPER, STR_BRIGHTNESS, 0, nullptr},
+    {2, IMG_SYSTEM_ROW_TIMERS, STR_TIMERS, 0, &kTimersPage},
+    {3, IMG_SYSTEM_ROW_RESCAN_LIBRARY, STR_RESCAN_LIBRARY, 0, &kRescanPage},
+    {4, IMG_SYSTEM_ROW_SYSTEM_INFORMATION, STR_SYSTEM_INFORMATION, 0, nullptr},
+    {5, IMG_SYSTEM_ROW_FACTORY_RESET, STR_FACTORY_RESET, 0, nullptr},
+    {6, IMG_SYSTEM_ROW_FIRMWARE_UPDATE, STR_FIRMWARE_UPDATE, 0, nullptr},
 };
 
 template <size_t N>
@@ -327,30 +309,30 @@ int timerRow(const int* seconds, int count, int storedMs) {
     return -1;
 }
 
-const OptionPage kGaplessPage = {0,           kGaplessTitle, rows(kGaplessRows), kGaplessRows,
+const OptionPage kGaplessPage = {0,           STR_GAPLESS,  rows(kGaplessRows), kGaplessRows,
                                  gaplessInit, gaplessSelect};
-const OptionPage kUsbModePage = {0, kUsbModeTitle, rows(kUsbRows), kUsbRows, usbInit, usbSelect};
+const OptionPage kUsbModePage = {0, STR_USB_MODE, rows(kUsbRows), kUsbRows, usbInit, usbSelect};
 const OptionPage kPlayModePage = {
-    0, kPlayModeTitle, rows(kPlayModeRows), kPlayModeRows, playModeInit, playModeSelect};
-const OptionPage kFilterPage = {0,           kFilterTitle, rows(kFilterRows),
-                                kFilterRows, filterInit,   filterSelect};
-const OptionPage kGainPage = {0, kGainTitle, rows(kGainRows), kGainRows, gainInit, gainSelect};
+    0, STR_PLAY_MODE, rows(kPlayModeRows), kPlayModeRows, playModeInit, playModeSelect};
+const OptionPage kFilterPage = {0,           STR_DIGITAL_FILTER, rows(kFilterRows),
+                                kFilterRows, filterInit,         filterSelect};
+const OptionPage kGainPage = {0, STR_GAIN, rows(kGainRows), kGainRows, gainInit, gainSelect};
 // Without the firmware update row: the first six.
-const OptionPage kSystemPage = {0,           kSystemTitle, rows(kSystemRows) - 1,
-                                kSystemRows, nullptr,      systemSelect};
-const OptionPage kSystemPageWithUpdate = {0,           kSystemTitle, rows(kSystemRows),
-                                          kSystemRows, nullptr,      systemSelect};
+const OptionPage kSystemPage = {0,           STR_SYSTEM, rows(kSystemRows) - 1,
+                                kSystemRows, nullptr,    systemSelect};
+const OptionPage kSystemPageWithUpdate = {0,           STR_SYSTEM, rows(kSystemRows),
+                                          kSystemRows, nullptr,    systemSelect};
 const OptionPage kLanguagePage = {
     0, STR_LANGUAGE, rows(kLanguageRows), kLanguageRows, languageInit, languageSelect};
 const OptionPage kTimersPage = {0, STR_TIMERS, rows(kTimerRows), kTimerRows, nullptr, nullptr};
 const OptionPage kBacklightPage = {
-    0, STR_BACKLIGHT, rows(kBacklightRows), kBacklightRows, backlightInit, backlightSelect};
+    0, STR_BACKLIGHT_OFF, rows(kBacklightRows), kBacklightRows, backlightInit, backlightSelect};
 const OptionPage kIdlePowerOffPage = {
-    0, STR_IDLE_POWER_OFF, rows(kIdlePowerOffRows), kIdlePowerOffRows, idleInit, idleSelect};
+    0, STR_AUTO_POWER_OFF, rows(kIdlePowerOffRows), kIdlePowerOffRows, idleInit, idleSelect};
 const OptionPage kSleepTimerPage = {
     0, STR_SLEEP_TIMER, rows(kSleepTimerRows), kSleepTimerRows, sleepInit, sleepSelect};
-const OptionPage kRescanPage = {0,           STR_RESCAN, rows(kRescanRows),
-                                kRescanRows, nullptr,    rescanSelect};
+const OptionPage kRescanPage = {0,       STR_RESCAN_LIBRARY, rows(kRescanRows), kRescanRows,
+                                nullptr, rescanSelect};
 
 const OptionPage* currentSystemPage() {
     return updateImagePresent() ? &kSystemPageWithUpdate : &kSystemPage;

@@ -1,5 +1,6 @@
 #include "screens/OptionView.h"
 
+#include "platform/KeyCodes.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/Player.h"
@@ -10,7 +11,6 @@ namespace tavro {
 
 namespace {
 
-const int kBackKey = 158;
 const uint32_t kRowText = 0xFFFFFF;
 const uint32_t kSelectedRowText = 0x0000FF;
 
@@ -136,7 +136,7 @@ int OptionView::onNotify(View* source, int32_t code, int32_t value) {
 }
 
 int OptionView::onKeyDown(int32_t key, int32_t) {
-    if (key == kBackKey) invalidate();
+    if (key == KEY_CODE_BACK) invalidate();
     return 0;
 }
 

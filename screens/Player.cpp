@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -26,12 +27,14 @@ namespace tavro {
 
 Player gPlayer;
 
+const int Player::kChoosableWallpapers[kChoosableWallpaperCount] = {
+    IMG_BUILT_IN_WALLPAPER_1, IMG_BUILT_IN_WALLPAPER_2, IMG_BUILT_IN_WALLPAPER_3};
+
 namespace {
 
 const int kBuiltInWallpaper = IMG_BUILT_IN_WALLPAPER_1;
 // The pictures a person can choose as the background; the first is the default.
-const int kChoosableWallpapers[] = {kBuiltInWallpaper, IMG_BUILT_IN_WALLPAPER_2,
-                                    IMG_BUILT_IN_WALLPAPER_3};
+
 const int kScreenWidth = 480;
 const int kScreenHeight = 800;
 

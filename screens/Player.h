@@ -147,6 +147,10 @@ public:
     bool loadWallpaper();
     // The card's picture (empty when there is none).
     const PixelHolder& cardWallpaper() const;
+    // The built-in pictures a person can choose as the background; the first is the
+    // default.
+    static constexpr int kChoosableWallpaperCount = 3;
+    static const int kChoosableWallpapers[kChoosableWallpaperCount];
 
     DeviceManager mDeviceManager;
     PowerManager mPowerManager;

@@ -1,5 +1,6 @@
 #include "screens/SettingsFrameView.h"
 
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/ViewManager.h"
 #include "screens/BalanceView.h"
@@ -11,10 +12,6 @@
 namespace tavro {
 
 namespace {
-
-const int kHeaderImage = 2300;
-const int kSecondImage = 2258;
-const int kTitleString = 1;
 
 ViewZAxis& stack() {
     return gViewManager.mViewZAxis;
@@ -37,15 +34,23 @@ T* bringUpChild(std::unique_ptr<T>& member, const wchar_t* name, View* parent, b
 }  // namespace
 
 const FrameTile SettingsFrameView::kTiles[kTileCount] = {
-    {FN_EQUALISER, 244, 30, 217, 217, 2307, 2308, 8},
-    {FN_BALANCE, 19, 254, 143, 217, 2303, 2304, 128},
-    {FN_GAPLESS, 169, 254, 142, 217, 2311, 2312, 10},
-    {FN_GAIN, 318, 254, 143, 217, 2309, 2310, 133},
-    {FN_MUSIC_INFO, 19, 478, 142, 145, 2326, 2314, 11},
-    {FN_USB_MODE, 169, 478, 142, 145, 2319, 2320, 120},
-    {FN_PLAY_MODE, 19, 630, 142, 145, 2315, 2316, 9},
-    {FN_FILTER, 169, 630, 142, 145, 2305, 2306, 124},
-    {FN_SYSTEM, 318, 478, 143, 297, 2301, 2302, 12},
+    {FN_EQUALISER, 244, 30, 217, 217, IMG_SETTINGS_TILE_EQUALISER,
+     IMG_SETTINGS_TILE_EQUALISER_PRESSED, STR_EQUALIZER},
+    {FN_BALANCE, 19, 254, 143, 217, IMG_SETTINGS_TILE_BALANCE, IMG_SETTINGS_TILE_BALANCE_PRESSED,
+     STR_BALANCE},
+    {FN_GAPLESS, 169, 254, 142, 217, IMG_SETTINGS_TILE_GAPLESS, IMG_SETTINGS_TILE_GAPLESS_PRESSED,
+     STR_GAPLESS},
+    {FN_GAIN, 318, 254, 143, 217, IMG_SETTINGS_TILE_GAIN, IMG_SETTINGS_TILE_GAIN_PRESSED, STR_GAIN},
+    {FN_MUSIC_INFO, 19, 478, 142, 145, IMG_SETTINGS_TILE_MUSIC_INFORMATION,
+     IMG_SETTINGS_TILE_MUSIC_INFORMATION_PRESSED, STR_MUSIC_INFO},
+    {FN_USB_MODE, 169, 478, 142, 145, IMG_SETTINGS_TILE_USB_MODE,
+     IMG_SETTINGS_TILE_USB_MODE_PRESSED, STR_USB_MODE},
+    {FN_PLAY_MODE, 19, 630, 142, 145, IMG_SETTINGS_TILE_PLAY_MODE,
+     IMG_SETTINGS_TILE_PLAY_MODE_PRESSED, STR_PLAY_MODE},
+    {FN_FILTER, 169, 630, 142, 145, IMG_SETTINGS_TILE_DIGITAL_FILTER,
+     IMG_SETTINGS_TILE_DIGITAL_FILTER_PRESSED, STR_DIGITAL_FILTER},
+    {FN_SYSTEM, 318, 478, 143, 297, IMG_SETTINGS_TILE_SYSTEM, IMG_SETTINGS_TILE_SYSTEM_PRESSED,
+     STR_SYSTEM},
 };
 
 const FrameTile* SettingsFrameView::tileFor(int code) {
@@ -57,7 +62,7 @@ const FrameTile* SettingsFrameView::tileFor(int code) {
 SettingsFrameView::SettingsFrameView(const wchar_t* text, View* parent, const Rect* rect,
                                      uint32_t style, int state)
     : FrameView(text, parent, rect, style, state) {
-    setTiles(kTiles, kTileCount, kHeaderImage, kSecondImage, kTitleString);
+    setTiles(kTiles, kTileCount, IMG_SETTINGS_HEADER, IMG_SECOND_FRAME_PICTURE, STR_SETTINGS);
 }
 
 SettingsFrameView::~SettingsFrameView() {

@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 
 #include "platform/DevicePath.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "screens/Player.h"
@@ -14,8 +15,8 @@ namespace tavro {
 
 namespace {
 
-const int kTitleText = 34;
-const int kLabels[SystemInfoView::kRows] = {56, 57, 58, 59};
+const int kLabels[SystemInfoView::kRows] = {STR_SYSTEM_INFO_MODEL, STR_SYSTEM_INFO_FIRMWARE_VERSION,
+                                            STR_SYSTEM_INFO_SD_CARD_1, STR_SYSTEM_INFO_SD_CARD_2};
 const int kRowY[SystemInfoView::kRows] = {122, 170, 218, 266};
 const int kRowX = 46;
 const int kRowWidth = 434;
@@ -62,7 +63,7 @@ int SystemInfoView::onCreate() {
     if (!mTitle) {
         Rect r(0, 0, mRect.width(), 72);
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
-        mTitle->setTitle(kTitleText);
+        mTitle->setTitle(STR_SYSTEM_INFORMATION);
         mTitle->onCreate();
         for (int i = 0; i < kRows; ++i) {
             Rect rr(kRowX, kRowY[i], kRowX + kRowWidth, kRowY[i] + kRowHeight);

@@ -1,6 +1,7 @@
 #include "screens/WallPaperListAdapter.h"
 
 #include "graphics/Canvas.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
 #include "widgets/ListView.h"
@@ -10,7 +11,8 @@ namespace tavro {
 namespace {
 
 // The strip's pictures of the built-in wallpapers.
-const int kBuiltInThumbnails[WallPaperListAdapter::kBuiltInCount] = {2508, 2509, 2510};
+const int kBuiltInThumbnails[WallPaperListAdapter::kBuiltInCount] = {
+    IMG_WALLPAPER_1_THUMBNAIL, IMG_WALLPAPER_2_THUMBNAIL, IMG_WALLPAPER_3_THUMBNAIL};
 const uint32_t kFrame = 0xC8000000u;
 const uint32_t kSelectedInside = 0xC8000000u;
 const uint32_t kInside = 0xC80F0F0Fu;
@@ -21,7 +23,10 @@ Rect inset(const Rect& r, int by) {
 
 }  // namespace
 
-const int WallPaperListAdapter::kRowWallpaper[kBuiltInCount + 1] = {2503, 2485, 2486, 0};
+int WallPaperListAdapter::rowWallpaper(int row) {
+    if (row >= 0 && row < kBuiltInCount) return Player::kChoosableWallpapers[row];
+    return 0;
+}
 
 int WallPaperListAdapter::refresh() {
     ListView* list = getList();

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "graphics/BitmapFactory.h"
+#include "screens/Player.h"
 #include "widgets/BaseAdapter.h"
 
 namespace tavro {
@@ -14,9 +15,9 @@ class WallPaperListAdapter : public BaseAdapter {
 public:
     static constexpr int kItemWidth = 220;
     static constexpr int kItemHeight = 350;
-    static constexpr int kBuiltInCount = 3;
-    // The wallpaper setting each row chooses; the card's picture is 0.
-    static const int kRowWallpaper[kBuiltInCount + 1];
+    static constexpr int kBuiltInCount = Player::kChoosableWallpaperCount;
+    // The wallpaper setting a row chooses: a built-in picture, or 0 for the card's.
+    static int rowWallpaper(int row);
 
     explicit WallPaperListAdapter(ListView* list = nullptr) : BaseAdapter(list) {}
     ~WallPaperListAdapter() = default;
