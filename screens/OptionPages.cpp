@@ -182,14 +182,18 @@ void systemSelect(OptionView* view, const OptionPage*, const OptionEntry* entry)
             break;
         case STR_FACTORY_RESET:
             if (gPlayer.messageView(STR_FACTORY_RESET_QUESTION, 1) == 2) recovery();
+            // Still here (no, or the command file could not be written): the page again.
+            view->setActive(view);
             break;
         case STR_FIRMWARE_UPDATE:
-            if (gPlayer.messageView(STR_FIRMWARE_UPDATE_QUESTION, 1) != 2) break;
-            // The card may have gone while the question waited.
-            if (updateImagePresent())
-                install();
-            else
-                LOG_ERROR("no update image at %s", kUpdateImage);
+            if (gPlayer.messageView(STR_FIRMWARE_UPDATE_QUESTION, 1) == 2) {
+                // The card may have gone while the question waited.
+                if (updateImagePresent())
+                    install();
+                else
+                    LOG_ERROR("no update image at %s", kUpdateImage);
+            }
+            view->setActive(view);
             break;
         default:
             break;

@@ -52,7 +52,7 @@ int OptionView::onChildDestroyed(View* child, int32_t) {
     if (child == nullptr || child != mChild.get()) return 0;
     mChild.reset();
     invalidate();
-    if (gViewManager.mViewZAxis.getTopRoot() == this) setActive(this);
+    if (gViewManager.mViewZAxis.getBaseView() == this) setActive(this);
     return 0;
 }
 

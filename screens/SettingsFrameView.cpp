@@ -154,7 +154,7 @@ void SettingsFrameView::usbModeChanged() {
 
 void SettingsFrameView::comeBack() {
     invalidate();
-    if (stack().getTopRoot() == this) stack().setActive(this);
+    if (stack().getBaseView() == this) stack().setActive(this);
 }
 
 int SettingsFrameView::onChildDestroyed(View* child, int32_t) {

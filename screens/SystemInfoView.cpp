@@ -52,11 +52,13 @@ bool SystemInfoView::cardSpace(int card, uint64_t* availableKb, uint64_t* totalK
     if (card < 1 || card > 2 || !gPlayer.mDeviceManager.isPresent(card - 1)) return false;
     struct statfs st;
     if (sysStatfs(kCardFolders[card - 1], &st) != 0) return false;
-    // In 64 bits: blocks × block size passes 4 GB on any larger card.
-    const uint64_t block = uint64_t(st.f_bsize);
-    *totalKb = uint64_t(st.f_blocks) * block / 1024;
-    *availableKb = uint64_t(st.f_bavail) * block / 1024;
+    *totalKb = kilobytes(uint64_t(st.f_blocks), uint64_t(st.f_bsize));
+    *availableKb = kilobytes(uint64_t(st.f_bavail), uint64_t(st.f_bsize));
     return true;
+}
+
+uint64_t SystemInfoView::kilobytes(uint64_t blocks, uint64_t blockSize) {
+    return blocks * blockSize / 1024;
 }
 
 int SystemInfoView::onCreate() {
@@ -82,6 +84,7 @@ int SystemInfoView::onCreate() {
         cardSpace(card, &available, &total);
         char text[80];
         formatSpace(available, total, text, sizeof text);
+        LOG_INFO("card %d: %s", card, text);
         mRows[1 + card]->setValue(text);
     }
     LOG_INFO("space_info space Time:%dms", int(Time::getMillisecond() - start));

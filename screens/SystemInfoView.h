@@ -32,6 +32,8 @@ public:
 
     // "<available> left/<total>" from sizes in kilobytes, each "%.2fG" of KB / 2^20.
     static void formatSpace(uint64_t availableKb, uint64_t totalKb, char* out, size_t size);
+    // Blocks of a size in kilobytes, in 64 bits (a card over 4 GB overflows 32).
+    static uint64_t kilobytes(uint64_t blocks, uint64_t blockSize);
     // Application thread. The space of a mounted card's folder in kilobytes; false (and
     // zeros) when the card is not there.
     static bool cardSpace(int card, uint64_t* availableKb, uint64_t* totalKb);
