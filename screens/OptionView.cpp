@@ -1,8 +1,8 @@
 #include "screens/OptionView.h"
 
+#include "app/ViewManager.h"
 #include "platform/KeyCodes.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
 #include "widgets/ListView.h"

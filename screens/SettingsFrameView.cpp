@@ -1,8 +1,8 @@
 #include "screens/SettingsFrameView.h"
 
+#include "app/ViewManager.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
-#include "runtime/ViewManager.h"
 #include "screens/BalanceView.h"
 #include "screens/EqView.h"
 #include "screens/OptionPages.h"

@@ -257,7 +257,8 @@ std::string PlayerRun::topScreen() {
         "PlayingView",      "LanguageSelectedView", "SDInsertView",     "LockView",
         "VolumeView",       "DropDownView",         "MediaScannerView", "USBView",
         "MessageView",      "PowerOffView",         "EqView",           "BalanceView",
-        "PlaylistViewHome", "PlaylistOperateView",  "FinderView"};
+        "PlaylistViewHome", "PlaylistOperateView",  "FinderView",       "SettingsFrameView",
+        "OptionView",       "BrightnessView",       "SystemInfoView"};
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;) {
         if (!list[i].shown) continue;

@@ -7,7 +7,7 @@
 
 #include "tests/screens/test_playing_fixture.h"
 // After the shell's header: linux/input.h names its keys as macros.
-#include "runtime/InputReader.h"
+#include "app/InputReader.h"
 #include "screens/FrameView.h"
 
 namespace tavro {
