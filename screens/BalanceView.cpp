@@ -108,7 +108,7 @@ void BalanceView::apply(int balance) {
 int BalanceView::onNotify(View* source, int32_t code, int32_t) {
     if (source != nullptr && source == mTitle.get()) {
         if (code == TitleView::NOTIFY_BACK || code == TitleView::NOTIFY_RIGHT)
-            gPlayer.dismissView(this);
+            gPlayer.closeScreen(this);
         return 0;
     }
     if (source != nullptr && source == mSlider.get()) {

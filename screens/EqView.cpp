@@ -246,7 +246,7 @@ int EqView::onNotify(View* source, int32_t code, int32_t) {
     if (source == nullptr) return 0;
     if (source == mTitle.get()) {
         if (code == TitleView::NOTIFY_BACK || code == TitleView::NOTIFY_RIGHT)
-            gPlayer.dismissView(this);
+            gPlayer.closeScreen(this);
         return 0;
     }
     for (int i = 0; i < kBands; ++i) {

@@ -8,21 +8,6 @@
 
 namespace tavro {
 
-const int LanguageSelectedView::kLanguageNames[kLanguages] = {STR_LANGUAGE_ENGLISH,
-                                                              STR_LANGUAGE_SIMPLIFIED_CHINESE,
-                                                              STR_LANGUAGE_TRADITIONAL_CHINESE,
-                                                              STR_LANGUAGE_JAPANESE,
-                                                              STR_LANGUAGE_KOREAN,
-                                                              STR_LANGUAGE_THAI,
-                                                              STR_LANGUAGE_RUSSIAN,
-                                                              STR_LANGUAGE_SPANISH,
-                                                              STR_LANGUAGE_PORTUGUESE,
-                                                              STR_LANGUAGE_FRENCH,
-                                                              STR_LANGUAGE_GERMAN,
-                                                              STR_LANGUAGE_DUTCH,
-                                                              STR_LANGUAGE_SWEDISH,
-                                                              STR_LANGUAGE_ITALIAN};
-
 LanguageSelectedView::LanguageSelectedView(const wchar_t* text, View* parent, const Rect* rect,
                                            uint32_t style, int state)
     : View(text, parent, rect, style, state) {}

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "resources/ResourceIds.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -18,7 +19,20 @@ class LanguageSelectedView : public View {
 public:
     static const int kLanguages = 14;
     // The rows' names, in language order.
-    static const int kLanguageNames[kLanguages];
+    static constexpr int kLanguageNames[kLanguages] = {STR_LANGUAGE_ENGLISH,
+                                                       STR_LANGUAGE_SIMPLIFIED_CHINESE,
+                                                       STR_LANGUAGE_TRADITIONAL_CHINESE,
+                                                       STR_LANGUAGE_JAPANESE,
+                                                       STR_LANGUAGE_KOREAN,
+                                                       STR_LANGUAGE_THAI,
+                                                       STR_LANGUAGE_RUSSIAN,
+                                                       STR_LANGUAGE_SPANISH,
+                                                       STR_LANGUAGE_PORTUGUESE,
+                                                       STR_LANGUAGE_FRENCH,
+                                                       STR_LANGUAGE_GERMAN,
+                                                       STR_LANGUAGE_DUTCH,
+                                                       STR_LANGUAGE_SWEDISH,
+                                                       STR_LANGUAGE_ITALIAN};
 
     // Application thread, as View's constructor.
     LanguageSelectedView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,

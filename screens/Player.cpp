@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "app/ViewManager.h"
 #include "device/SettingProvider.h"
@@ -24,17 +27,27 @@ namespace tavro {
 
 Player gPlayer;
 
+const int Player::kChoosableWallpapers[kChoosableWallpaperCount] = {
+    IMG_BUILT_IN_WALLPAPER_1, IMG_BUILT_IN_WALLPAPER_2, IMG_BUILT_IN_WALLPAPER_3};
+
 namespace {
 
 const int kBuiltInWallpaper = IMG_BUILT_IN_WALLPAPER_1;
 // The pictures a person can choose as the background; the first is the default.
-const int kChoosableWallpapers[] = {kBuiltInWallpaper, IMG_BUILT_IN_WALLPAPER_2,
-                                    IMG_BUILT_IN_WALLPAPER_3};
+
 const int kScreenWidth = 480;
 const int kScreenHeight = 800;
 
-// The card's own wallpaper, decoded once at start-up; empty when no card has one.
+// The card's own wallpaper, decoded at start-up and again when the brightness screen
+// finds a new file; empty when no card has one.
 PixelHolder gWallpaper;
+// Which file the picture came from, so an unchanged file is not decoded again.
+struct WallpaperFile {
+    char path[64] = {0};
+    int64_t size = -1;
+    int64_t mtime = -1;
+};
+WallpaperFile gWallpaperFile;
 
 const char* const kCardMount[3] = {nullptr, "/mnt/firstsd", "/mnt/external_sd"};
 
@@ -109,15 +122,33 @@ int Player::main() {
     return result;
 }
 
-void Player::loadWallpaper() {
+bool Player::loadWallpaper() {
     const char* const files[2] = {"/mnt/external_sd/wallpaper.png", "/mnt/firstsd/wallpaper.png"};
     for (const char* file : files) {
-        if (!sysExists(file)) continue;
-        if (BitmapFactory::decodeFile(&gWallpaper, file, kScreenWidth, kScreenHeight) == 1) return;
+        struct stat st;
+        if (sysStat(file, &st) != 0) continue;
+        // The same file as last time: the picture in memory is still right.
+        if (!gWallpaper.isEmpty() && strcmp(gWallpaperFile.path, file) == 0 &&
+            gWallpaperFile.size == int64_t(st.st_size) &&
+            gWallpaperFile.mtime == int64_t(st.st_mtime))
+            return true;
+        gWallpaperFile = WallpaperFile();
+        if (BitmapFactory::decodeFile(&gWallpaper, file, kScreenWidth, kScreenHeight) == 1) {
+            snprintf(gWallpaperFile.path, sizeof gWallpaperFile.path, "%s", file);
+            gWallpaperFile.size = int64_t(st.st_size);
+            gWallpaperFile.mtime = int64_t(st.st_mtime);
+            return true;
+        }
         LOG_ERROR("can't decode %s", file);
         break;
     }
     gWallpaper.empty();
+    gWallpaperFile = WallpaperFile();
+    return false;
+}
+
+const PixelHolder& Player::cardWallpaper() const {
+    return gWallpaper;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -445,6 +476,17 @@ void Player::dismissView(View* view) {
     }
 }
 
+void Player::closeScreen(View* view) {
+    if (view == nullptr) return;
+    if (view->getParent() == nullptr) {
+        dismissView(view);
+        return;
+    }
+    view->onInactivate();
+    stack().pushViewToBottom(view);
+    view->postMessage(view, VM_DESTROY, 0, 0);
+}
+
 int Player::messageView(int textId, uint32_t style) {
     // A box may open while another one waits (a card pulled during a question): each
     // call owns its own box, so the outer one is still deleted when its loop ends.
@@ -500,11 +542,20 @@ bool Player::hasCardWallpaper() const {
 void Player::setWallpaperId(int id) {
     mWallpaperId = id;
     setNoteInt("system_wallper_id", id);
+    redrawAll();
 }
 
 void Player::setLanguageId(int id) {
     mGraphicSystem->setLanguage(id);
     setNoteInt("system_language_id", id);
+    redrawAll();
+}
+
+void Player::redrawAll() {
+    // Invalidating takes the stack's lock: collect first, then invalidate outside the walk.
+    std::vector<View*> views;
+    stack().forEach([&](View* v) { views.push_back(v); });
+    for (View* v : views) v->invalidate();
 }
 
 }  // namespace tavro

@@ -37,6 +37,7 @@ class PowerOffView;
 class MediaInfo;
 class MusicArray;
 struct PlaylistItem;
+struct PixelHolder;
 
 // The now-playing screen's notification for "a seek by key has ended".
 const int kNotifySeekEnded = 19;
@@ -130,6 +131,9 @@ public:
     // current (null: the first song) playing, and the now-playing screen shows it.
     // Answers 0, or -1 when there is nothing to play.
     int playSongs(const MusicArray& songs, const MediaInfo* current);
+    // A screen closing itself: one that belongs to another screen ends (message 2, and
+    // its owner deletes it); a top-level one is dismissed and kept for reuse.
+    void closeScreen(View* view);
 
     // Application thread; blocks on SQLite. The library changed (songs deleted): the
     // browser's list on screen reads its rows again, and every list does when shown.
@@ -145,9 +149,23 @@ public:
     // Application thread, while the canvas draws. The background the user chose: a
     // built-in picture by its id, or with id 0 the card's picture (drawWallpaper).
     void drawChosenWallpaper(Canvas* canvas);
-    // Application thread; block on the key-value store. Keep the value and store it.
+    // Application thread; block on the key-value store. Keep the value and store it;
+    // every screen redraws with the new wallpaper or in the new language.
     void setWallpaperId(int id);
     void setLanguageId(int id);
+    // Application thread. Every view on the stack is drawn again at the next pass.
+    void redrawAll();
+    // Application thread; reads the card (a stat, and a decode when the file is new or
+    // changed). The card's wallpaper.png, the external card's first, into the picture the
+    // screens draw; a file that does not decode is refused with a log line and leaves no
+    // picture. Answers whether there is a picture.
+    bool loadWallpaper();
+    // The card's picture (empty when there is none).
+    const PixelHolder& cardWallpaper() const;
+    // The built-in pictures a person can choose as the background; the first is the
+    // default.
+    static constexpr int kChoosableWallpaperCount = 3;
+    static const int kChoosableWallpapers[kChoosableWallpaperCount];
 
     DeviceManager mDeviceManager;
     PowerManager mPowerManager;
@@ -201,7 +219,6 @@ public:
     static View* asView(MediaScannerView* v);
 
 private:
-    void loadWallpaper();
     bool canPullDown();
     void cardArrived(int32_t parameter);
     void cardRemoved(int32_t parameter);

@@ -17,6 +17,7 @@
 #include "screens/PlaylistViewHome.h"
 #include "screens/PowerOffView.h"
 #include "screens/SDInsertView.h"
+#include "screens/SettingsFrameView.h"
 #include "screens/USBView.h"
 #include "screens/VolumeView.h"
 #include "widgets/View.h"
@@ -92,7 +93,14 @@ void Player::showPlaylistOperateView(const PlaylistItem&) {}
 void Player::dismissPlaylistOperateView() {}
 void Player::showMusicOptionView(const MediaInfo*, int32_t, int32_t) {}
 void Player::dismissMusicOptionView() {}
-void Player::showSettingsFrameView() {}
+void Player::showSettingsFrameView() {
+    bool created = false;
+    SettingsFrameView* v =
+        bringUp(mSettingsFrameView, L"Settings", nullptr, kStyleScreen, &created);
+    if (created) v->onActivate();
+    focus(v, true);
+    keepMessageBoxOnTop();
+}
 
 // A box's loop takes only the touches meant for the box: a screen that a device event or
 // a key opens over it would leave the question unanswerable and the player stuck. The box

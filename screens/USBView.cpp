@@ -6,6 +6,7 @@
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "screens/Player.h"
+#include "screens/SettingsFrameView.h"
 
 namespace tavro {
 
@@ -77,6 +78,8 @@ void USBView::leaveUsbAudio() {
     device().setMute(1, 1);
     gPlayer.dismissUSBView();
     device().setUSBComputerConnectionMode(1);
+    // An open USB page of the settings shows the mode it is back in.
+    if (gPlayer.mSettingsFrameView != nullptr) gPlayer.mSettingsFrameView->usbModeChanged();
     tavro::sleep(100);
     device().setMute(0, 0);
 }

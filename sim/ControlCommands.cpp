@@ -3,6 +3,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +53,25 @@ int okay(std::string* answer, const char* text = nullptr) {
 
 int done(std::string* answer, int rc, const char* what) {
     return rc == 0 ? okay(answer) : fail(answer, "%s failed", what);
+}
+
+// The program's clock runs this far ahead of the wall clock once a test moved it: timers
+// that would need a long real wait (the backlight, the power-off timers) come due at once.
+std::atomic<uint32_t> gClockAhead{0};
+
+uint32_t aheadClock() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    const uint64_t ms = (uint64_t(tv.tv_sec) * 1000000u + uint64_t(tv.tv_usec)) / 1000u;
+    return uint32_t(ms) + gClockAhead.load();
+}
+
+int advanceClock(int ms, std::string* answer) {
+    gClockAhead.fetch_add(uint32_t(ms));
+    Time::setClock(aheadClock);
+    char text[48];
+    snprintf(text, sizeof text, "clock +%u ms", gClockAhead.load());
+    return okay(answer, text);
 }
 
 int card(const ControlCommand& c, std::string* answer) {
@@ -216,6 +236,8 @@ int executeControlCommand(const char* line, std::string* answer, bool* quitAfter
             return screenshot(c.text, answer);
         case CMD_WAIT_IDLE:
             return waitIdle(v[0], answer);
+        case CMD_CLOCK_ADVANCE:
+            return advanceClock(v[0], answer);
         case CMD_VIEWS:
             return views(answer);
         case CMD_QUIT:

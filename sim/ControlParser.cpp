@@ -25,6 +25,7 @@ const char* const kControlHelp =
     "uevent TEXT (\\0 separates fields)\n"
     "screenshot FILE.png\n"
     "wait-idle [MS]\n"
+    "clock advance MS\n"
     "views\n"
     "quit\n";
 
@@ -35,6 +36,7 @@ const int kKeyTapMs = 80;
 const int kDefaultIdleTimeoutMs = 10000;
 const int kMaxGestureMs = 60000;
 const int kMaxWaitMs = 600000;
+const int kMaxClockStepMs = 24 * 3600 * 1000;
 // Points beyond the panel are clamped later; absurd ones are refused here.
 const int kMaxCoordinate = 10000;
 
@@ -259,6 +261,11 @@ int parseControlCommand(const char* line, ControlCommand* c, char* error, size_t
         c->value[0] = kDefaultIdleTimeoutMs;
         if (w.count < 2 || number(w, 1, 0, kMaxWaitMs, &c->value[0])) return 0;
         return fail(error, size, "usage: wait-idle [MS]");
+    }
+    if (w.is(0, "clock")) {
+        c->kind = CMD_CLOCK_ADVANCE;
+        if (w.is(1, "advance") && number(w, 2, 0, kMaxClockStepMs, &c->value[0])) return 0;
+        return fail(error, size, "usage: clock advance MS");
     }
     if (w.is(0, "views")) {
         c->kind = CMD_VIEWS;

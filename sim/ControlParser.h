@@ -11,20 +11,21 @@ enum ControlCommandKind {
     CMD_TOUCH_DOWN,  // x y
     CMD_TOUCH_MOVE,  // x y
     CMD_TOUCH_UP,
-    CMD_SWIPE,        // x1 y1 x2 y2 ms
-    CMD_KEY_PRESS,    // code
-    CMD_KEY_RELEASE,  // code
-    CMD_KEY_HOLD,     // code ms (a tap is a short hold)
-    CMD_CARD_INSERT,  // slot (board::Slot)
-    CMD_CARD_REMOVE,  // slot
-    CMD_USB_CABLE,    // 1 connect, 0 disconnect
-    CMD_USB_AUDIO,    // 1 insert, 0 remove
-    CMD_HEADSET,      // switch state 0, 1, 2
-    CMD_SPDIF,        // 1 in, 0 out
-    CMD_BATTERY,      // percent; text holds "Charging", "Discharging" or "Full"
-    CMD_UEVENT,       // text holds the message (textLength bytes, NULs between fields)
-    CMD_SCREENSHOT,   // text holds the host path
-    CMD_WAIT_IDLE,    // timeout ms
+    CMD_SWIPE,          // x1 y1 x2 y2 ms
+    CMD_KEY_PRESS,      // code
+    CMD_KEY_RELEASE,    // code
+    CMD_KEY_HOLD,       // code ms (a tap is a short hold)
+    CMD_CARD_INSERT,    // slot (board::Slot)
+    CMD_CARD_REMOVE,    // slot
+    CMD_USB_CABLE,      // 1 connect, 0 disconnect
+    CMD_USB_AUDIO,      // 1 insert, 0 remove
+    CMD_HEADSET,        // switch state 0, 1, 2
+    CMD_SPDIF,          // 1 in, 0 out
+    CMD_BATTERY,        // percent; text holds "Charging", "Discharging" or "Full"
+    CMD_UEVENT,         // text holds the message (textLength bytes, NULs between fields)
+    CMD_SCREENSHOT,     // text holds the host path
+    CMD_WAIT_IDLE,      // timeout ms
+    CMD_CLOCK_ADVANCE,  // ms
     CMD_VIEWS,
     CMD_QUIT,
     CMD_HELP,

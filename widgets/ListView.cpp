@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "graphics/GraphicSystem.h"
 #include "graphics/WideString.h"
 #include "runtime/Log.h"
 
@@ -509,6 +510,12 @@ ListNode* ListView::itemAt(int cx, int cy) {
 int ListView::paint() {
     takePostedItems(false);
     layoutIfDirty();
+    // Rows keep their rendered texts: after a language switch every row is drawn anew.
+    const int language = gGraphicSystem.getLanguage();
+    if (language != mPaintedLanguage) {
+        for (ListNode* n : mItems) releaseTextures(n);
+        mPaintedLanguage = language;
+    }
     animateStep();
     std::vector<ListNode*> painted;
     int limit = maxPaintedItems();

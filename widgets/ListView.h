@@ -227,6 +227,7 @@ protected:
     Cartoon mCartoon;
     SurfaceTexture mBarTexture;  // the thumb, drawn over the items
     std::vector<ListNode*> mPaintedNodes;
+    int mPaintedLanguage = -1;  // the language the rows' textures were drawn in
 
 private:
     void setDefaults();

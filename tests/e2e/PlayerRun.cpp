@@ -258,7 +258,8 @@ std::string PlayerRun::topScreen() {
         "VolumeView",        "DropDownView",         "MediaScannerView", "USBView",
         "MessageView",       "PowerOffView",         "EqView",           "BalanceView",
         "PlaylistViewHome",  "PlaylistOperateView",  "FinderView",       "MediaView",
-        "MyMusiceFrameView", "MusicOptionView",      "MusicGroupOption", "MusicInfoView"};
+        "MyMusiceFrameView", "MusicOptionView",      "MusicGroupOption", "MusicInfoView",
+        "SettingsFrameView", "OptionView",           "BrightnessView",   "SystemInfoView"};
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;) {
         if (!list[i].shown) continue;

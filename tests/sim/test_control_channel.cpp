@@ -147,6 +147,9 @@ TEST_F(Channel, RefusesBadCommandsAndKeepsServing) {
         {"headset sideways", "error usage: headset out|in|lineout\n"},
         {"battery 150 full", "error usage: battery PERCENT charging|discharging|full\n"},
         {"wait-idle soon", "error usage: wait-idle [MS]\n"},
+        {"clock advance soon", "error usage: clock advance MS\n"},
+        {"clock back 1000", "error usage: clock advance MS\n"},
+        {"clock advance -5", "error usage: clock advance MS\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(ask(c.line), c.answer) << c.line;
     EXPECT_EQ(ask(std::string(kControlLineMax + 100, 'x')), "error line too long\n");
