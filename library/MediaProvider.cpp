@@ -422,6 +422,42 @@ int mediaprovider::deleteUnderPath(const char* folder) {
     return 0;
 }
 
+int mediaprovider::orderRowsByPath(const char* folder) {
+    if (mDb == nullptr || folder == nullptr) return -1;
+    static const char* const kColumns =
+        "path,name,name_key,title,title_key,artist,artist_key,album,album_key,genre,genre_key,"
+        "track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
+        "disc_num";
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    MutexGuard guard(mLock);
+    SqlStatement last(mDb, "select max(_id) from music");
+    int lastId = last.step() == SQLITE_ROW ? last.columnInt(0) : 0;
+    if (exec("SAVEPOINT ordering", nullptr, nullptr) != SQLITE_OK) return -1;
+    std::string copy = std::string("insert into music (") + kColumns + ") select " + kColumns +
+                       " from music where path>=?1 and path<?2 order by path, cuestart, _id";
+    SqlStatement insert(mDb, copy.c_str());
+    insert.bindText(1, low.c_str());
+    insert.bindText(2, high.c_str());
+    bool ok = insert.ok() && insert.step() == SQLITE_DONE;
+    int moved = ok ? sqlite3_changes(mDb) : 0;
+    if (ok) {
+        SqlStatement drop(mDb, "delete from music where path>=?1 and path<?2 and _id<=?3");
+        drop.bindText(1, low.c_str());
+        drop.bindText(2, high.c_str());
+        drop.bindInt(3, lastId);
+        ok = drop.ok() && drop.step() == SQLITE_DONE;
+    }
+    if (!ok) {
+        LOG_ERROR("orderRowsByPath %s: %s", folder, sqlite3_errmsg(mDb));
+        exec("ROLLBACK TO ordering", nullptr, nullptr);
+        exec("RELEASE ordering", nullptr, nullptr);
+        return -1;
+    }
+    if (exec("RELEASE ordering", nullptr, nullptr) != SQLITE_OK) return -1;
+    return moved;
+}
+
 int mediaprovider::getMaxTimes() {
     if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select times from music order by times desc limit 1");

@@ -131,6 +131,11 @@ public:
     int deleteByPath(const char* path);
     // Rows below the folder (path begins with folder + "/"), at any depth.
     int deleteUnderPath(const char* folder);
+    // Any thread; locked; one transaction. Gives the rows below the folder new ids in the
+    // order of their paths (cue tracks by start), so that id order, which a queue holding
+    // most of the library is restored in, is folder order. Answers the rows renumbered,
+    // or -1 (nothing changed).
+    int orderRowsByPath(const char* folder);
     // Caller holds the lock. Highest scan generation, 0 when empty.
     int getMaxTimes();
     // Scanner or file-check thread; blocks. Drops rows below the folder whose file is gone.

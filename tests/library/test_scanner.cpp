@@ -466,5 +466,46 @@ TEST(ScanTool, FillsARootsLibraryFromACard) {
     EXPECT_NE(0, test::runProgram({tool}));
 }
 
+// A root as tavro-mkroot makes it has nothing mounted: the tool mounts its cards as the
+// player does at start, and leaves them as it found them.
+TEST(ScanTool, MountsTheCardsOfARootAndRefusesAMissingPath) {
+    std::string bin = TAVRO_BINARY_DIR;
+    struct stat st;
+    if (stat((bin + "/tavro-scan").c_str(), &st) != 0 ||
+        stat((bin + "/tavro-mkroot").c_str(), &st) != 0)
+        GTEST_SKIP() << "tools not built";
+    test::TempDir work("tavro-scan-mkroot");
+    std::string music = work.path() + "/music";
+    ASSERT_TRUE(test::placeFixture("flac16.flac", music + "/A/one.flac"));
+    ASSERT_TRUE(test::placeFixture("plain.mp3", music + "/A/two.mp3"));
+    std::string root = work.path() + "/root";
+    ASSERT_EQ(0, test::runProgram({bin + "/tavro-mkroot", "--out", root, "--card1", music}));
+    struct Case {
+        const char* path;
+        int status;  // 0: success, 1: any failure
+        const char* out;
+    };
+    // The second scan of the card finds its two songs already there.
+    const Case cases[] = {
+        {"/mnt/firstsd", 0, "rows=2 before=0"},
+        {"/mnt/firstsd/A", 0, "rows=2 before=2"},
+        {"/mnt/nowhere", 1, ""},
+        {"/mnt/external_sd", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string out;
+        int status = test::runProgram({bin + "/tavro-scan", "--root", root, c.path}, &out);
+        if (c.status == 0)
+            EXPECT_EQ(0, status);
+        else
+            EXPECT_NE(0, status);
+        EXPECT_NE(std::string::npos, out.find(c.out)) << out;
+        struct stat mountPoint;
+        EXPECT_FALSE(lstat((root + "/mnt/firstsd").c_str(), &mountPoint) == 0 &&
+                     S_ISLNK(mountPoint.st_mode));
+    }
+}
+
 }  // namespace
 }  // namespace tavro
