@@ -191,6 +191,33 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
 }
 
+// Ogg keeps its comments on the stream, not on the container.
+TEST(AudioTagReaderFiles, OggCommentsBecomeRowTexts) {
+    struct Case {
+        const char* fixture;
+        const char* title;
+        const char* artist;
+        const char* genre;
+    } cases[] = {
+        {"vorbis.ogg", "Ogg Title", "Ogg Artist", "Ambient"},
+        {"opus.ogg", "Opus Title", "Opus Artist", "Chanson"},
+    };
+    test::TempRoot root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string path = std::string("/mnt/firstsd/Ogg/") + c.fixture;
+        ASSERT_TRUE(test::placeFixture(c.fixture, root.at(path)));
+        AudioFileEntry entry;
+        entry.path = path;
+        CursorItem item;
+        analyzeAudioID3(nullptr, &item, entry);
+        EXPECT_EQ(c.title, value(item, "title"));
+        EXPECT_EQ(c.artist, value(item, "artist"));
+        EXPECT_EQ(c.genre, value(item, "genre"));
+        EXPECT_EQ("Ogg", value(item, "album"));
+    }
+}
+
 // A PCM WAV whose header claims the given rate and channel count.
 std::string wavWith(uint32_t rate, uint16_t channels) {
     auto le = [](std::string& out, uint64_t v, int n) {
