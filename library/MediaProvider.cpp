@@ -5,10 +5,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/TagAnalysis.h"
 #include "platform/CommandRunner.h"
@@ -222,6 +225,22 @@ int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
     return inserted;
 }
 
+void mediaprovider::loadKnownLocked() {
+    mKnown.clear();
+    if (!mDb.isOpen()) return;
+    SqlStatement stmt(mDb, "select md5 from music");
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        const char* md5 = stmt.columnText(0);
+        if (md5 != nullptr) mKnown.insert(md5);
+    }
+}
+
+int mediaprovider::workerCount() {
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores < 1) return 1;
+    return cores > kMaxWorkers ? kMaxWorkers : static_cast<int>(cores);
+}
+
 int mediaprovider::countFingerprintLocked(const char* md5) {
     SqlStatement stmt(mDb, "select count(*) from music where md5=?1");
     stmt.bindText(1, md5);
@@ -423,7 +442,7 @@ int mediaprovider::deleteUnderPath(const char* folder) {
 }
 
 int mediaprovider::orderRowsByPath(const char* folder) {
-    if (mDb == nullptr || folder == nullptr) return -1;
+    if (!mDb.isOpen() || folder == nullptr) return -1;
     static const char* const kColumns =
         "path,name,name_key,title,title_key,artist,artist_key,album,album_key,genre,genre_key,"
         "track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
@@ -464,7 +483,7 @@ int mediaprovider::getMaxTimes() {
     return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
 
-int mediaprovider::checkfile(const char* folder) {
+int mediaprovider::checkfile(const char* folder, const AudioFileArray* walked) {
     if (folder == nullptr) return 0;
     uint32_t start = Time::getMillisecond();
     Cursor rows;
@@ -485,9 +504,16 @@ int mediaprovider::checkfile(const char* folder) {
     }
     LOG_INFO("count checkfile #########%d", rows.count());
     uint32_t queried = Time::getMillisecond();
+    std::unordered_set<std::string> met;
+    if (walked != nullptr) {
+        met.reserve(static_cast<size_t>(walked->count()));
+        for (int i = 0; i < walked->count(); ++i) met.insert(walked->get(i)->path);
+    }
     for (int i = 0; i < rows.count(); ++i) {
         const CursorItem* item = rows.get(i);
-        if (sysExists(item->get("path"))) continue;
+        const char* path = item->get("path");
+        if (path != nullptr && met.count(path) != 0) continue;
+        if (sysExists(path)) continue;
         deleteById(item->getInt("_id"));
     }
     uint32_t checked = Time::getMillisecond();

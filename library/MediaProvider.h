@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "library/CoverMemo.h"
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
@@ -63,7 +65,8 @@ public:
 
     // Paths handed to the start operations are cut to this many characters.
     static const int kStartPathMax = 254;
-    static const int kWorkers = 4;
+    // A volume scan analyses with one worker per core, up to this many.
+    static const int kMaxWorkers = 32;
 
     mediaprovider() = default;
     ~mediaprovider() override = default;
@@ -139,7 +142,9 @@ public:
     // Caller holds the lock. Highest scan generation, 0 when empty.
     int getMaxTimes();
     // Scanner or file-check thread; blocks. Drops rows below the folder whose file is gone.
-    int checkfile(const char* folder);
+    // With a walk of the folder, a row whose path the walk met is known to be there and
+    // only the others are looked up on the file system.
+    int checkfile(const char* folder, const AudioFileArray* walked = nullptr);
     // Starts checkfile on its own thread; does not wait.
     int fileCheck(const char* folder);
     // Empties the library and removes the cover caches through the command runner.
@@ -172,12 +177,17 @@ public:
     void mediascanner(const char* root, bool recursive);
     void filemediascanner(const char* folder, bool recursive);
     void sendFileScannerMsgEnd(const char* folder);
+    // The workers a volume scan starts: the machine's core count, at least 1.
+    static int workerCount();
     // 1 while a volume scan thread runs.
     int isVolumeScanRunning() const { return mVolumeScanRunning.load(); }
 
     // Notification targets (see ScannerNotifyTarget). Any thread.
     void setNotifyTarget(int which, View* view);
     View* getNotifyTarget(int which) const;
+
+    // What the running scans learnt about cover pictures (scanner threads).
+    CoverMemo* coverMemo() { return &mCoverMemo; }
 
     Mutex& lock() { return mLock; }
     sqlite3* connection() const { return mDb; }
@@ -191,6 +201,8 @@ private:
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);
+    // Caller holds the lock. Fills mKnown from the whole table.
+    void loadKnownLocked();
     void queueInsert(CursorItem&& item);
     void flushPending();
     int runLocked(const char* shown, const char* sql, const char* text, int id);
@@ -221,11 +233,15 @@ private:
     Thread mVolumeScanThread;
     Thread mFileScanThread;
     Thread mFileCheckThread;
-    Thread mWorkers[kWorkers];
+    Thread mWorkers[kMaxWorkers];
     Thread mPlaylistFileThread;
     int mNextIndex = 0;
     int mTotal = 0;
     const AudioFileArray* mFileList = nullptr;
+    // Fingerprints of the library as the running volume scan began its card: a file
+    // whose fingerprint is there is skipped without a query.
+    std::unordered_set<std::string> mKnown;
+    CoverMemo mCoverMemo;
 
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;

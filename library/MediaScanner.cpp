@@ -1,5 +1,5 @@
-// The scanner half of the provider: volume scans with four tag-reading workers, folder
-// scans on one thread, and their notifications.
+// The scanner half of the provider: volume scans with one tag-reading worker per core,
+// folder scans on one thread, and their notifications.
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -190,7 +190,9 @@ void mediaprovider::addInformationRounter() {
         }
         LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
         if (mDb.isOpen()) {
-            if (isInLibrary(entry->path.c_str()) > 0) {
+            // The fingerprints were read once for the card; the batch insert looks again
+            // for rows another writer added since.
+            if (mKnown.count(entry->md5) != 0) {
                 LOG_DEBUG("music_exsit_db");
                 continue;
             }
@@ -209,23 +211,25 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     LOG_INFO("path=%s##############", root);
     mStopFlag = 0;
     if (mStopRequests.load() != mStopsAtScanStart.load()) mStopFlag = 1;
-    checkfile(root);
-    {
-        MutexGuard guard(mLock);
-        mScanGeneration = getMaxTimes() + 1;
-    }
+    // The walk comes first: the check of the rows then needs the file system only for
+    // the rows of files the walk did not meet.
+    mCoverMemo.clear();
     AudioFileArray files;
     files.listFile(root, recursive, &mStopFlag);
     LOG_INFO("fileArray.mLen=====%d", files.count());
+    checkfile(root, &files);
     {
         MutexGuard guard(mLock);
+        mScanGeneration = getMaxTimes() + 1;
+        loadKnownLocked();
         mNextIndex = 0;
         mTotal = files.count();
         mFileList = &files;
     }
     int started = 0;
-    for (Thread& worker : mWorkers) {
-        if (worker.start(workerEntry, this) == 0)
+    const int workers = workerCount();
+    for (int w = 0; w < workers; ++w) {
+        if (mWorkers[w].start(workerEntry, this) == 0)
             ++started;
         else
             LOG_ERROR("worker thread did not start");
@@ -273,8 +277,8 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         MutexGuard guard(mLock);
         mFileList = nullptr;
         mNextIndex = mTotal = 0;
+        mKnown.clear();
     }
-    sleep(100);
     card.closeCopy();
     card.copyData();
 }
@@ -300,6 +304,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
         MutexGuard guard(mLock);
         mScanGeneration = getMaxTimes() + 1;
     }
+    mCoverMemo.clear();
     AudioFileArray files;
     files.listFile(folder, recursive, nullptr);
     LOG_INFO("fileArray.mLen===%d", files.count());

@@ -116,7 +116,8 @@ void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileE
     int kind = reader.getCover();
     bool bytes = kind >= 1;
     resolveCover(kind, bytes ? reader.coverBytes() : nullptr, bytes ? reader.coverSize() : 0,
-                 entry.md5.c_str(), entry.cover, &img, &coverImg);
+                 entry.md5.c_str(), entry.cover, &img, &coverImg,
+                 provider ? provider->coverMemo() : nullptr);
     int generation = provider ? provider->getScanGeneration() : 0;
     buildTagItem(item, entry.path.c_str(), entry.md5.c_str(), generation, tags, img.c_str(),
                  coverImg.c_str());

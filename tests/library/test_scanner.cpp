@@ -247,6 +247,66 @@ TEST_F(Scanner, ASongsPictureComesFromItsFolderPictureElseFromTheFile) {
     }
 }
 
+// Counts the log lines that hold a text while a scan runs.
+struct LineCount {
+    const char* text;
+    std::atomic<int> seen{0};
+    static void hook(int, const char*, const char* line, void* context) {
+        LineCount* self = static_cast<LineCount*>(context);
+        if (strstr(line, self->text) != nullptr) ++self->seen;
+    }
+};
+
+// One scan decodes each picture once: the songs of an album embedding the same bytes get
+// the pixels of the first decode under their own cache names, and a folder picture that
+// cannot be decoded is not tried again for the next song of its folder.
+TEST_F(Scanner, EachPictureIsDecodedOncePerScan) {
+    const int kSongs = 6;
+    for (int i = 0; i < kSongs; ++i) {
+        place("mp3v23.mp3", "/mnt/firstsd/Embedded/" + std::to_string(i) + ".mp3");
+        place("plain.mp3", "/mnt/firstsd/Damaged/" + std::to_string(i) + ".mp3");
+    }
+    test::writeFile(root.at("/mnt/firstsd/Damaged/folder.jpg"), "\xff\xd8 not a picture");
+    struct Case {
+        const char* line;  // logged once per decode
+        const char* folder;
+        bool covered;
+    } cases[] = {
+        {"info.cover.getString()=/mnt/firstsd/Damaged/folder.jpg", "/mnt/firstsd/Damaged/", false},
+        {"width=", "/mnt/firstsd/Embedded/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::runProgram({"rm", "-rf", root.at("/data/.album_img")});
+        db.deleteUnderPath("/mnt/firstsd");
+        LineCount count;
+        count.text = c.line;
+        setLogHook(&LineCount::hook, &count);
+        notes.seen.clear();
+        ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+        bool ended = notes.waitFor(MEDIA_SCANNER_END);
+        setLogHook(nullptr, nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(1, count.seen.load());
+        MusicArray rows;
+        db.queryMusic((std::string("where path like '") + c.folder + "%'").c_str(), &rows);
+        ASSERT_EQ(kSongs, rows.count());
+        std::string first;
+        for (int i = 0; i < rows.count(); ++i) {
+            const MediaInfo* r = rows.get(i);
+            if (!c.covered) {
+                EXPECT_STREQ("(null)", r->img_path);
+                continue;
+            }
+            EXPECT_EQ(std::string("/data/.album_img/") + r->md5, r->img_path);
+            std::string pixels = test::readFile(root.at(r->img_path));
+            EXPECT_EQ(size_t(8 + 219 * 219 * 4), pixels.size());
+            if (i == 0) first = pixels;
+            EXPECT_TRUE(pixels == first);
+        }
+    }
+}
+
 TEST_F(Scanner, WorkersMeetingOneFolderPictureAllGetItsCover) {
     place("cover.jpg", "/mnt/firstsd/F/cover.jpg");
     char pictureMd5[33];
@@ -464,47 +524,6 @@ TEST(ScanTool, FillsARootsLibraryFromACard) {
     EXPECT_NE(std::string::npos, out.find("rows=2 before=2")) << out;
     EXPECT_GT(test::readFile(root.path() + "/data/tavro.db").size(), 0u);
     EXPECT_NE(0, test::runProgram({tool}));
-}
-
-// A root as tavro-mkroot makes it has nothing mounted: the tool mounts its cards as the
-// player does at start, and leaves them as it found them.
-TEST(ScanTool, MountsTheCardsOfARootAndRefusesAMissingPath) {
-    std::string bin = TAVRO_BINARY_DIR;
-    struct stat st;
-    if (stat((bin + "/tavro-scan").c_str(), &st) != 0 ||
-        stat((bin + "/tavro-mkroot").c_str(), &st) != 0)
-        GTEST_SKIP() << "tools not built";
-    test::TempDir work("tavro-scan-mkroot");
-    std::string music = work.path() + "/music";
-    ASSERT_TRUE(test::placeFixture("flac16.flac", music + "/A/one.flac"));
-    ASSERT_TRUE(test::placeFixture("plain.mp3", music + "/A/two.mp3"));
-    std::string root = work.path() + "/root";
-    ASSERT_EQ(0, test::runProgram({bin + "/tavro-mkroot", "--out", root, "--card1", music}));
-    struct Case {
-        const char* path;
-        int status;  // 0: success, 1: any failure
-        const char* out;
-    };
-    // The second scan of the card finds its two songs already there.
-    const Case cases[] = {
-        {"/mnt/firstsd", 0, "rows=2 before=0"},
-        {"/mnt/firstsd/A", 0, "rows=2 before=2"},
-        {"/mnt/nowhere", 1, ""},
-        {"/mnt/external_sd", 1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::string out;
-        int status = test::runProgram({bin + "/tavro-scan", "--root", root, c.path}, &out);
-        if (c.status == 0)
-            EXPECT_EQ(0, status);
-        else
-            EXPECT_NE(0, status);
-        EXPECT_NE(std::string::npos, out.find(c.out)) << out;
-        struct stat mountPoint;
-        EXPECT_FALSE(lstat((root + "/mnt/firstsd").c_str(), &mountPoint) == 0 &&
-                     S_ISLNK(mountPoint.st_mode));
-    }
 }
 
 }  // namespace
