@@ -20,18 +20,21 @@ bool CoverMemo::find(const uint8_t* bytes, size_t size, Decoded* out) {
             Entry* e = lookupLocked(bytes, size);
             if (e == nullptr) {
                 // This caller decodes; the others that meet these bytes wait for it.
-                if (mEntries.size() >= kPictures) {
+                if (size > kBytes) return false;
+                while (mEntries.size() >= kPictures || mHeld + size > kBytes) {
                     size_t oldest = mEntries.size();
                     for (size_t i = 0; i < mEntries.size(); ++i)
                         if (!mEntries[i].pending &&
                             (oldest == mEntries.size() || mEntries[i].used < mEntries[oldest].used))
                             oldest = i;
                     if (oldest == mEntries.size()) return false;  // all busy: not remembered
+                    mHeld -= mEntries[oldest].bytes.size();
                     mEntries.erase(mEntries.begin() + static_cast<long>(oldest));
                 }
                 Entry fresh;
                 fresh.bytes.assign(bytes, bytes + size);
                 fresh.used = ++mClock;
+                mHeld += size;
                 mEntries.push_back(std::move(fresh));
                 return false;
             }
@@ -69,6 +72,7 @@ void CoverMemo::clear() {
     mEntries.clear();
     mFailedFolders.clear();
     mClock = 0;
+    mHeld = 0;
 }
 
 }  // namespace tavro

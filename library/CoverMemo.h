@@ -17,8 +17,10 @@ namespace tavro {
 
 class CoverMemo : public Object {
 public:
-    // Embedded pictures remembered at once; the oldest gives way.
+    // Embedded pictures remembered at once, and their bytes together; the oldest gives
+    // way.
     static const size_t kPictures = 16;
+    static const size_t kBytes = 16 * 1024 * 1024;
 
     // What became of one picture's bytes.
     struct Decoded {
@@ -60,6 +62,7 @@ private:
     Mutex mLock;
     std::vector<Entry> mEntries;
     uint64_t mClock = 0;
+    size_t mHeld = 0;  // bytes of the pictures remembered
     std::unordered_set<std::string> mFailedFolders;
 };
 
