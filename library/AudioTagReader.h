@@ -8,6 +8,8 @@
 #include "platform/FFmpegHandles.h"
 #include "runtime/Object.h"
 
+struct AVInputFormat;
+
 namespace tavro {
 
 // Tag indexes asked for with getTag.
@@ -48,8 +50,9 @@ public:
 
     // Any thread; blocks on file I/O and probing. Opens a device path. Failures print
     // their message to standard output and leave no context (every tag is then missing).
-    // With a check, an embedded cover it finds decodable is not decoded by the stream-info
-    // pass. Answers 1 with a context, else 0.
+    // A check is given by the scan, which reads only what a row needs: an embedded cover
+    // the check finds decodable is not decoded by the stream-info pass, and the stream
+    // figures may then differ from a full open. Answers 1 with a context, else 0.
     int open(const char* devicePath, PictureCheck* check = nullptr);
     // Writes tag index's value (at most 255 bytes, trailing spaces removed) into buffer
     // (kTagBufferSize bytes). Index 9 gives the length in ms when the container knows it.

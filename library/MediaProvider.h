@@ -21,6 +21,7 @@
 namespace tavro {
 
 class AudioFileArray;
+struct AudioFileEntry;
 class SqlStatement;
 class View;
 
@@ -196,6 +197,8 @@ private:
     // Analysed files of a volume scan are inserted in batches of this many, one
     // transaction each, rather than one transaction (and one lock turn) per file.
     static const int kInsertBatch = 64;
+    // Songs of one folder a worker takes at once.
+    static const int kFolderRun = 16;
 
     int queryRows(const char* sql, MusicArray* out);
     int insertItemLocked(const CursorItem& item);
@@ -204,7 +207,14 @@ private:
     // Caller holds the lock. Fills mKnown from the whole table.
     void loadKnownLocked();
     void queueInsert(CursorItem&& item);
+    int pendingCount();
     void flushPending();
+    // Workers. The next run of entries of the volume scan's list, [begin, end): songs of
+    // one folder, at most kFolderRun. Answers false when the list is done.
+    bool takeWork(int* begin, int* end);
+    // Workers. Analyses one entry and queues its row. Answers false when the worker must
+    // end (a stop).
+    bool analyseEntry(const AudioFileEntry* entry);
     int runLocked(const char* shown, const char* sql, const char* text, int id);
     void addInformationRounter();
     static void* workerEntry(void* self);
@@ -235,6 +245,9 @@ private:
     Thread mFileCheckThread;
     Thread mWorkers[kMaxWorkers];
     Thread mPlaylistFileThread;
+    // The volume scan's work queue, under its own lock so that taking work never waits
+    // for a statement.
+    Mutex mQueueLock;
     int mNextIndex = 0;
     int mTotal = 0;
     const AudioFileArray* mFileList = nullptr;
