@@ -4,6 +4,9 @@
 // library, then an unchanged rescan. When mpd and mpc are installed, MPD builds its
 // database from the same folder in the same run, and the ratios are printed beside.
 // The corpus is kept in TAVRO_BENCH_CORPUS (default: the build folder's bench-corpus).
+// Scan times are the tool's own (from the scan's start to its end, as in the player,
+// which starts no process for a scan), like MPD's, whose server is running; the process
+// times, with loading the program and its libraries, are printed beside.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -140,6 +143,7 @@ int parseField(const std::string& text, const char* key) {
 
 struct Figures {
     double full = 0, fullCpu = 0, rescan = 0, rescanCpu = 0;
+    double fullProcess = 0, rescanProcess = 0;
     long peakKb = 0;
     int rows = -1;
     bool ok = false;
@@ -156,10 +160,12 @@ Figures tavroScan(const std::string& card) {
     Outcome full = run({tool, "--root", root.path, "/mnt/firstsd"}, true);
     Outcome again = run({tool, "--root", root.path, "--rescan", "/mnt/firstsd"}, true);
     f.ok = full.status == 0 && again.status == 0;
-    f.full = full.seconds;
+    f.full = parseField(full.out, "time=") / 1000.0;
+    f.fullProcess = full.seconds;
     f.fullCpu = full.cpuSeconds;
     f.peakKb = full.peakKb;
-    f.rescan = again.seconds;
+    f.rescan = parseField(again.out, "time=") / 1000.0;
+    f.rescanProcess = again.seconds;
     f.rescanCpu = again.cpuSeconds;
     f.rows = parseField(full.out, "rows=");
     return f;
@@ -269,11 +275,15 @@ void scanCard(benchmark::State& state) {
         state.counters["cpu_ms_per_song"] = 1000.0 * t.fullCpu / songs;
         state.counters["peak_kb"] = double(t.peakKb);
         state.counters["rescan_s"] = t.rescan;
+        state.counters["full_process_s"] = t.fullProcess;
+        state.counters["rescan_process_s"] = t.rescanProcess;
         state.counters["rescan_cpu_s"] = t.rescanCpu;
         printf("\n%d songs          %10s %10s %12s %12s\n", songs, "full s", "songs/s",
                "CPU ms/song", "rescan s");
         printf("  tavro-scan     %10.2f %10.0f %12.3f %12.3f   (%d rows, peak %ld KB)\n", t.full,
                songs / t.full, 1000.0 * t.fullCpu / songs, t.rescan, t.rows, t.peakKb);
+        printf("  (process)      %10.2f %10s %12s %12.3f\n", t.fullProcess, "", "",
+               t.rescanProcess);
         if (!withMpd) {
             printf("  MPD            skipped: mpd and mpc are not installed\n");
             continue;

@@ -281,12 +281,12 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
             break;
         }
         // A second between reports, but the end of the queue or a stop is seen at once.
-        for (int slice = 0; slice < 20 && !mStopFlag; ++slice) {
+        for (int slice = 0; slice < 200 && !mStopFlag; ++slice) {
             {
                 MutexGuard guard(mQueueLock);
                 if (mNextIndex >= mTotal) break;
             }
-            sleep(50);
+            sleep(5);
             if (pendingCount() >= kInsertBatch) flushPending();
         }
         // Rows reach the screens once a second while the scan runs.
