@@ -20,7 +20,7 @@ const char* const kAlbumImageDir = "/data/.album_img";
 
 namespace {
 
-// Cache files being made right now. The four workers meet the songs of one folder side
+// Cache files being made right now. The workers meet the songs of one folder side
 // by side; a second worker that wants the same picture waits for the first rather than
 // writing the same file beside it (one of the two writes would fail and leave its song
 // without a cover).

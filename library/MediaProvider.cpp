@@ -116,7 +116,7 @@ int mediaprovider::initialize() {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return rc;
     }
-    // Four workers insert while the screens read: a write-ahead log keeps readers off the
+    // The scan inserts while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
     exec("PRAGMA synchronous=NORMAL;", nullptr, nullptr);

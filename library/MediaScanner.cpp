@@ -211,7 +211,7 @@ bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
         return false;
     }
     LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
-    if (mDb != nullptr) {
+    if (mDb.isOpen()) {
         // The fingerprints were read once for the card; the batch insert looks again for
         // rows another writer added since.
         if (mKnown.count(entry->md5) != 0) {
