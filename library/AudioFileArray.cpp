@@ -122,13 +122,17 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
             std::string path(folder);
             path += '/';
             path += name;
-            struct stat st;
-            bool isDir = false;
-            if (sysStat(path.c_str(), &st) != 0) {
-                LOG_ERROR("Get stat Error:%s\n", path.c_str());
-            } else {
-                isDir = S_ISDIR(st.st_mode);
-                if (!isDir && !S_ISREG(st.st_mode)) continue;
+            bool isDir = e->d_type == DT_DIR;
+            // The directory already says what most entries are; links and file systems
+            // that do not say are asked.
+            if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+                struct stat st;
+                if (sysStat(path.c_str(), &st) != 0) {
+                    LOG_ERROR("Get stat Error:%s\n", path.c_str());
+                } else {
+                    isDir = S_ISDIR(st.st_mode);
+                    if (!isDir && !S_ISREG(st.st_mode)) continue;
+                }
             }
             if (isDir) {
                 if (recursive) listFile(path.c_str(), recursive, stop, ancestors);

@@ -5,11 +5,15 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
@@ -55,13 +59,81 @@ const AVDictionaryEntry* findEntry(AVDictionary* dict, const char* key) {
     return dict ? av_dict_get(dict, key, nullptr, AV_DICT_MATCH_CASE) : nullptr;
 }
 
+// libavformat's own probing reads 2 KB, 4 KB, ... up to 1 MB and asks every demuxer at
+// each size. While the bytes read are all an ID3v2 tag, a round can score at most
+// AVPROBE_SCORE_EXTENSION / 2 - 1, below what a round short of the last must beat, so
+// such rounds fail whatever the demuxers say. This is the same search without them: the
+// same rounds over the same bytes otherwise, hence the same format.
+const int kProbeMin = 2048;
+const int kProbeMax = 1 << 20;
+
+bool insideId3(const uint8_t* buf, int size) {
+    if (size <= 10 || buf[0] != 'I' || buf[1] != 'D' || buf[2] != '3' || buf[3] == 0xff ||
+        buf[4] == 0xff || ((buf[6] | buf[7] | buf[8] | buf[9]) & 0x80) != 0)
+        return false;
+    int len = ((buf[6] & 0x7f) << 21) + ((buf[7] & 0x7f) << 14) + ((buf[8] & 0x7f) << 7) +
+              (buf[9] & 0x7f) + 10;
+    if (buf[5] & 0x10) len += 10;
+    return size <= len + 16 && len < kProbeMax;
+}
+
+}  // namespace
+
+const AVInputFormat* probeInputFormat(const char* host) {
+    int fd = ::open(host, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::vector<uint8_t> buf;
+    int have = 0;
+    bool eof = false;
+    const AVInputFormat* format = nullptr;
+    for (int size = kProbeMin; size <= kProbeMax && format == nullptr && !eof; size <<= 1) {
+        int threshold = size < kProbeMax ? AVPROBE_SCORE_RETRY : 0;
+        buf.resize(static_cast<size_t>(size) + AVPROBE_PADDING_SIZE);
+        int before = have;
+        while (have < size) {
+            ssize_t n = pread(fd, buf.data() + have, static_cast<size_t>(size - have), have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            have += static_cast<int>(n);
+        }
+        if (have == before) {
+            // Nothing more to read: the last round takes whatever scores.
+            threshold = 0;
+            eof = true;
+        }
+        memset(buf.data() + have, 0, AVPROBE_PADDING_SIZE);
+        if (threshold > 0 && insideId3(buf.data(), have)) continue;
+        AVProbeData pd;
+        memset(&pd, 0, sizeof pd);
+        pd.filename = host;
+        pd.buf = buf.data();
+        pd.buf_size = have;
+        format = av_probe_input_format2(&pd, 1, &threshold);
+    }
+    ::close(fd);
+    return format;
+}
+
+namespace {
+
+// An embedded picture whose stream already tells a size and a pixel format is complete
+// for the stream-info pass, which then reads its packet without decoding it.
+void markPictureKnown(AVStream* stream) {
+    AVCodecParameters* par = stream->codecpar;
+    if (par->width <= 0 || par->height <= 0) {
+        par->width = 1;
+        par->height = 1;
+    }
+    if (par->format < 0) par->format = AV_PIX_FMT_RGBA;
+}
+
 }  // namespace
 
 AudioTagReader::~AudioTagReader() {
     close();
 }
 
-int AudioTagReader::open(const char* devicePath) {
+int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
     close();
     char host[1024];
     if (devicePath == nullptr || mapDevicePath(devicePath, host, sizeof host) != 0) {
@@ -69,9 +141,17 @@ int AudioTagReader::open(const char* devicePath) {
         return 0;
     }
     ff::FormatInput ctx;
-    if (ff::openInput(&ctx, host) != 0) {
+    const AVInputFormat* format = probeInputFormat(host);
+    if (format == nullptr || ff::openInput(&ctx, host, format) != 0) {
         printf("Cannot open file %s\n", devicePath);
         return 0;
+    }
+    if (check != nullptr) {
+        skipPictureDecode(ctx.get(), check);
+        // A WAV's PCM stream is probed once more for a compressed stream inside it, over
+        // up to 32 packets: that decides the codec, which no row value depends on (the
+        // tags and the length come from the header). For a row the first packet does.
+        if (strcmp(ctx->iformat->name, "wav") == 0) ctx->probesize = kProbeMin;
     }
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
         printf("Cannot find stream information\n");
@@ -93,6 +173,22 @@ int AudioTagReader::open(const char* devicePath) {
     mCoverStream = video;
     readCover(devicePath);
     return 1;
+}
+
+void AudioTagReader::skipPictureDecode(AVFormatContext* ctx, PictureCheck* check) {
+    // One picture, of a kind taken as a cover: with several, which one is best depends on
+    // what the pass decodes.
+    AVStream* picture = nullptr;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        if (picture != nullptr || !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) return;
+        picture = st;
+    }
+    if (picture == nullptr || pictureKind(picture->codecpar->codec_id) < 1) return;
+    const AVPacket& pic = picture->attached_pic;
+    if (pic.data == nullptr || pic.size <= 0) return;
+    if (check->decodes(pic.data, pic.size)) markPictureKnown(picture);
 }
 
 void AudioTagReader::readStreamFigures() {

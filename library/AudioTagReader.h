@@ -8,6 +8,8 @@
 #include "platform/FFmpegHandles.h"
 #include "runtime/Object.h"
 
+struct AVInputFormat;
+
 namespace tavro {
 
 // Tag indexes asked for with getTag.
@@ -22,6 +24,15 @@ enum AudioTagKey {
     kTagComposer = 7,
     kTagDisc = 8,
     kTagDuration = 9,
+};
+
+// Asked by open before the stream-info pass whether an embedded picture decodes; when it
+// does, that pass need not decode it a second time.
+class PictureCheck {
+public:
+    virtual ~PictureCheck() = default;
+    // The caller's thread. Answers true when the bytes decode as a picture.
+    virtual bool decodes(const uint8_t* bytes, int size) = 0;
 };
 
 class AudioTagReader : public Object {
@@ -39,8 +50,10 @@ public:
 
     // Any thread; blocks on file I/O and probing. Opens a device path. Failures print
     // their message to standard output and leave no context (every tag is then missing).
-    // Answers 1 with a context, else 0.
-    int open(const char* devicePath);
+    // A check is given by the scan, which reads only what a row needs: an embedded cover
+    // the check finds decodable is not decoded by the stream-info pass, and the stream
+    // figures may then differ from a full open. Answers 1 with a context, else 0.
+    int open(const char* devicePath, PictureCheck* check = nullptr);
     // Writes tag index's value (at most 255 bytes, trailing spaces removed) into buffer
     // (kTagBufferSize bytes). Index 9 gives the length in ms when the container knows it.
     // Answers 1 when a value was written, else 0.
@@ -60,6 +73,7 @@ public:
     int32_t sampleRate = 0;
 
 private:
+    void skipPictureDecode(AVFormatContext* ctx, PictureCheck* check);
     void readStreamFigures();
     void readCover(const char* devicePath);
 
@@ -81,6 +95,10 @@ struct AudioInfo {
 
 // Any thread; blocks. Opens the file, reads the figures and tag 9, closes it.
 AudioInfo getAudioInfo(const char* devicePath);
+
+// Any thread; reads the file. The demuxer libavformat's own probing picks for a host
+// path, found without its rounds that cannot succeed. Null when none fits.
+const AVInputFormat* probeInputFormat(const char* hostPath);
 
 // MD5 of the text's bytes (null counts as "") as 32 upper-case hex digits into out
 // (at least 33 bytes).

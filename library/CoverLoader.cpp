@@ -20,7 +20,7 @@ const char* const kAlbumImageDir = "/data/.album_img";
 
 namespace {
 
-// Cache files being made right now. The four workers meet the songs of one folder side
+// Cache files being made right now. The workers meet the songs of one folder side
 // by side; a second worker that wants the same picture waits for the first rather than
 // writing the same file beside it (one of the two writes would fail and leave its song
 // without a cover).
@@ -57,12 +57,31 @@ std::vector<std::string> CoverClaim::sBusy;
 }  // namespace
 
 bool storeCover(const char* cachePath, const PixelHolder& holder) {
-    if (holder.width <= 0 || holder.height <= 0 || holder.pixels == nullptr) return false;
+    return storeCover(cachePath, holder.pixels, holder.width, holder.height);
+}
+
+bool storeCover(const char* cachePath, const uint32_t* pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || pixels == nullptr) return false;
     if (!sysExists(kAlbumImageDir) && sysMkdir(kAlbumImageDir, 0777) != 0 && errno != EEXIST) {
         LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
         return false;
     }
-    return BitmapFactory::writeRawImage(cachePath, holder.pixels, holder.width, holder.height) == 1;
+    return BitmapFactory::writeRawImage(cachePath, pixels, width, height) == 1;
+}
+
+void decodeCoverBytes(const uint8_t* bytes, int size, CoverMemo* memo, CoverMemo::Decoded* out) {
+    if (memo != nullptr && memo->find(bytes, static_cast<size_t>(size), out)) return;
+    PixelHolder holder;
+    out->ok = BitmapFactory::decodeMemory(&holder, bytes, static_cast<size_t>(size), kCoverSide,
+                                          kCoverSide) == 1 &&
+              holder.width > 0 && holder.height > 0 && holder.pixels != nullptr;
+    if (out->ok) {
+        out->width = holder.width;
+        out->height = holder.height;
+        out->pixels.assign(holder.pixels,
+                           holder.pixels + size_t(holder.width) * size_t(holder.height));
+    }
+    if (memo != nullptr) memo->remember(bytes, static_cast<size_t>(size), *out);
 }
 
 bool cacheCoverBytes(const char* cachePath, const uint8_t* bytes, size_t size, int side) {
@@ -78,8 +97,8 @@ bool cacheCoverFile(const char* cachePath, const char* picturePath, int side) {
 }
 
 void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
-                  const std::string& folderPicture, std::string* imgPath,
-                  std::string* coverImgPath) {
+                  const std::string& folderPicture, std::string* imgPath, std::string* coverImgPath,
+                  CoverMemo* memo) {
     *imgPath = "(null)";
     *coverImgPath = "(null)";
     if (kind >= 0) {
@@ -89,9 +108,13 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
             *imgPath = cache;
             return;
         }
-        if (size > 0 && bytes != nullptr &&
-            cacheCoverBytes(cache.c_str(), bytes, static_cast<size_t>(size), kCoverSide))
-            *imgPath = cache;
+        if (size > 0 && bytes != nullptr) {
+            CoverMemo::Decoded decoded;
+            decodeCoverBytes(bytes, size, memo, &decoded);
+            if (decoded.ok &&
+                storeCover(cache.c_str(), decoded.pixels.data(), decoded.width, decoded.height))
+                *imgPath = cache;
+        }
         return;
     }
     if (folderPicture.empty()) return;
@@ -104,8 +127,15 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
         *coverImgPath = folderPicture;
         return;
     }
+    // A picture that would not decode for one song of the folder will not for the next.
+    if (memo != nullptr && memo->folderPictureFailed(folderPicture)) return;
     LOG_INFO("info.cover.getString()=%s", folderPicture.c_str());
-    if (cacheCoverFile(cache.c_str(), folderPicture.c_str(), kCoverSide)) {
+    PixelHolder holder;
+    if (BitmapFactory::decodeFile(&holder, folderPicture.c_str(), kCoverSide, kCoverSide) != 1) {
+        if (memo != nullptr) memo->folderPictureFails(folderPicture);
+        return;
+    }
+    if (storeCover(cache.c_str(), holder)) {
         *imgPath = cache;
         *coverImgPath = folderPicture;
     }

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "graphics/BitmapFactory.h"
+#include "library/CoverMemo.h"
 
 namespace tavro {
 
 class AudioTagReader;
+class CoverMemo;
 class MediaInfo;
 
 // Side in pixels of a thumbnail the scan caches.
@@ -23,19 +25,27 @@ extern const char* const kAlbumImageDir;
 // Any thread; blocks on the file system. Writes a decoded picture to the cache file
 // (the cache folder is made when missing). Answers true when written.
 bool storeCover(const char* cachePath, const PixelHolder& holder);
+bool storeCover(const char* cachePath, const uint32_t* pixels, int width, int height);
 // Any thread; blocks on decoding and the file system. Decodes picture bytes (an embedded
 // cover) or a picture file (a folder picture) at side x side and stores it at cachePath.
 // Answers true when the cache file was written.
 bool cacheCoverBytes(const char* cachePath, const uint8_t* bytes, size_t size, int side);
 bool cacheCoverFile(const char* cachePath, const char* picturePath, int side);
 
+// Scanner threads; may block while another worker decodes the same bytes. The thumbnail
+// of an embedded picture into out: decoded, or, with the scan's memo, taken from the same
+// bytes decoded earlier in the scan. out->ok tells whether it decoded.
+void decodeCoverBytes(const uint8_t* bytes, int size, CoverMemo* memo, CoverMemo::Decoded* out);
+
 // Scanner threads; blocks on decoding and the file system. Decides the cover columns of a
 // new row. kind and bytes come from the reader (kind -1: none); folderPicture may be
 // empty. Decodes and writes the cache file when it is missing; two threads that want the
-// same cache file take turns.
+// same cache file take turns. With the scan's memo no picture is decoded twice in a scan
+// (embedded bytes seen before reuse their pixels, a folder picture that failed is not
+// tried again).
 void resolveCover(int kind, const unsigned char* bytes, int size, const char* songMd5,
-                  const std::string& folderPicture, std::string* imgPath,
-                  std::string* coverImgPath);
+                  const std::string& folderPicture, std::string* imgPath, std::string* coverImgPath,
+                  CoverMemo* memo = nullptr);
 
 // Any thread; blocks on decoding and the file system. The picture of a song that has a
 // cached cover (img_path set): its folder picture (coverimg_path) when that file exists,

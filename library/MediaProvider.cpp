@@ -5,10 +5,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/TagAnalysis.h"
 #include "platform/CommandRunner.h"
@@ -113,7 +116,7 @@ int mediaprovider::initialize() {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return rc;
     }
-    // Four workers insert while the screens read: a write-ahead log keeps readers off the
+    // The scan inserts while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);
     exec("PRAGMA synchronous=NORMAL;", nullptr, nullptr);
@@ -220,6 +223,22 @@ int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
         ++inserted;
     }
     return inserted;
+}
+
+void mediaprovider::loadKnownLocked() {
+    mKnown.clear();
+    if (!mDb.isOpen()) return;
+    SqlStatement stmt(mDb, "select md5 from music");
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        const char* md5 = stmt.columnText(0);
+        if (md5 != nullptr) mKnown.insert(md5);
+    }
+}
+
+int mediaprovider::workerCount() {
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores < 1) return 1;
+    return cores > kMaxWorkers ? kMaxWorkers : static_cast<int>(cores);
 }
 
 int mediaprovider::countFingerprintLocked(const char* md5) {
@@ -422,13 +441,49 @@ int mediaprovider::deleteUnderPath(const char* folder) {
     return 0;
 }
 
+int mediaprovider::orderRowsByPath(const char* folder) {
+    if (!mDb.isOpen() || folder == nullptr) return -1;
+    static const char* const kColumns =
+        "path,name,name_key,title,title_key,artist,artist_key,album,album_key,genre,genre_key,"
+        "track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
+        "disc_num";
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    MutexGuard guard(mLock);
+    SqlStatement last(mDb, "select max(_id) from music");
+    int lastId = last.step() == SQLITE_ROW ? last.columnInt(0) : 0;
+    if (exec("SAVEPOINT ordering", nullptr, nullptr) != SQLITE_OK) return -1;
+    std::string copy = std::string("insert into music (") + kColumns + ") select " + kColumns +
+                       " from music where path>=?1 and path<?2 order by path, cuestart, _id";
+    SqlStatement insert(mDb, copy.c_str());
+    insert.bindText(1, low.c_str());
+    insert.bindText(2, high.c_str());
+    bool ok = insert.ok() && insert.step() == SQLITE_DONE;
+    int moved = ok ? sqlite3_changes(mDb) : 0;
+    if (ok) {
+        SqlStatement drop(mDb, "delete from music where path>=?1 and path<?2 and _id<=?3");
+        drop.bindText(1, low.c_str());
+        drop.bindText(2, high.c_str());
+        drop.bindInt(3, lastId);
+        ok = drop.ok() && drop.step() == SQLITE_DONE;
+    }
+    if (!ok) {
+        LOG_ERROR("orderRowsByPath %s: %s", folder, sqlite3_errmsg(mDb));
+        exec("ROLLBACK TO ordering", nullptr, nullptr);
+        exec("RELEASE ordering", nullptr, nullptr);
+        return -1;
+    }
+    if (exec("RELEASE ordering", nullptr, nullptr) != SQLITE_OK) return -1;
+    return moved;
+}
+
 int mediaprovider::getMaxTimes() {
     if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select times from music order by times desc limit 1");
     return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
 
-int mediaprovider::checkfile(const char* folder) {
+int mediaprovider::checkfile(const char* folder, const AudioFileArray* walked) {
     if (folder == nullptr) return 0;
     uint32_t start = Time::getMillisecond();
     Cursor rows;
@@ -449,9 +504,16 @@ int mediaprovider::checkfile(const char* folder) {
     }
     LOG_INFO("count checkfile #########%d", rows.count());
     uint32_t queried = Time::getMillisecond();
+    std::unordered_set<std::string> met;
+    if (walked != nullptr) {
+        met.reserve(static_cast<size_t>(walked->count()));
+        for (int i = 0; i < walked->count(); ++i) met.insert(walked->get(i)->path);
+    }
     for (int i = 0; i < rows.count(); ++i) {
         const CursorItem* item = rows.get(i);
-        if (sysExists(item->get("path"))) continue;
+        const char* path = item->get("path");
+        if (path != nullptr && met.count(path) != 0) continue;
+        if (sysExists(path)) continue;
         deleteById(item->getInt("_id"));
     }
     uint32_t checked = Time::getMillisecond();

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "library/CoverMemo.h"
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
@@ -19,6 +21,7 @@
 namespace tavro {
 
 class AudioFileArray;
+struct AudioFileEntry;
 class SqlStatement;
 class View;
 
@@ -63,7 +66,8 @@ public:
 
     // Paths handed to the start operations are cut to this many characters.
     static const int kStartPathMax = 254;
-    static const int kWorkers = 4;
+    // A volume scan analyses with one worker per core, up to this many.
+    static const int kMaxWorkers = 32;
 
     mediaprovider() = default;
     ~mediaprovider() override = default;
@@ -131,10 +135,17 @@ public:
     int deleteByPath(const char* path);
     // Rows below the folder (path begins with folder + "/"), at any depth.
     int deleteUnderPath(const char* folder);
+    // Any thread; locked; one transaction. Gives the rows below the folder new ids in the
+    // order of their paths (cue tracks by start), so that id order, which a queue holding
+    // most of the library is restored in, is folder order. Answers the rows renumbered,
+    // or -1 (nothing changed).
+    int orderRowsByPath(const char* folder);
     // Caller holds the lock. Highest scan generation, 0 when empty.
     int getMaxTimes();
     // Scanner or file-check thread; blocks. Drops rows below the folder whose file is gone.
-    int checkfile(const char* folder);
+    // With a walk of the folder, a row whose path the walk met is known to be there and
+    // only the others are looked up on the file system.
+    int checkfile(const char* folder, const AudioFileArray* walked = nullptr);
     // Starts checkfile on its own thread; does not wait.
     int fileCheck(const char* folder);
     // Empties the library and removes the cover caches through the command runner.
@@ -167,12 +178,17 @@ public:
     void mediascanner(const char* root, bool recursive);
     void filemediascanner(const char* folder, bool recursive);
     void sendFileScannerMsgEnd(const char* folder);
+    // The workers a volume scan starts: the machine's core count, at least 1.
+    static int workerCount();
     // 1 while a volume scan thread runs.
     int isVolumeScanRunning() const { return mVolumeScanRunning.load(); }
 
     // Notification targets (see ScannerNotifyTarget). Any thread.
     void setNotifyTarget(int which, View* view);
     View* getNotifyTarget(int which) const;
+
+    // What the running scans learnt about cover pictures (scanner threads).
+    CoverMemo* coverMemo() { return &mCoverMemo; }
 
     Mutex& lock() { return mLock; }
     sqlite3* connection() const { return mDb; }
@@ -181,13 +197,24 @@ private:
     // Analysed files of a volume scan are inserted in batches of this many, one
     // transaction each, rather than one transaction (and one lock turn) per file.
     static const int kInsertBatch = 64;
+    // Songs of one folder a worker takes at once.
+    static const int kFolderRun = 16;
 
     int queryRows(const char* sql, MusicArray* out);
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);
+    // Caller holds the lock. Fills mKnown from the whole table.
+    void loadKnownLocked();
     void queueInsert(CursorItem&& item);
+    int pendingCount();
     void flushPending();
+    // Workers. The next run of entries of the volume scan's list, [begin, end): songs of
+    // one folder, at most kFolderRun. Answers false when the list is done.
+    bool takeWork(int* begin, int* end);
+    // Workers. Analyses one entry and queues its row. Answers false when the worker must
+    // end (a stop).
+    bool analyseEntry(const AudioFileEntry* entry);
     int runLocked(const char* shown, const char* sql, const char* text, int id);
     void addInformationRounter();
     static void* workerEntry(void* self);
@@ -216,11 +243,18 @@ private:
     Thread mVolumeScanThread;
     Thread mFileScanThread;
     Thread mFileCheckThread;
-    Thread mWorkers[kWorkers];
+    Thread mWorkers[kMaxWorkers];
     Thread mPlaylistFileThread;
+    // The volume scan's work queue, under its own lock so that taking work never waits
+    // for a statement.
+    Mutex mQueueLock;
     int mNextIndex = 0;
     int mTotal = 0;
     const AudioFileArray* mFileList = nullptr;
+    // Fingerprints of the library as the running volume scan began its card: a file
+    // whose fingerprint is there is skipped without a query.
+    std::unordered_set<std::string> mKnown;
+    CoverMemo mCoverMemo;
 
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;

@@ -1,5 +1,5 @@
-// The scanner half of the provider: volume scans with four tag-reading workers, folder
-// scans on one thread, and their notifications.
+// The scanner half of the provider: volume scans with one tag-reading worker per core,
+// folder scans on one thread, and their notifications.
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -146,13 +146,35 @@ void mediaprovider::storeAnalysed(CursorItem& item) {
 }
 
 void mediaprovider::queueInsert(CursorItem&& item) {
-    bool full;
-    {
-        MutexGuard guard(mPendingLock);
-        mPending.push_back(std::move(item));
-        full = static_cast<int>(mPending.size()) >= kInsertBatch;
+    // The scan's own thread writes them: a worker never waits for the database.
+    MutexGuard guard(mPendingLock);
+    mPending.push_back(std::move(item));
+}
+
+int mediaprovider::pendingCount() {
+    MutexGuard guard(mPendingLock);
+    return static_cast<int>(mPending.size());
+}
+
+bool mediaprovider::takeWork(int* begin, int* end) {
+    MutexGuard guard(mQueueLock);
+    if (mFileList == nullptr || mNextIndex >= mTotal) return false;
+    // The songs of one folder go to one worker, a few at a time: they mostly share their
+    // picture, which is then decoded once without the others waiting for it.
+    *begin = mNextIndex;
+    const AudioFileEntry* first = mFileList->get(mNextIndex);
+    size_t folder = first ? first->path.rfind('/') : std::string::npos;
+    int last = mNextIndex + 1;
+    while (last < mTotal && last - mNextIndex < kFolderRun && first != nullptr) {
+        const AudioFileEntry* e = mFileList->get(last);
+        if (e == nullptr || e->path.rfind('/') != folder ||
+            e->path.compare(0, folder, first->path, 0, folder) != 0)
+            break;
+        ++last;
     }
-    if (full) flushPending();
+    mNextIndex = last;
+    *end = last;
+    return true;
 }
 
 void mediaprovider::flushPending() {
@@ -177,32 +199,34 @@ void mediaprovider::flushPending() {
 }
 
 void mediaprovider::addInformationRounter() {
-    for (;;) {
-        const AudioFileEntry* entry = nullptr;
-        {
-            MutexGuard guard(mLock);
-            if (mFileList == nullptr || mNextIndex >= mTotal) return;
-            entry = mFileList->get(mNextIndex);
-            ++mNextIndex;
-        }
-        if (mStopFlag || entry == nullptr || !hasText(entry->path.c_str())) {
-            LOG_INFO("stop scaning **********");
-            return;
-        }
-        LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
-        if (mDb.isOpen()) {
-            if (isInLibrary(entry->path.c_str()) > 0) {
-                LOG_DEBUG("music_exsit_db");
-                continue;
-            }
-        } else {
-            LOG_ERROR("error");
-        }
-        CursorItem item;
-        analyzeAudioID3(this, &item, *entry);
-        if (mStopFlag) return;
-        if (!offerCueSheet(this, item)) queueInsert(std::move(item));
+    int begin = 0, end = 0;
+    while (takeWork(&begin, &end)) {
+        for (int index = begin; index < end; ++index)
+            if (!analyseEntry(mFileList->get(index))) return;
     }
+}
+
+bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
+    if (mStopFlag || entry == nullptr || !hasText(entry->path.c_str())) {
+        LOG_INFO("stop scaning **********");
+        return false;
+    }
+    LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
+    if (mDb.isOpen()) {
+        // The fingerprints were read once for the card; the batch insert looks again for
+        // rows another writer added since.
+        if (mKnown.count(entry->md5) != 0) {
+            LOG_DEBUG("music_exsit_db");
+            return true;
+        }
+    } else {
+        LOG_ERROR("error");
+    }
+    CursorItem item;
+    analyzeAudioID3(this, &item, *entry);
+    if (mStopFlag) return false;
+    if (!offerCueSheet(this, item)) queueInsert(std::move(item));
+    return true;
 }
 
 void mediaprovider::mediascanner(const char* root, bool recursive) {
@@ -210,23 +234,28 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     LOG_INFO("path=%s##############", root);
     mStopFlag = 0;
     if (mStopRequests.load() != mStopsAtScanStart.load()) mStopFlag = 1;
-    checkfile(root);
-    {
-        MutexGuard guard(mLock);
-        mScanGeneration = getMaxTimes() + 1;
-    }
+    // The walk comes first: the check of the rows then needs the file system only for
+    // the rows of files the walk did not meet.
+    mCoverMemo.clear();
     AudioFileArray files;
     files.listFile(root, recursive, &mStopFlag);
     LOG_INFO("fileArray.mLen=====%d", files.count());
+    checkfile(root, &files);
     {
         MutexGuard guard(mLock);
+        mScanGeneration = getMaxTimes() + 1;
+        loadKnownLocked();
+    }
+    {
+        MutexGuard guard(mQueueLock);
         mNextIndex = 0;
         mTotal = files.count();
         mFileList = &files;
     }
     int started = 0;
-    for (Thread& worker : mWorkers) {
-        if (worker.start(workerEntry, this) == 0)
+    const int workers = workerCount();
+    for (int w = 0; w < workers; ++w) {
+        if (mWorkers[w].start(workerEntry, this) == 0)
             ++started;
         else
             LOG_ERROR("worker thread did not start");
@@ -239,7 +268,7 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     while (files.count() > 0 && !mStopFlag) {
         int next;
         {
-            MutexGuard guard(mLock);
+            MutexGuard guard(mQueueLock);
             next = mNextIndex;
         }
         int p = (next * 100 + 100) / files.count();
@@ -253,12 +282,13 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
             break;
         }
         // A second between reports, but the end of the queue or a stop is seen at once.
-        for (int slice = 0; slice < 20 && !mStopFlag; ++slice) {
+        for (int slice = 0; slice < 200 && !mStopFlag; ++slice) {
             {
-                MutexGuard guard(mLock);
+                MutexGuard guard(mQueueLock);
                 if (mNextIndex >= mTotal) break;
             }
-            sleep(50);
+            sleep(5);
+            if (pendingCount() >= kInsertBatch) flushPending();
         }
         // Rows reach the screens once a second while the scan runs.
         flushPending();
@@ -271,11 +301,14 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         if (worker.isStarted()) worker.join();
     flushPending();
     {
-        MutexGuard guard(mLock);
+        MutexGuard guard(mQueueLock);
         mFileList = nullptr;
         mNextIndex = mTotal = 0;
     }
-    sleep(100);
+    {
+        MutexGuard guard(mLock);
+        mKnown.clear();
+    }
     card.closeCopy();
     card.copyData();
 }
@@ -301,6 +334,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
         MutexGuard guard(mLock);
         mScanGeneration = getMaxTimes() + 1;
     }
+    mCoverMemo.clear();
     AudioFileArray files;
     files.listFile(folder, recursive, nullptr);
     LOG_INFO("fileArray.mLen===%d", files.count());

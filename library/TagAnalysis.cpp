@@ -47,6 +47,21 @@ int32_t tagNumber(const char* tag, int32_t missing) {
     return tag ? leadingInt(tag) : missing;
 }
 
+// The reader's question before its stream-info pass, answered through the scan's memo,
+// so the cover is decoded once for the pass and the cache together.
+class MemoPictureCheck : public PictureCheck {
+public:
+    explicit MemoPictureCheck(CoverMemo* memo) : mMemo(memo) {}
+    bool decodes(const uint8_t* bytes, int size) override {
+        CoverMemo::Decoded decoded;
+        decodeCoverBytes(bytes, size, mMemo, &decoded);
+        return decoded.ok;
+    }
+
+private:
+    CoverMemo* mMemo;
+};
+
 }  // namespace
 
 void buildTagItem(CursorItem* item, const char* path, const char* md5, int generation,
@@ -100,8 +115,10 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
 }
 
 void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry) {
+    CoverMemo* memo = provider ? provider->coverMemo() : nullptr;
+    MemoPictureCheck check(memo);
     AudioTagReader reader;
-    reader.open(entry.path.c_str());
+    reader.open(entry.path.c_str(), memo ? &check : nullptr);
     item->clear();
     static const int kAsked[] = {kTagTitle, kTagArtist, kTagAlbum,   kTagTrack,
                                  kTagGenre, kTagDisc,   kTagDuration};
@@ -116,7 +133,7 @@ void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileE
     int kind = reader.getCover();
     bool bytes = kind >= 1;
     resolveCover(kind, bytes ? reader.coverBytes() : nullptr, bytes ? reader.coverSize() : 0,
-                 entry.md5.c_str(), entry.cover, &img, &coverImg);
+                 entry.md5.c_str(), entry.cover, &img, &coverImg, memo);
     int generation = provider ? provider->getScanGeneration() : 0;
     buildTagItem(item, entry.path.c_str(), entry.md5.c_str(), generation, tags, img.c_str(),
                  coverImg.c_str());

@@ -36,10 +36,10 @@ void IoContextFree::operator()(AVIOContext* io) const {
     avio_context_free(&io);
 }
 
-int openInput(FormatInput* out, const char* hostPath) {
+int openInput(FormatInput* out, const char* hostPath, const AVInputFormat* format) {
     out->reset();
     AVFormatContext* raw = nullptr;
-    int err = avformat_open_input(&raw, hostPath, nullptr, nullptr);
+    int err = avformat_open_input(&raw, hostPath, format, nullptr);
     // On failure FFmpeg frees the context itself and leaves raw null.
     if (err == 0) out->reset(raw);
     return err;

@@ -9,6 +9,7 @@
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVInputFormat;
 struct AVIOContext;
 struct AVPacket;
 struct SwsContext;
@@ -45,8 +46,9 @@ typedef std::unique_ptr<AVFormatContext, FormatInputClose> FormatInput;
 typedef std::unique_ptr<AVIOContext, IoContextFree> IoContext;
 
 // Any thread; blocks on the file. Opens a host file for reading into out (emptied
-// first). Answers avformat_open_input's result: 0, or a negative error with out empty.
-int openInput(FormatInput* out, const char* hostPath);
+// first), probing its format unless one is given. Answers avformat_open_input's result:
+// 0, or a negative error with out empty.
+int openInput(FormatInput* out, const char* hostPath, const AVInputFormat* format = nullptr);
 
 }  // namespace ff
 }  // namespace tavro

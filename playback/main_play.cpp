@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,39 @@ namespace {
 
 tavro::Semaphore gEvents;
 tavro::Mutex gEventMutex;
-std::vector<int> gPending;
+// Events carry the player they came from: one stopped since is stale.
+struct Event {
+    int code;
+    int player;
+};
+std::vector<Event> gPending;
+std::atomic<int> gPlayer{0};
 
 void onEvent(void*, int event, int, int) {
     {
         tavro::MutexGuard guard(gEventMutex);
-        gPending.push_back(event);
+        gPending.push_back({event, gPlayer.load()});
     }
     gEvents.post();
 }
 
+// Blocks for the next event of the current player.
 int nextEvent() {
-    gEvents.wait();
+    for (;;) {
+        gEvents.wait();
+        tavro::MutexGuard guard(gEventMutex);
+        Event e = gPending.front();
+        gPending.erase(gPending.begin());
+        if (e.player == gPlayer.load()) return e.code;
+    }
+}
+
+// Whether the current player has reported another end not taken yet.
+bool endPending() {
     tavro::MutexGuard guard(gEventMutex);
-    int e = gPending.front();
-    gPending.erase(gPending.begin());
-    return e;
+    for (const Event& e : gPending)
+        if (e.code == 2 && e.player == gPlayer.load()) return true;
+    return false;
 }
 
 int usage() {
@@ -45,6 +63,7 @@ int usage() {
 
 bool startFile(kestin::MediaPlayerService& service, const std::string& path) {
     service.stop();
+    ++gPlayer;
     if (service.setDataSource(path.c_str()) != 1 || service.prepare() != 1 ||
         service.start() != 1) {
         fprintf(stderr, "tavro-play: can't play %s\n", path.c_str());
@@ -79,11 +98,6 @@ int main(int argc, char** argv) {
     service.setEventCallback(&onEvent, nullptr);
     int status = 0;
     size_t current = 0;
-    // Skips files that cannot be played, as the player's queue does.
-    while (current < files.size() && !startFile(service, files[current])) {
-        status = 1;
-        ++current;
-    }
     size_t armed = 0;  // index of the handed-over successor, 0 when none
     auto arm = [&]() {
         armed = 0;
@@ -98,23 +112,40 @@ int main(int argc, char** argv) {
             service.setGaplessMode(0);
         }
     };
-    if (current < files.size()) arm();
-    while (current < files.size()) {
-        int event = nextEvent();
-        if (event == 3 || event == 1) break;
-        if (event != 2) continue;
-        if (armed != 0) {
-            current = armed;
-            service.gaplessPlay(files[current].c_str());
-            arm();
-            continue;
-        }
-        ++current;
+    // Starts the first playable file from index on (unplayable ones are skipped, as the
+    // player's queue skips them) and arms its successor.
+    auto startFrom = [&](size_t index) {
+        current = index;
         while (current < files.size() && !startFile(service, files[current])) {
             status = 1;
             ++current;
         }
         if (current < files.size()) arm();
+    };
+    startFrom(0);
+    while (current < files.size()) {
+        int event = nextEvent();
+        if (event == 1) break;
+        // A player at rest with no end still to report never took up the file the loop
+        // stands at (armed or handed over after its predecessor was heard out, which a
+        // sink faster than real time makes likely): it starts afresh.
+        bool idle = service.isPlaying() == 0 && !endPending();
+        if (event == 3) {
+            if (idle) startFrom(current);
+            continue;
+        }
+        if (event != 2) continue;
+        if (armed == 0) {
+            startFrom(current + 1);
+            continue;
+        }
+        current = armed;
+        if (idle) {
+            startFrom(current);
+            continue;
+        }
+        service.gaplessPlay(files[current].c_str());
+        arm();
     }
     service.release();
     kestin::gKestinplayer = nullptr;

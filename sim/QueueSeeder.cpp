@@ -40,6 +40,9 @@ int seedQueueFromCard1() {
         Note note;
         note.open();
         library.VolumeScannerRunnig(card.mountPoint);
+        // The workers insert in the order they finish; a queue of the whole card comes
+        // back in id order at the next start.
+        library.orderRowsByPath(card.mountPoint);
         MusicArray songs;
         char condition[128];
         snprintf(condition, sizeof condition, "where path like '%s/%%' order by path, cuestart",

@@ -51,8 +51,12 @@ std::vector<Recipe> recipes() {
                                     "-metadata", "album=Альбом 'X'", "-metadata", "track=07/12"})});
     r.push_back({"longtag.flac", join(kSine, {"-metadata", "title=" + std::string(300, 'x'),
                                               "-metadata", "artist=Spaced   "})});
-    r.push_back({"vorbis.ogg", join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Ogg Title",
-                                            "-metadata", "ARTIST=Ogg Artist"})});
+    r.push_back({"vorbis.ogg",
+                 join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Ogg Title", "-metadata",
+                              "ARTIST=Ogg Artist", "-metadata", "genre=Ambient"})});
+    r.push_back({"opus.ogg",
+                 join(kSine, {"-c:a", "libopus", "-f", "ogg", "-metadata", "title=Opus Title",
+                              "-metadata", "artist=Opus Artist", "-metadata", "genre=Chanson"})});
     r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});
     r.push_back({"alac.m4a", join(kSine, {"-c:a", "alac", "-sample_fmt", "s16p"})});
     r.push_back({"pcm.wav", join(kSine, {"-c:a", "pcm_s16le"})});
@@ -74,7 +78,7 @@ std::map<std::string, std::string> gMade;
 // changes.
 const std::string& fixtureDir() {
     static std::string dir = [] {
-        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/library-fixtures-v1";
+        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/library-fixtures-v2";
         makeDirs(d);
         return d;
     }();

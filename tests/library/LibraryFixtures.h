@@ -10,11 +10,11 @@ namespace test {
 
 // Host path of a generated fixture (generated on first use). Names:
 // "flac16.flac", "flac24.flac", "mp3v23.mp3" (tags, embedded JPEG cover),
-// "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "vorbis.ogg",
-// "aac.m4a", "alac.m4a", "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma", "sun.au",
-// "long.flac" (12 minutes, silent), "longtag.flac" (300-byte title, artist with
-// trailing spaces), "bigcover.flac" (embedded picture over 1 MB),
-// "cover.jpg", "folder.png", "other.png". Empty string when ffmpeg failed.
+// "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "vorbis.ogg", "opus.ogg"
+// (comments on the stream), "aac.m4a", "alac.m4a", "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",
+// "sun.au", "long.flac" (12 minutes, silent), "longtag.flac" (300-byte title, artist with trailing
+// spaces), "bigcover.flac" (embedded picture over 1 MB), "cover.jpg", "folder.png", "other.png".
+// Empty string when ffmpeg failed.
 std::string fixture(const std::string& name);
 // Copies a fixture to a host path (folders made). Answers true on success.
 bool placeFixture(const std::string& name, const std::string& hostPath);

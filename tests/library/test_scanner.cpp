@@ -247,6 +247,66 @@ TEST_F(Scanner, ASongsPictureComesFromItsFolderPictureElseFromTheFile) {
     }
 }
 
+// Counts the log lines that hold a text while a scan runs.
+struct LineCount {
+    const char* text;
+    std::atomic<int> seen{0};
+    static void hook(int, const char*, const char* line, void* context) {
+        LineCount* self = static_cast<LineCount*>(context);
+        if (strstr(line, self->text) != nullptr) ++self->seen;
+    }
+};
+
+// One scan decodes each picture once: the songs of an album embedding the same bytes get
+// the pixels of the first decode under their own cache names, and a folder picture that
+// cannot be decoded is not tried again for the next song of its folder.
+TEST_F(Scanner, EachPictureIsDecodedOncePerScan) {
+    const int kSongs = 6;
+    for (int i = 0; i < kSongs; ++i) {
+        place("mp3v23.mp3", "/mnt/firstsd/Embedded/" + std::to_string(i) + ".mp3");
+        place("plain.mp3", "/mnt/firstsd/Damaged/" + std::to_string(i) + ".mp3");
+    }
+    test::writeFile(root.at("/mnt/firstsd/Damaged/folder.jpg"), "\xff\xd8 not a picture");
+    struct Case {
+        const char* line;  // logged once per decode
+        const char* folder;
+        bool covered;
+    } cases[] = {
+        {"info.cover.getString()=/mnt/firstsd/Damaged/folder.jpg", "/mnt/firstsd/Damaged/", false},
+        {"width=", "/mnt/firstsd/Embedded/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::runProgram({"rm", "-rf", root.at("/data/.album_img")});
+        db.deleteUnderPath("/mnt/firstsd");
+        LineCount count;
+        count.text = c.line;
+        setLogHook(&LineCount::hook, &count);
+        notes.seen.clear();
+        ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+        bool ended = notes.waitFor(MEDIA_SCANNER_END);
+        setLogHook(nullptr, nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(1, count.seen.load());
+        MusicArray rows;
+        db.queryMusic((std::string("where path like '") + c.folder + "%'").c_str(), &rows);
+        ASSERT_EQ(kSongs, rows.count());
+        std::string first;
+        for (int i = 0; i < rows.count(); ++i) {
+            const MediaInfo* r = rows.get(i);
+            if (!c.covered) {
+                EXPECT_STREQ("(null)", r->img_path);
+                continue;
+            }
+            EXPECT_EQ(std::string("/data/.album_img/") + r->md5, r->img_path);
+            std::string pixels = test::readFile(root.at(r->img_path));
+            EXPECT_EQ(size_t(8 + 219 * 219 * 4), pixels.size());
+            if (i == 0) first = pixels;
+            EXPECT_TRUE(pixels == first);
+        }
+    }
+}
+
 TEST_F(Scanner, WorkersMeetingOneFolderPictureAllGetItsCover) {
     place("cover.jpg", "/mnt/firstsd/F/cover.jpg");
     char pictureMd5[33];

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <string>
+#include <vector>
 
 #include "LibraryFixtures.h"
 #include "library/AudioFileArray.h"
@@ -189,6 +194,72 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     ASSERT_EQ(1, reader.getTag(kTagArtist, buffer));
     EXPECT_STREQ("Spaced", buffer);
     EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
+}
+
+// The reader's probe skips only rounds that cannot succeed: it picks what libavformat's
+// own probing of the file picks, for every kind of file the scanner meets.
+TEST(AudioTagReaderFiles, ProbeFindsWhatLibavformatFinds) {
+    test::TempRoot root;
+    std::vector<std::string> hosts;
+    const char* fixtures[] = {"flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",
+                              "plain.mp3",   "vorbis.ogg",  "opus.ogg",     "aac.m4a",
+                              "alac.m4a",    "pcm.wav",     "pcm.aiff",     "pack.wv",
+                              "wma.wma",     "sun.au",      "longtag.flac", "bigcover.flac"};
+    for (const char* f : fixtures) {
+        hosts.push_back(root.at(std::string("/mnt/firstsd/") + f));
+        ASSERT_TRUE(test::placeFixture(f, hosts.back())) << f;
+    }
+    // An ID3 tag longer than several probe rounds, in front of MP3 frames and of nothing.
+    std::string mp3 = test::readFile(test::fixture("mp3v23.mp3"));
+    std::string padded = mp3.substr(0, 6) + std::string("\x00\x02\x00\x00", 4) +
+                         std::string(32768, '\0') + mp3.substr(10);
+    const char* odd[][2] = {{"empty.mp3", ""},
+                            {"text.flac", "This is a text file with an audio name.\n"},
+                            {"tagonly.mp3", "ID3\x03\x00\x00\x00\x00\x10\x00"}};
+    for (auto& o : odd) {
+        hosts.push_back(root.at(std::string("/mnt/firstsd/") + o[0]));
+        ASSERT_TRUE(test::writeFile(hosts.back(), o[1]));
+    }
+    hosts.push_back(root.at("/mnt/firstsd/padded.mp3"));
+    ASSERT_TRUE(test::writeFile(hosts.back(), padded));
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host);
+        AVIOContext* io = nullptr;
+        ASSERT_GE(avio_open(&io, host.c_str(), AVIO_FLAG_READ), 0);
+        const AVInputFormat* theirs = nullptr;
+        av_probe_input_buffer2(io, &theirs, host.c_str(), nullptr, 0, 0);
+        avio_closep(&io);
+        const AVInputFormat* ours = probeInputFormat(host.c_str());
+        EXPECT_EQ(theirs, ours) << (theirs ? theirs->name : "none") << " / "
+                                << (ours ? ours->name : "none");
+    }
+}
+
+// Ogg keeps its comments on the stream, not on the container.
+TEST(AudioTagReaderFiles, OggCommentsBecomeRowTexts) {
+    struct Case {
+        const char* fixture;
+        const char* title;
+        const char* artist;
+        const char* genre;
+    } cases[] = {
+        {"vorbis.ogg", "Ogg Title", "Ogg Artist", "Ambient"},
+        {"opus.ogg", "Opus Title", "Opus Artist", "Chanson"},
+    };
+    test::TempRoot root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string path = std::string("/mnt/firstsd/Ogg/") + c.fixture;
+        ASSERT_TRUE(test::placeFixture(c.fixture, root.at(path)));
+        AudioFileEntry entry;
+        entry.path = path;
+        CursorItem item;
+        analyzeAudioID3(nullptr, &item, entry);
+        EXPECT_EQ(c.title, value(item, "title"));
+        EXPECT_EQ(c.artist, value(item, "artist"));
+        EXPECT_EQ(c.genre, value(item, "genre"));
+        EXPECT_EQ("Ogg", value(item, "album"));
+    }
 }
 
 // A PCM WAV whose header claims the given rate and channel count.

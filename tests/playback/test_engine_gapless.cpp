@@ -144,6 +144,47 @@ TEST(Gapless, TavroPlayJoinsFlacTracks) {
     EXPECT_TRUE(src == w.samples);
 }
 
+// Short files through a sink faster than real time: every successor may be armed or
+// handed over after its predecessor was heard out, and every file still plays, once.
+TEST(Gapless, TavroPlayPlaysEveryFileAtAnySinkSpeed) {
+    std::string program = std::string(TAVRO_BINARY_DIR) + "/tavro-play";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "tavro-play not built";
+    std::vector<std::string> files;
+    for (int k = 0; k < 4; ++k) {
+        std::string tone = "aevalsrc=0.3*sin(2*PI*" + std::to_string(300 + 110 * k) +
+                           "*t):s=44100:d=0." + std::to_string(3 + k);
+        files.push_back(audioFixture(
+            "speed-" + std::to_string(k) + ".flac",
+            {"-f", "lavfi", "-i", tone, "-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"}));
+    }
+    struct Case {
+        const char* pace;  // null: the WAV sink's own speed, unpaced
+        size_t files;
+    };
+    const Case cases[] = {{nullptr, 3}, {nullptr, 4}, {"1000", 4}, {"4", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pace ") + (c.pace ? c.pace : "none") + ", files " +
+                     std::to_string(c.files));
+        std::string out = sinkFile("speed");
+        std::vector<std::string> argv = {program, "--audio", "wav:" + out, "--gapless"};
+        std::vector<int32_t> want;
+        for (size_t k = 0; k < c.files; ++k) {
+            argv.push_back(files[k]);
+            std::vector<int32_t> samples = ffmpegDecode(files[k], "s16le", nullptr);
+            want.insert(want.end(), samples.begin(), samples.end());
+        }
+        if (c.pace)
+            setenv("TAVRO_AUDIO_PACE", c.pace, 1);
+        else
+            unsetenv("TAVRO_AUDIO_PACE");
+        EXPECT_EQ(0, runProgram(argv));
+        unsetenv("TAVRO_AUDIO_PACE");
+        WavData w = readWav(out);
+        EXPECT_EQ(want.size(), w.samples.size());
+        EXPECT_TRUE(want == w.samples);
+    }
+}
+
 // A successor armed only after the current song was heard out (a song shorter than its
 // start takes) starts when it is confirmed, instead of leaving the chain silent.
 TEST(Gapless, ASuccessorArmedAfterTheEndStartsWhenConfirmed) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/AudioTagReader.h"
 #include "library/Cue.h"
@@ -129,4 +130,38 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
     EXPECT_NE(test::runProgram({mkroot, "--out", r, "--demo", "--card1", usb.path()}), 0)
         << "the demo cannot fill a linked card";
     EXPECT_NE(test::runProgram({mkroot}), 0);
+}
+
+// The queue of a whole card is restored in id order; the seeded one must be folder order,
+// which for numbered tracks is album order, at the first start and after every save.
+TEST(Mkroot, QueuedCardPlaysInFolderOrder) {
+    if (!test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    test::TempDir host;
+    const std::string music = host.path() + "/music";
+    std::vector<std::string> expected;
+    for (const char* album : {"A Album", "B Album"}) {
+        for (int track = 1; track <= 8; ++track) {
+            std::string name = "0" + std::to_string(track) + " Song.flac";
+            std::string file = music + "/" + album + "/" + name;
+            test::makeDirs(music + "/" + album);
+            ASSERT_EQ(0, test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "anullsrc=d=0.1", "-c:a", "flac", file}));
+            expected.push_back(std::string("/mnt/firstsd/") + album + "/" + name);
+        }
+    }
+    const std::string r = host.path() + "/root";
+    const std::string mkroot = std::string(TAVRO_BINARY_DIR) + "/tavro-mkroot";
+    ASSERT_EQ(0, test::runProgram({mkroot, "--out", r, "--card1", music, "--queue"}));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((r + "/data/tavro.db").c_str(), &db));
+    std::vector<std::string> queued;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db, "select path from music where inplay>0 order by inplay, _id",
+                                 -1, &stmt, nullptr));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        queued.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(expected, queued);
 }
