@@ -2,7 +2,6 @@
 // stream figures of the current song and blanks for any other, the cached cover, and
 // closing by the title bar both as a screen of its own and as another screen's child.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <string>
