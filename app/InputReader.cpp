@@ -9,6 +9,7 @@
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
+#include "widgets/Gesture.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -87,7 +88,10 @@ void TouchReader::handle(const struct input_event& r) {
     }
 }
 
-void TouchReader::deliver(int x, int y, bool pressed) {
+void TouchReader::deliver(int rawX, int rawY, bool pressed) {
+    Point clamped = clampToPanel(rawX, rawY);
+    int x = clamped.x;
+    int y = clamped.y;
     ViewManager& vm = *mManager;
     if (!vm.mLastPressed && !pressed) return;
     vm.mLastPressed = pressed;

@@ -55,6 +55,19 @@ int pictureKind(AVCodecID codec) {
     }
 }
 
+// Length of text cut to at most limit bytes without splitting a UTF-8 sequence: a cut
+// inside a character would make the text fail as UTF-8 and be read in a code page.
+// Bytes that form no sequence are cut where they stand.
+size_t utf8Cut(const char* text, size_t limit) {
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+    size_t lead = limit;
+    while (lead > 0 && limit - lead < 3 && (t[lead] & 0xC0) == 0x80) --lead;
+    if (lead == limit) return limit;
+    unsigned char c = t[lead];
+    size_t length = c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    return length != 0 && lead + length > limit ? lead : limit;
+}
+
 const AVDictionaryEntry* findEntry(AVDictionary* dict, const char* key) {
     return dict ? av_dict_get(dict, key, nullptr, AV_DICT_MATCH_CASE) : nullptr;
 }
@@ -283,7 +296,7 @@ int AudioTagReader::getTag(int index, char* buffer) {
     const char* value = entry->value ? entry->value : "(null)";
     size_t n = strlen(value);
     while (n > 0 && value[n - 1] == ' ') --n;
-    if (n > static_cast<size_t>(kMaxTagBytes)) n = kMaxTagBytes;
+    if (n > static_cast<size_t>(kMaxTagBytes)) n = utf8Cut(value, kMaxTagBytes);
     memcpy(buffer, value, n);
     buffer[n] = '\0';
     return 1;

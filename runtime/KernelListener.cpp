@@ -152,13 +152,14 @@ int KernelListener::processInfo(const char* text, int length) {
     int32_t parameter = 0;
     if (const CardScan* card = found->card) {
         // '?' in the text matches any pattern character, so the numbers may not all be
-        // there: each starts at 0 and the count read is checked.
+        // there: such an event names no card and is not posted.
         unsigned v[6] = {0, 0, 0, 0, 0, 0};
         int expected = strstr(card->format, "mmcblk%x/mmcblk%x") != nullptr ? 6 : 5;
         int read = sscanf(buffer, card->format, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
         if (read != expected) {
             LOG_WARN("card event: read %d of %d numbers from %s", read < 0 ? 0 : read, expected,
                      buffer);
+            return 0;
         }
         MutexGuard guard(mCountMutex);
         if (found->text[0] == 'a' && card->kind == 1) {

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "graphics/GraphicSystem.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "widgets/ViewHost.h"
@@ -122,7 +123,13 @@ int GestureDetector::examine(const TouchEvent& e, int* speed, int* delta, bool h
 
 // ---------------------------------------------------------------------------------------
 
-int32_t SimpleGestureDetector::update(int code, const Point& point) {
+Point clampToPanel(int x, int y) {
+    auto clamp = [](int v, int size) { return v < 0 ? 0 : v >= size ? size - 1 : v; };
+    return Point(clamp(x, GraphicSystem::kScreenWidth), clamp(y, GraphicSystem::kScreenHeight));
+}
+
+int32_t SimpleGestureDetector::update(int code, const Point& touched) {
+    Point point = clampToPanel(touched.x, touched.y);
     switch (code) {
         case VM_TOUCHDOWN:
             mStart = mCurrent = mPrevious = point;

@@ -58,6 +58,10 @@ private:
     int examine(const TouchEvent& e, int* speed, int* delta, bool horizontal);
 };
 
+// Any thread: a touch controller's reading clamped to the panel, so no reading, however
+// wild, overflows the arithmetic done on touch points.
+Point clampToPanel(int x, int y);
+
 // The compact gesture code the touch reader puts into param2 of every touch message.
 class SimpleGestureDetector : public Object {
 public:

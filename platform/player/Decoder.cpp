@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -42,7 +44,10 @@ int bitsFor(const AVCodecContext* codec) {
     }
 }
 
+// Damaged files decode to NaN and infinities too: NaN becomes silence, the rest
+// saturates.
 inline int32_t floatToS32(double x) {
+    if (std::isnan(x)) return 0;
     double v = x * 2147483648.0;
     if (v >= 2147483647.0) return 2147483647;
     if (v <= -2147483648.0) return INT32_MIN;

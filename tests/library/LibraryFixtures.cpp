@@ -51,6 +51,9 @@ std::vector<Recipe> recipes() {
                                     "-metadata", "album=Альбом 'X'", "-metadata", "track=07/12"})});
     r.push_back({"longtag.flac", join(kSine, {"-metadata", "title=" + std::string(300, 'x'),
                                               "-metadata", "artist=Spaced   "})});
+    std::string accents;
+    for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+    r.push_back({"accents.flac", join(kSine, {"-metadata", "title=" + accents})});
     r.push_back({"vorbis.ogg",
                  join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Ogg Title", "-metadata",
                               "ARTIST=Ogg Artist", "-metadata", "genre=Ambient"})});

@@ -13,8 +13,8 @@ namespace test {
 // "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "vorbis.ogg", "opus.ogg"
 // (comments on the stream), "aac.m4a", "alac.m4a", "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",
 // "sun.au", "long.flac" (12 minutes, silent), "longtag.flac" (300-byte title, artist with trailing
-// spaces), "bigcover.flac" (embedded picture over 1 MB), "cover.jpg", "folder.png", "other.png".
-// Empty string when ffmpeg failed.
+// spaces), "accents.flac" (title of 150 "é": byte 255 splits one), "bigcover.flac" (embedded
+// picture over 1 MB), "cover.jpg", "folder.png", "other.png". Empty string when ffmpeg failed.
 std::string fixture(const std::string& name);
 // Copies a fixture to a host path (folders made). Answers true on success.
 bool placeFixture(const std::string& name, const std::string& hostPath);

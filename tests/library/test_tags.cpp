@@ -193,6 +193,15 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     EXPECT_EQ(std::string(255, 'x'), buffer);
     ASSERT_EQ(1, reader.getTag(kTagArtist, buffer));
     EXPECT_STREQ("Spaced", buffer);
+
+    // The cut never ends inside a character, so the text stays UTF-8.
+    ASSERT_TRUE(test::placeFixture("accents.flac", root.at("/mnt/firstsd/Mix/accents.flac")));
+    reader.close();
+    ASSERT_EQ(1, reader.open("/mnt/firstsd/Mix/accents.flac"));
+    ASSERT_EQ(1, reader.getTag(kTagTitle, buffer));
+    std::string accents;
+    for (int i = 0; i < 127; ++i) accents += "\xc3\xa9";
+    EXPECT_EQ(accents, buffer);
     EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
 }
 

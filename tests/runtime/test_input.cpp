@@ -286,6 +286,40 @@ TEST_F(InputReaderTest, NegativeLocalCoordinatesDecodeSigned) {
     EXPECT_EQ(10, e.mPoint.y);
 }
 
+TEST_F(InputReaderTest, ReadingsOffThePanelAreClampedToItsEdges) {
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    Rect popupRect(100, 0, 480, 800);
+    View popup(nullptr, nullptr, &popupRect, View::STYLE_MODAL, 1);
+    struct Case {
+        int x, y;
+        int localX, localY;  // in the pop-up
+    } cases[] = {
+        {INT32_MIN, INT32_MAX, -100, 799},
+        {INT32_MAX, INT32_MIN, 379, 0},
+        {-1, 800, -100, 799},
+        {480, -5, 379, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        std::vector<struct input_event> r;
+        addReport(&r, 200, 400, true);
+        addReport(&r, c.x, c.y, true);
+        addReport(&r, c.x, c.y, false);
+        {
+            InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+            fifo.write(r);
+        }
+        std::vector<Message> got = takeAll();
+        ASSERT_EQ(3u, got.size());
+        TouchEvent e;
+        ASSERT_TRUE(e.set(got[2]));
+        EXPECT_EQ(c.localX, e.mPoint.x);
+        EXPECT_EQ(c.localY, e.mPoint.y);
+        EXPECT_TRUE(SimpleGestureDetector::moved(got[2].param2));
+        sysUnlink("/dev/input/event0");
+    }
+}
+
 TEST_F(InputReaderTest, KeyReaderTracksOneKeyAtATime) {
     RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
     uint32_t stale;

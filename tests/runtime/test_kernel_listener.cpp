@@ -105,14 +105,20 @@ TEST_F(KernelEvents, EachEventTextPostsItsDeviceChange) {
 }
 
 TEST_F(KernelEvents, MalformedTextsAreBoundedAndNeverMisread) {
-    // Wildcards in the text itself match a card pattern but leave numbers unread: the
-    // missing ones count as 0.
-    EXPECT_EQ(1, feed("add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:????"
-                      "/block/mmcblk?/mmcblk?p1"));
-    EXPECT_EQ(0, drain().last.param2);
-    EXPECT_EQ(
-        1, feed("add@/devices/10214000.rksdmmc/mmc_host/mmc1/mmc1:aaaa/block/mmcblk?/mmcblk?p1"));
-    EXPECT_EQ(0x0100, drain().last.param2);
+    // Wildcards in the text itself match a card pattern but leave numbers unread: such
+    // an event names no card, so nothing is posted for it.
+    const char* const unread[] = {
+        "add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:????"
+        "/block/mmcblk?/mmcblk?p1",
+        "add@/devices/10214000.rksdmmc/mmc_host/mmc1/mmc1:aaaa/block/mmcblk?/mmcblk?p1",
+        "remove@/devices/10218000.rksdmmc/mmc_host/mmc2/mmc2:0001/block/mmcblk?",
+        "add@/devices/10214000.rksdmmc/mmc_host/mmc1/mmc1:aaaa/block/mmcblk1/mmcblk?",
+    };
+    for (const char* text : unread) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(0, feed(text));
+        EXPECT_EQ(0, drain().count);
+    }
 
     // Only the first string counts, and the length bounds the read.
     std::string withNul("change@/devices/virtual/switch/h2w\0ACTION=change", 48);

@@ -122,6 +122,19 @@ TEST(SimpleGestureDetector, CodeBitsAndSpeedBytes) {
     EXPECT_EQ(code, up);
 }
 
+TEST(SimpleGestureDetector, PointsOffThePanelCountAsItsEdges) {
+    SimpleGestureDetector d;
+    d.update(VM_TOUCHDOWN, Point(INT32_MAX, INT32_MIN));
+    EXPECT_EQ(479, d.mStart.x);
+    EXPECT_EQ(0, d.mStart.y);
+    int32_t code = d.update(VM_TOUCHMOVE, Point(INT32_MIN, INT32_MAX));
+    EXPECT_TRUE(SimpleGestureDetector::moved(code));
+    EXPECT_EQ(0, d.mCurrent.x);
+    EXPECT_EQ(799, d.mCurrent.y);
+    // A step of the whole panel, as fast as a step can be.
+    EXPECT_EQ(100, SimpleGestureDetector::verticalSpeed(code));
+}
+
 TEST(Cartoon, EasedStepsShrinkAndAlwaysFinish) {
     std::vector<int> steps;
     int r = 100;
