@@ -140,6 +140,11 @@ int CCue::parseText(const char* text, int length) {
     m_total_song = 0;
     mLastAsked = -1;
     if (text == nullptr || length < 0 || length >= kMaxSheetBytes) return -1;
+    // A byte-order mark would hide a command on the first line.
+    if (length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        length -= 3;
+    }
     memcpy(mText, text, static_cast<size_t>(length));
     mText[length] = '\0';
     mLength = length;
@@ -197,10 +202,17 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
     int handled = 0;
     if (ret == 0 && cue->getTotal() > 0) {
         for (int i = 0; i < cue->getTotal(); ++i) {
+            // A track that starts at or after the end of a file of known length has no
+            // audio; one that would run past the end stops there.
+            const CCue::Track* t = cue->getTrack(i);
+            if (file.duration > 0 && t->start >= file.duration) {
+                LOG_WARN("cue track %d of %s starts after the end of its file, dropped", i + 1,
+                         sheetPath);
+                continue;
+            }
             LOG_DEBUG("mediainfocpy");
             MediaInfo row(file);
             if (file.genre_key) LOG_DEBUG("src->genre_key===%s", file.genre_key);
-            const CCue::Track* t = cue->getTrack(i);
             if (t->title[0] != '\0') {
                 MediaInfo::setText(row.name, t->title);
                 MediaInfo::setText(row.title, t->title);
@@ -224,10 +236,12 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
                 row.duration = rest < 1 ? 0 : rest;
             } else {
                 row.duration = t->length;
+                if (file.duration > 0 && row.duration > file.duration - t->start)
+                    row.duration = file.duration - t->start;
             }
             provider->insertMediaInfo(row);
+            handled = 1;
         }
-        handled = 1;
     }
     delete cue;
     return handled;

@@ -161,7 +161,7 @@ int Playlist::play(const wchar_t* /*path*/) {
     }
 
     if (!isPlayableFile(path)) return -3;
-    startNewSource(entry, path, handedOver);
+    if (!startNewSource(entry, path, handedOver)) return -3;
     LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
     armGaplessSuccessor(count, nextPath);
     {
@@ -203,7 +203,7 @@ bool Playlist::playSameSongAgain(MediaInfo* entry) {
     return true;
 }
 
-void Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOver) {
+bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOver) {
     if (entry->iscue == 0 && mNeedGapless && mGapless > 0 && strcmp(mNextPath, path) == 0 &&
         handedOver && isPlayingNow()) {
         // The service already plays this song: it followed the last one gaplessly.
@@ -217,7 +217,7 @@ void Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
         }
         if (mServices.device != nullptr) mServices.device->setMute(lineMuteTest(path) ? 1 : 0, -1);
         // Same player: its events stay current (a very short song may end before this).
-        return;
+        return true;
     }
     mGaplessPlay = 0;
     stop();
@@ -226,11 +226,20 @@ void Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
     wchar_t wide[1024];
     toWide(CP_UTF8, path, -1, wide, 1024);
     setSource(wide);
+    bool prepared = false;
     if (selectOutputInterface() != 0) {
-        if (mService->prepare() == 1)
+        prepared = mService->prepare() == 1;
+        if (prepared)
             LOG_INFO("prepare() success!");
         else
             LOG_INFO("prepare() fail!");
+    }
+    if (!prepared) {
+        // A damaged file or one that holds no audio: nothing plays, so nothing is held
+        // for it and the caller may pass it over.
+        LOG_ERROR("can't play %s: not playable", path);
+        notPlayable();
+        return false;
     }
     bool cue = entry->iscue == 1;
     if (cue && mServices.device != nullptr) {
@@ -254,12 +263,31 @@ void Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
         mService->seekTo(entry->add_time);
         clearResume(entry);
     }
-    if (mService->start() == 1)
-        LOG_INFO("start() success!");
-    else
+    if (mService->start() != 1) {
         LOG_INFO("start() fail!");
+        LOG_ERROR("can't play %s: not playable", path);
+        if (cue) {
+            {
+                MutexGuard guard(mUnmuteLock);
+                mUnmutePending = false;
+            }
+            restoreVolume();
+        }
+        notPlayable();
+        return false;
+    }
+    LOG_INFO("start() success!");
     if (mServices.device != nullptr) mServices.device->setMute(mLineMute, -1);
     if (cue) startUnmute(kCueUnmuteDelay);
+    return true;
+}
+
+void Playlist::notPlayable() {
+    stop();
+    ++mGeneration;
+    resetGaplessState();
+    mService->setGaplessMode(0);
+    releaseWakeLock();
 }
 
 void Playlist::armGaplessSuccessor(int count, char* nextPath) {
@@ -342,9 +370,8 @@ void Playlist::startPlay() {
     MediaInfo* entry = getPlayingItem();
     if (!hasPath(entry)) return;
     resetGaplessState();
-    LOG_INFO("playNext");
-    play(nullptr);
     mPaused = 0;
+    playOnPastUnplayable(false);
 }
 
 int Playlist::playNext() {
@@ -361,7 +388,7 @@ int Playlist::moveNext(bool start) {
         mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
     }
     if (start)
-        playNext();
+        playOnPastUnplayable(false);
     else
         stopPlayback();
     return 0;
@@ -373,7 +400,7 @@ int Playlist::playPrev(bool start) {
     if (count > 0) {
         mCurrent = mCurrent - 1 < 0 ? count - 1 : mCurrent - 1;
         if (start) {
-            play(nullptr);
+            playOnPastUnplayable(true);
             return 0;
         }
     }
@@ -417,6 +444,8 @@ int Playlist::pause() {
 }
 
 int Playlist::stop() {
+    // A stopped player cannot resume: the next press starts the song.
+    mPaused = 0;
     if (mService->stop() == 1) {
         LOG_INFO("stop() success!");
         return 1;

@@ -36,29 +36,30 @@ void Playlist::commonNext() {
     bool playing = isPlayingNow();
     if (count > 0) mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
     if (playing)
-        playOnPastMissing();
+        playOnPastUnplayable(false);
     else
         stopPlayback();
 }
 
-void Playlist::playOnPastMissing() {
-    // A queued file can vanish while it waits (deleted over USB, say). play would leave
-    // the finished player as it is, and nothing would ever follow: pass such entries
-    // over (without a start attempt each), and stop when none is left to play.
+void Playlist::playOnPastUnplayable(bool backward) {
+    // A queued file can vanish while it waits (deleted over USB, say) or be one the
+    // player cannot open: pass such entries over in the play mode's direction (a missing
+    // one without a start attempt), and stop when none is left to play.
     int count = getCount();
     for (int tries = 0;;) {
         MediaInfo* entry = getPlayingItem();
+        const char* why = "file missing";
         if (entry != nullptr && isPlayableFile(entry->path)) {
             // Past a gap nothing handed over is valid, and the song that just ended may
             // come round again: start afresh.
             if (tries > 0) resetGaplessState();
-            playNext();
-            return;
+            LOG_INFO("playNext");
+            if (play(nullptr) == 0) return;
+            why = "not playable";
         }
-        LOG_ERROR("can't play %s, file missing: skipped",
-                  entry != nullptr && entry->path != nullptr ? entry->path : "(none)");
+        LOG_ERROR("can't play %s, %s: skipped",
+                  entry != nullptr && entry->path != nullptr ? entry->path : "(none)", why);
         if (++tries >= count) break;
-        if (mPlayMode == PLAY_IN_ORDER && mCurrent >= count - 1) break;
         if (mPlayMode == PLAY_SHUFFLE) {
             {
                 MutexGuard guard(mLock);
@@ -66,7 +67,11 @@ void Playlist::playOnPastMissing() {
                     mEntries[size_t(mCurrent)].played = 1;
             }
             moveRandom(true);
+        } else if (backward) {
+            if (mPlayMode == PLAY_IN_ORDER && mCurrent <= 0) break;
+            mCurrent = mCurrent - 1 < 0 ? count - 1 : mCurrent - 1;
         } else {
+            if (mPlayMode == PLAY_IN_ORDER && mCurrent >= count - 1) break;
             mCurrent = mCurrent + 1 >= count ? 0 : mCurrent + 1;
         }
     }
@@ -93,7 +98,7 @@ void Playlist::callbackPlay() {
             bool playing = isPlayingNow();
             if (count > 0) moveRandom(true);
             if (count > 0 && playing)
-                playOnPastMissing();
+                playOnPastUnplayable(false);
             else
                 stopPlayback();
             return;

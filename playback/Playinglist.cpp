@@ -424,6 +424,16 @@ void Playlist::savePlayintList() {
     settings()->update(kSettingPlaylistOrder, mOrderBy);
 }
 
+void Playlist::saveForExit(int waitMs) {
+    int none = 0;
+    if (mExitSave.compare_exchange_strong(none, 1)) {
+        savePlayintList();
+        mExitSave.store(2);
+        return;
+    }
+    for (int waited = 0; mExitSave.load() != 2 && waited < waitMs; waited += 10) tavro::sleep(10);
+}
+
 void Playlist::BootMusicInit() {
     Cursor cursor;
     settings()->queryCursor(kSettingPlayPosition, &cursor);

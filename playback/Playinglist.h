@@ -124,6 +124,10 @@ public:
     void cursorInit();
     // Stores queue, current song and position. Blocks on SQLite.
     void savePlayintList();
+    // Any thread, at the end of the process (the loop's end, or a forced exit while the
+    // application thread is busy): savePlayintList once, whoever comes first; a later
+    // caller waits up to waitMs for the save under way.
+    void saveForExit(int waitMs);
     // Makes the song current, appending it when it is not queued.
     void playMediaInfo(const MediaInfo& info);
     // Makes the song current when queued, else appends it. Answers 0.
@@ -191,24 +195,27 @@ public:
     // --- playback control ---
     // Starts the current entry. path: the current entry's path as the caller shows it
     // (may be null; the entry's own path is what plays). Answers 0, or -3 when the file
-    // is missing or under 10 bytes. Blocks for the service's prepare.
+    // is missing, under 10 bytes or cannot be played (the service is then stopped and
+    // the wake lock released). Blocks for the service's prepare.
     // Every operation below runs on the application thread; those that start a song
     // block for about 100 ms plus the service's prepare.
     int play(const wchar_t* path = nullptr);
-    // Starts the current entry afresh (gapless state reset) and clears mPaused.
+    // Starts the current entry afresh (gapless state reset) and clears mPaused; entries
+    // that cannot be played are passed over as at the end of a song.
     void startPlay();
     // Starts the current entry as it stands (a handed-over successor continues). As play.
     int playNext();
     // Moves to the next entry (a shuffle pick in shuffle), then playNext or, without
-    // start, stopPlayback. Answers 0.
+    // start, stopPlayback (entries that cannot be played are passed over). Answers 0.
     int moveNext(bool start);
-    // Moves to the previous entry in any mode, then play or stopPlayback. Answers 0.
+    // Moves to the previous entry in any mode, then play (passing backwards over entries
+    // that cannot be played) or stopPlayback. Answers 0.
     int playPrev(bool start);
     // 2 paused, 3 resumed, 1 started, 0 nothing to play.
     int playPauseOrStart();
     // Sets mPaused and pauses the service; the wake lock stays. 1, or -1.
     int pause();
-    // Stops the service only. 1, or -1.
+    // Stops the service and clears mPaused (a stopped player cannot resume). 1, or -1.
     int stop();
     // Stops, clears mPaused, shows the play button, waits 100 ms, releases the wake lock.
     void stopPlayback();
@@ -283,15 +290,21 @@ private:
     void resetGaplessState();
     void clearResume(MediaInfo* entry);
     void commonNext();
-    void playOnPastMissing();
+    // Starts the current entry, passing over those that are missing or cannot be
+    // played (backward: towards the first, outside shuffle); stops playback when no
+    // entry can be played.
+    void playOnPastUnplayable(bool backward);
+    // After a start that failed: the service stopped, nothing armed, no wake lock.
+    void notPlayable();
     // The three cases of play, on play's thread. The song already playing asked again:
     // back to its start, or to its cue track (answers false when the entry is neither a
     // plain song nor a cue track, and play goes on as for a new source).
     bool playSameSongAgain(MediaInfo* entry);
     // A new source: the song that the service already plays gaplessly is taken over,
     // anything else is stopped, prepared and started from its start, cue start or resume
-    // position. Blocks while the output and the player are set up.
-    void startNewSource(MediaInfo* entry, const char* path, bool handedOver);
+    // position. Blocks while the output and the player are set up. Answers false when
+    // the file could not be prepared or started (see notPlayable).
+    bool startNewSource(MediaInfo* entry, const char* path, bool handedOver);
     // Hands the song after the current one to the service for a gapless change when mode
     // and setting allow it, else switches gapless off; the path noted as next ends in
     // mNextPath (nextPath, 1024 bytes, is the one play found and may be replaced).
@@ -327,6 +340,7 @@ private:
     // over: only then does the next start continue gaplessly.
     bool mHandedOver = false;
     std::atomic<int> mGeneration{0};
+    std::atomic<int> mExitSave{0};  // 0 none, 1 under way, 2 done
     View* mEventView = nullptr;
     PlaybackObserver* mObserver = nullptr;
     bool mWarnedNoDevice = false;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/Cue.h"
 #include "library/MediaProvider.h"
@@ -63,6 +64,15 @@ TEST(CueParser, StartsLengthsAndTexts) {
     Parsed one = parse(crlf("TRACK 01 AUDIO\n TITLE \"x\"\n INDEX 01 03:15:50\n"));
     ASSERT_EQ(1, one.total);
     EXPECT_EQ(195500, one.cue->getTrack(0)->start);
+}
+
+TEST(CueParser, AByteOrderMarkBeforeTheFirstTrackHidesNothing) {
+    Parsed p = parse("\xEF\xBB\xBF" + crlf("TRACK 01 AUDIO\n INDEX 01 00:00:00\n"
+                                           "TRACK 02 AUDIO\n INDEX 01 04:00:00\n"));
+    ASSERT_EQ(2, p.total);
+    EXPECT_EQ(0, p.cue->getTrack(0)->start);
+    EXPECT_EQ(239000, p.cue->getTrack(0)->length);
+    EXPECT_EQ(240000, p.cue->getTrack(1)->start);
 }
 
 TEST(CueParser, MalformedTracksAreSkippedAndTheRestCount) {
@@ -182,6 +192,32 @@ TEST_F(CueRows, TracksBecomeRowsThatShareTheFile) {
     IntArray discs;
     gMediaProvider.queryIdsBySql(&discs, "select disc_num from music where disc_num=1000");
     EXPECT_EQ(3, discs.count());
+
+    // Tracks of a sheet that runs past the end of its file: those that start at or
+    // after the end are dropped, the others end with the file at the latest.
+    struct Case {
+        int duration;
+        int handled;
+        std::vector<int> lengths;
+    } cases[] = {
+        {720000, 1, {239000, 299000, 180000}}, {500000, 1, {239000, 260000}},
+        {540000, 1, {239000, 299000}},         {240000, 1, {239000}},
+        {0, 1, {239000, 299000, 0}},  // length unknown: the sheet as it stands
+        {-5, 1, {239000, 299000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        gMediaProvider.deleteUnderPath("/mnt/firstsd");
+        CursorItem file;
+        file.add("path", "/mnt/firstsd/Album/a.flac");
+        file.addInt("duration", c.duration);
+        EXPECT_EQ(c.handled, offerCueSheet(&gMediaProvider, file));
+        MusicArray cut;
+        gMediaProvider.queryMusic("order by track", &cut);
+        std::vector<int> lengths;
+        for (int i = 0; i < cut.count(); ++i) lengths.push_back(cut.get(i)->duration);
+        EXPECT_EQ(c.lengths, lengths);
+    }
 
     // No sheet beside a file: not handled.
     item.add("path", "x");

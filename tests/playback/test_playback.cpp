@@ -394,3 +394,100 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Files the player cannot open, placed under the given name.
+std::string unplayable(QueueWorld& w, const std::string& name, int kind) {
+    std::string device = "/mnt/firstsd/Music/" + name;
+    std::string bytes;
+    if (kind == 0) {
+        bytes = "this is a text file, not a song at all\n";
+    } else {
+        // A PCM WAV whose header claims a rate of 0.
+        auto le = [&](uint64_t v, int n) {
+            for (int i = 0; i < n; ++i) bytes += char((v >> (8 * i)) & 0xff);
+        };
+        std::string data(4000, '\x01');
+        bytes = "RIFF";
+        le(36 + data.size(), 4);
+        bytes += "WAVEfmt ";
+        le(16, 4);
+        le(1, 2);  // PCM
+        le(2, 2);  // channels
+        le(0, 4);  // rate
+        le(0, 4);  // bytes a second
+        le(4, 2);
+        le(16, 2);
+        bytes += "data";
+        le(data.size(), 4);
+        bytes += data;
+    }
+    test::makeDirs(w.root.at("/mnt/firstsd/Music"));
+    EXPECT_TRUE(test::writeFile(w.root.at(device), bytes));
+    return device;
+}
+
+TEST_F(Control, UnplayableSongsArePassedOverLikeMissingOnes) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool byEnd;  // reached at the end of the song before, else by a start
+    } cases[] = {
+        {"in order, at the end of a song", PLAY_IN_ORDER, true},
+        {"repeat all, started", PLAY_REPEAT_ALL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list = w.newPlaylist();
+        int before = countLines(log, "not playable: skipped");
+        std::string p = std::to_string(c.mode);
+        std::vector<int> ids = {
+            song(put(albumTrack(0), p + "good0.flac")), song(unplayable(w, p + "text.mp3", 0)),
+            song(unplayable(w, p + "rate0.wav", 1)), song(put(albumTrack(1), p + "good3.flac"))};
+        queue(ids);
+        sink(0);
+        list->setPlayMode(c.mode);
+        list->setCurrent(c.byEnd ? 0 : 1);
+        list->startPlay();
+        ASSERT_TRUE(test::pump(list, [&] { return list->getCurrent() == 3; }));
+        EXPECT_EQ(1, list->service()->isPlaying());
+        EXPECT_EQ(2, countLines(log, "not playable: skipped") - before);
+        EXPECT_EQ(1, list->isWakeLock);
+        list->stopPlayback();
+    }
+}
+
+TEST_F(Control, AQueueOfNothingPlayableStopsCleanly) {
+    queue({song(unplayable(w, "a.mp3", 0)), song(unplayable(w, "b.wav", 1))});
+    sink(0);
+    for (int mode : {PLAY_IN_ORDER, PLAY_REPEAT_ALL, PLAY_SHUFFLE}) {
+        SCOPED_TRACE(mode);
+        list->setPlayMode(mode);
+        list->setCurrent(0);
+        list->startPlay();
+        EXPECT_EQ(0, list->service()->isPlaying());
+        EXPECT_EQ(0, list->isWakeLock);
+        EXPECT_EQ(0, list->mPaused);
+        list->nextPressed();
+        EXPECT_EQ(0, list->service()->isPlaying());
+        EXPECT_EQ(0, list->isWakeLock);
+    }
+}
+
+TEST_F(Control, APlayPressAfterAStopWhilePausedStartsTheSong) {
+    // An output jack changing while paused stops the player.
+    queue({song(put(longFile(), "p.flac"))});
+    sink(4);
+    EXPECT_EQ(1, list->playPauseOrStart());
+    ASSERT_TRUE(waitPosition(500));
+    EXPECT_EQ(2, list->playPauseOrStart());
+    list->stop();
+    EXPECT_EQ(0, list->mPaused);
+    EXPECT_EQ(1, list->playPauseOrStart());
+    EXPECT_EQ(1, list->service()->isPlaying());
+    EXPECT_EQ(1, list->isWakeLock);
+    list->stopPlayback();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the queue's survival across new objects through the music table and settings rows.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -129,6 +130,43 @@ TEST_F(Queue, CardRemovalStopsFillingAndTheFlagIsClearedOnEntry) {
     EXPECT_EQ(5, list->getCount());
     EXPECT_EQ(0, gCardRemoved.load());
     EXPECT_EQ(1, list->isLoaded());
+}
+
+TEST_F(Queue, ADeleteThatCannotRemoveTheFileKeepsItsRowsAndEntry) {
+    struct Case {
+        const char* name;
+        int how;  // 0 a plain file, 1 the card gone from under it, 2 a file that resists
+        int answer;
+    } cases[] = {{"deleted", 0, 1}, {"card unmounted", 1, 0}, {"undeletable", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->clearItems();
+        queue({0, 1, 2});
+        list->setCurrent(1);
+        std::string host = w.root.at(songPath(1));
+        if (c.how == 1) unlink(host.c_str());
+        if (c.how == 2) {
+            unlink(host.c_str());
+            test::makeDirs(host + "/inside");  // unlink refuses a folder, even to root
+        }
+        MediaInfo victim = song(1);
+        EXPECT_EQ(c.answer, list->deleteSongFile(victim.path));
+        std::vector<int> want = {ids[0], ids[1], ids[2]};
+        if (c.answer == 1) want = {ids[0], ids[2]};
+        EXPECT_EQ(want, queueIds(list));
+        EXPECT_EQ(c.answer == 1 ? 0 : ids[1], song(1)._id);
+        // Put the song back for the next case.
+        if (c.how == 2) {
+            rmdir((host + "/inside").c_str());
+            rmdir(host.c_str());
+        }
+        test::writeFile(host, "placeholder audio bytes");
+        if (c.answer == 1) {
+            SongSpec spec;
+            spec.title = "Song 1";
+            ids[1] = w.addSong(songPath(1), spec);
+        }
+    }
 }
 
 TEST_F(Queue, PlayModeAndGaplessPersistInTheStore) {
