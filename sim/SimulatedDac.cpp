@@ -4,8 +4,11 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
 #include "sim/VirtualBoard.h"
 
@@ -78,6 +81,32 @@ void SimulatedDac::refresh() {
     int right = mVolume / 1000;
     mTarget[0].store(silent ? 0.f : gainOfStep(left));
     mTarget[1].store(silent ? 0.f : gainOfStep(right));
+    followCodecMode();
+}
+
+void SimulatedDac::followCodecMode() {
+    // In mode 2 the codec's own USB bridge comes up as the DSD playback device a short
+    // while after the write, and goes with any other mode. It hangs off no port the
+    // kernel listener watches, so no event comes with it; a DAC on the OTG port (the
+    // same node) is left alone.
+    int mode = mCodecMode;
+    readNumber(board::kCodecMode, &mode);
+    uint32_t now = Time::getMillisecond();
+    if (mode == 2 && mCodecMode != 2) mModeSince = now;
+    mCodecMode = mode;
+    bool present = VirtualBoard::exists(board::kUsbAudioDevice);
+    if (mode == 2 && !present && !mBridgeUp && now - mModeSince >= kBridgeUpMs) {
+        if (VirtualBoard::writeNode(board::kUsbAudioDevice, "") == 0) {
+            mBridgeUp = true;
+            LOG_INFO("simulated DAC: DSD playback device up");
+        }
+    } else if (mode != 2 && mBridgeUp) {
+        mBridgeUp = false;
+        if (present && sysUnlink(board::kUsbAudioDevice) != 0 && errno != ENOENT)
+            LOG_ERROR("can't remove %s: %s", board::kUsbAudioDevice, strerror(errno));
+        else
+            LOG_INFO("simulated DAC: DSD playback device gone");
+    }
 }
 
 void SimulatedDac::process(void* samples, int frames, int channels, int bitsPerSample,

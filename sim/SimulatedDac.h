@@ -4,6 +4,8 @@
 // thread re-reads the nodes every 50 ms, the decoder thread only reads the result.
 #pragma once
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include "platform/audio/AudioSink.h"
@@ -20,7 +22,8 @@ public:
     // poll thread. Answers 0, or -1 when the thread could not start.
     int start();
     // The poll thread (any one thread before start). Reads the nodes now; a missing or
-    // unreadable node keeps its last value.
+    // unreadable node keeps its last value. Codec mode 2 brings up the DSD playback
+    // device kBridgeUpMs later; another mode takes it away.
     void refresh();
     // Decoder thread. Scales the samples by the channel gains, ramping over 10 ms after
     // a change; at 0 dB the samples pass untouched.
@@ -29,11 +32,14 @@ public:
 
     // Linear gain of one 0.5 dB step value: 255 is 1, 0 is silence.
     static float gainOfStep(int step);
+    // How long after codec mode 2 the DSD playback device appears.
+    static const uint32_t kBridgeUpMs = 200;
     // The gains now wanted (0 while muted): channel 0 is L (the volume's units), 1 is R.
     float targetGain(int channel) const;
 
 private:
     static void* pollRoutine(void* self);
+    void followCodecMode();
 
     std::atomic<float> mTarget[2] = {{1.f}, {1.f}};
     // Decoder thread only: the gains reached, the target the ramp heads for and the
@@ -47,6 +53,9 @@ private:
     int mLineMute = 0;
     int mHeadset = 0;
     int mPower = 1;
+    int mCodecMode = 1;
+    uint32_t mModeSince = 0;
+    bool mBridgeUp = false;  // the DSD device node is ours
     Thread mThread;
     bool mStarted = false;
     std::atomic<bool> mStop{false};

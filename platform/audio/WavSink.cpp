@@ -3,9 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include "platform/LogSink.h"
 #include "platform/kestin/KestinSystem.h"
@@ -28,6 +30,21 @@ kestin::Mutex& recordMutex() {
 std::map<std::string, WavRecord>& records() {
     static std::map<std::string, WavRecord> r;
     return r;
+}
+// The sinks with an open file, under recordMutex: the process may end without closing
+// them, and their files must still be readable.
+std::set<WavSink*>& openSinks() {
+    static std::set<WavSink*> s;
+    return s;
+}
+
+// How often a writing sink brings its header up to date.
+const int64_t kHeaderEveryMs = 1000;
+
+int64_t monotonicMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void put16(unsigned char* p, unsigned v) {
@@ -67,6 +84,9 @@ std::string WavSink::partPath(const std::string& path, int part) {
 }
 
 bool WavSink::writeHeader() {
+    // In place, without moving the stream: another thread may bring the header up to
+    // date while this one writes samples.
+    fflush(mFile);
     unsigned char h[kHeaderBytes];
     memset(h, 0, sizeof h);
     int64_t data = mDataBytes;
@@ -92,9 +112,13 @@ bool WavSink::writeHeader() {
     memcpy(h + 44, kPcm, 16);
     memcpy(h + 60, "data", 4);
     put32(h + 64, uint32_t(data));
-    if (fseek(mFile, 0, SEEK_SET) != 0) return false;
-    if (fwrite(h, 1, sizeof h, mFile) != sizeof h) return false;
-    return fseek(mFile, 0, SEEK_END) == 0;
+    mHeaderAt = monotonicMs();
+    return pwrite(fileno(mFile), h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
+void WavSink::finishOpenSinks() {
+    kestin::Mutex::Autolock guard(recordMutex());
+    for (WavSink* sink : openSinks()) sink->writeHeader();
 }
 
 int WavSink::open(const AudioFormat& format) {
@@ -128,7 +152,7 @@ int WavSink::open(const AudioFormat& format) {
         return -1;
     }
     mDataBytes = append ? rec.dataBytes : 0;
-    if (!writeHeader()) {
+    if (!writeHeader() || fseek(mFile, 0, SEEK_END) != 0) {
         PLOG_ERROR("can't write wav sink file %s", mFilePath.c_str());
         fclose(mFile);
         mFile = nullptr;
@@ -138,15 +162,17 @@ int WavSink::open(const AudioFormat& format) {
     mWritten = 0;
     mFailed = false;
     if (mSpeed > 0) mClock.start(format.sampleRate, mSpeed);
+    openSinks().insert(this);
     return 0;
 }
 
 void WavSink::close() {
     if (mFile == nullptr) return;
+    kestin::Mutex::Autolock guard(recordMutex());
+    openSinks().erase(this);
     writeHeader();
     fclose(mFile);
     mFile = nullptr;
-    kestin::Mutex::Autolock guard(recordMutex());
     WavRecord& rec = records()[mPath];
     rec.dataBytes = mDataBytes;
 }
@@ -191,6 +217,11 @@ int WavSink::write(const void* data, int frames) {
     }
     mDataBytes += bytes;
     mWritten += frames;
+    if (monotonicMs() - mHeaderAt >= kHeaderEveryMs) {
+        // A player killed now still leaves a file whose sizes count nearly everything.
+        kestin::Mutex::Autolock guard(recordMutex());
+        writeHeader();
+    }
     return frames;
 }
 

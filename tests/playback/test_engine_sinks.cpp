@@ -259,3 +259,30 @@ TEST(WavSinkFile, AFailedWriteEndsTheSongInsteadOfStalling) {
     EXPECT_LE(w.samples.size() * 2 + 68, size_t(40000));
     EXPECT_TRUE(std::equal(w.samples.begin(), w.samples.end(), ref.begin()));
 }
+
+// A player that ends without closing its sink (a quit, a kill) still leaves a file whose
+// sizes count its samples: kept current while writing, and finished on the way out.
+TEST(WavSinkFile, AnOpenFileCountsItsSamplesWithoutAClose) {
+    std::string out = sinkFile("open");
+    tavro::WavSink sink(out.c_str(), false, 0);
+    tavro::AudioFormat format;
+    format.sampleRate = 8000;
+    format.channels = 2;
+    format.bitsPerSample = 16;
+    ASSERT_EQ(0, sink.open(format));
+    std::vector<int16_t> samples(2 * 4000, 1234);
+    ASSERT_EQ(4000, sink.write(samples.data(), 4000));
+    tavro::WavSink::finishOpenSinks();
+    WavData w = readWav(out);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(4000, w.frames());
+    // About a second later the next write brings the sizes up to date by itself.
+    tavro::sleep(1100);
+    ASSERT_EQ(4000, sink.write(samples.data(), 4000));
+    w = readWav(out);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(8000, w.frames());
+    EXPECT_EQ(1234, w.samples.back());
+    sink.close();
+    EXPECT_EQ(8000, readWav(out).frames());
+}

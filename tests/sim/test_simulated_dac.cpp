@@ -1,6 +1,7 @@
 // The simulated DAC against the values the player writes to the codec's nodes.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ protected:
 
     test::TempRoot root;
 };
+
+bool exists(const std::string& host) {
+    return access(host.c_str(), F_OK) == 0;
+}
 
 float dB(float gain) {
     return 20.f * log10f(gain);
@@ -214,4 +219,31 @@ TEST_F(Dac, WavDacRecordsWhatIsHeardAndWavTheDigitalStream) {
     ASSERT_EQ(heard.size(), size_t(frames) * 2);
     EXPECT_EQ(heard[2 * (frames - 1)], 0);
     EXPECT_EQ(heard[2 * (frames - 1) + 1], 0);
+}
+
+TEST_F(Dac, CodecModeTwoBringsUpTheDsdDeviceAndAnotherModeTakesItAway) {
+    SimulatedDac dac;
+    const std::string device = root.at(board::kUsbAudioDevice);
+    ASSERT_TRUE(test::makeDirs(device.substr(0, device.rfind('/'))));
+    set(board::kCodecMode, "1");
+    dac.refresh();
+    set(board::kCodecMode, "2");
+    dac.refresh();
+    EXPECT_FALSE(exists(device));  // not at once
+    tavro::sleep(SimulatedDac::kBridgeUpMs + 50);
+    dac.refresh();
+    EXPECT_TRUE(exists(device));
+    set(board::kCodecMode, "1");
+    dac.refresh();
+    EXPECT_FALSE(exists(device));
+
+    // A DAC on the OTG port is the same node: it stays whatever the mode.
+    ASSERT_TRUE(test::writeFile(device, ""));
+    set(board::kCodecMode, "2");
+    dac.refresh();
+    tavro::sleep(SimulatedDac::kBridgeUpMs + 50);
+    dac.refresh();
+    set(board::kCodecMode, "1");
+    dac.refresh();
+    EXPECT_TRUE(exists(device));
 }
