@@ -118,7 +118,8 @@ int Player::main() {
     int result = messageAndRenderLoop(nullptr);
     // Only the host ends the loop (the simulator's window closed, tavroctl quit): keep the
     // queue and the place for the next start, as a power-off would.
-    if (gPlayinglist != nullptr) gPlayinglist->savePlayintList();
+    // A forced exit may be saving already (the loop ended just after its grace).
+    if (gPlayinglist != nullptr) gPlayinglist->saveForExit(3000);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/DevicePath.h"
 #include "platform/Display.h"
+#include "platform/audio/WavSink.h"
 #include "platform/display/DisplayBackends.h"
 #include "runtime/Log.h"
 #include "screens/Player.h"
@@ -27,6 +28,7 @@ void usage() {
 // power-off sequence saved them); end without running destructors under the threads.
 void powerOffExit(int how) {
     LOG_INFO("board exit %d", how);
+    WavSink::finishOpenSinks();
     fflush(nullptr);
     _exit(0);
 }
@@ -67,7 +69,9 @@ int playerMain(int argc, char** argv, BoardStarter startBoard) {
         }
     }
     int result = gPlayer.main();
-    // The runtime's threads never end: static destructors must not run under them.
+    // The runtime's threads never end: static destructors must not run under them, so
+    // a recording sink is finished here.
+    WavSink::finishOpenSinks();
     fflush(nullptr);
     _exit(result);
 }

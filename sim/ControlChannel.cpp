@@ -15,6 +15,7 @@
 #include "app/Party.h"
 #include "app/ViewManager.h"
 #include "platform/DevicePath.h"
+#include "playback/Playinglist.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 #include "runtime/Mutex.h"
@@ -187,6 +188,23 @@ void ControlHooks::quit() {
     int loops = gApplication != nullptr ? gApplication->loopDepth() : 0;
     for (int i = 0; i < (loops > 1 ? loops : 1); ++i)
         gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+}
+
+void ControlHooks::saveForForcedExit() {
+    if (gPlayinglist != nullptr) gPlayinglist->saveForExit(0);
+}
+
+void saveForForcedExit() {
+    ControlHooks* hooks;
+    {
+        MutexGuard guard(gRequestMutex);
+        hooks = gHooks;
+    }
+    if (hooks != nullptr) {
+        hooks->saveForForcedExit();
+    } else if (gPlayinglist != nullptr) {
+        gPlayinglist->saveForExit(0);
+    }
 }
 
 void setControlHooks(ControlHooks* hooks) {

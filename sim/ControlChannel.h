@@ -31,6 +31,10 @@ public:
     // Ends the application; the process should exit with status 0 soon after. The
     // default posts one VM_QUIT for each running loop (an open question's and the main).
     virtual void quit();
+    // The quit's grace passed with the application thread still busy (a long wait in a
+    // start, say): keep what a clean end keeps. Runs on the watchdog's own thread and
+    // must not wait for the application thread. The default saves the playing list.
+    virtual void saveForForcedExit();
 };
 
 // Application thread, before or after startControlChannel. Null removes the hooks.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/PngWriter.h"
+#include "platform/audio/WavSink.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
@@ -155,10 +156,31 @@ int help(std::string* answer) {
 std::atomic<bool> gQuitting{false};
 std::atomic<int> gQuitGraceMs{5000};
 
+// The forced exit's save may need a lock the busy thread holds: it gets this long.
+const uint32_t kForcedSaveMs = 3000;
+std::atomic<bool> gForcedSaveDone{false};
+
+void* forcedSave(void*) {
+    saveForForcedExit();
+    gForcedSaveDone.store(true);
+    return nullptr;
+}
+
 void* quitWatchdog(void*) {
     int grace = gQuitGraceMs.load();
     sleep(uint32_t(grace));
     LOG_ERROR("quit: the player did not end within %d ms; exiting", grace);
+    pthread_t thread;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    if (pthread_create(&thread, &attr, forcedSave, nullptr) == 0) {
+        uint32_t start = Time::getMillisecond();
+        while (!gForcedSaveDone.load() && Time::getMillisecond() - start < kForcedSaveMs) sleep(10);
+        if (!gForcedSaveDone.load()) LOG_ERROR("quit: saving did not finish; exiting without it");
+    }
+    pthread_attr_destroy(&attr);
+    WavSink::finishOpenSinks();
     fflush(nullptr);
     _exit(0);
 }

@@ -31,6 +31,8 @@ struct AppRequest {
 // this thread instead. Answers 0, or -1 when a serving application did not take it
 // within timeoutMs.
 int askApplication(AppRequest* request, int timeoutMs);
+// Any thread: the hooks' saveForForcedExit (the default's when none are set).
+void saveForForcedExit();
 
 // Bytes waiting in the input FIFOs, not yet read by the player's readers.
 int pendingInputBytes();

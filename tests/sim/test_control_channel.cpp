@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,44 @@ TEST(ChannelQuit, AHungApplicationIsEndedAfterTheGrace) {
             _exit(4);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// An application whose thread never comes back; its save marks itself in a file, or
+// never comes back either.
+class BusyApplication : public FakeApplication {
+public:
+    void saveForForcedExit() override {
+        if (hangs) tavro::sleep(100000);
+        FILE* f = fopen(marker.c_str(), "w");
+        if (f != nullptr) fclose(f);
+    }
+    std::string marker;
+    bool hangs = false;
+};
+
+TEST(ChannelQuit, TheForcedExitSavesWithoutTheBusyThreadAndEndsEvenIfTheSaveHangs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs ? "the save hangs" : "the save ends");
+        // The child process runs the test again from its start: a fixed name.
+        std::string marker = std::string(TAVRO_BINARY_DIR) + "/tests/forced-exit-saved";
+        unlink(marker.c_str());
+        EXPECT_EXIT(
+            {
+                static BusyApplication busy;
+                busy.marker = marker;
+                busy.hangs = hangs;
+                setControlHooks(&busy);
+                setQuitGrace(100);
+                std::string answer;
+                runControlCommand("quit", &answer);
+                tavro::sleep(20000);
+                _exit(4);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(hangs ? -1 : 0, access(marker.c_str(), F_OK));
+        unlink(marker.c_str());
+    }
 }
 
 std::string gEarlyViews;
