@@ -36,6 +36,68 @@ void performQuit();
 namespace {
 
 const int kMaxConnections = 8;
+// With every connection taken, one that has sat without a command this long is dropped
+// for a new client: one stuck script never locks the others out.
+const uint32_t kIdleDropMs = 3000;
+
+// The open connections, under gConnectionMutex. A connection's thread blocks in its
+// read; the listener drops an idle one by shutting its socket down, which ends that read.
+struct Connection {
+    int fd = -1;
+    uint32_t lastActive = 0;
+    bool busy = false;  // running a command (wait-idle may take seconds)
+};
+Mutex gConnectionMutex;
+Connection gConnections[kMaxConnections];
+
+// Listener thread: a free slot for fd, dropping the longest idle connection when every
+// slot is taken. Answers the slot, or -1 when all are taken and none is idle enough.
+int takeSlot(int fd) {
+    MutexGuard guard(gConnectionMutex);
+    uint32_t now = Time::getMillisecond();
+    int idlest = -1;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        Connection& c = gConnections[i];
+        if (c.fd < 0) {
+            c.fd = fd;
+            c.lastActive = now;
+            c.busy = false;
+            return i;
+        }
+        if (!c.busy && now - c.lastActive >= kIdleDropMs &&
+            (idlest < 0 || c.lastActive < gConnections[idlest].lastActive))
+            idlest = i;
+    }
+    if (idlest < 0) return -1;
+    LOG_WARN("control channel: too many clients, dropped one idle for %u ms",
+             unsigned(now - gConnections[idlest].lastActive));
+    // Its thread sees the end of its stream and closes the socket itself; the slot is
+    // handed over at once.
+    shutdown(gConnections[idlest].fd, SHUT_RDWR);
+    gConnections[idlest] = Connection();
+    gConnections[idlest].fd = fd;
+    gConnections[idlest].lastActive = now;
+    return idlest;
+}
+
+// Connection thread: marks its slot (still its own when it holds fd).
+void markSlot(int slot, int fd, bool busy) {
+    MutexGuard guard(gConnectionMutex);
+    Connection& c = gConnections[slot];
+    if (c.fd != fd) return;
+    c.busy = busy;
+    c.lastActive = Time::getMillisecond();
+}
+
+void freeSlot(int slot, int fd) {
+    MutexGuard guard(gConnectionMutex);
+    if (gConnections[slot].fd == fd) gConnections[slot] = Connection();
+}
+
+struct ConnectionStart {
+    int fd;
+    int slot;
+};
 
 // Requests wait here until the application thread services the channel.
 struct Pending {
@@ -48,7 +110,6 @@ pthread_cond_t gRequestDone = PTHREAD_COND_INITIALIZER;
 Pending* gPending = nullptr;
 ControlHooks* gHooks = nullptr;
 std::atomic<bool> gServiced{false};
-std::atomic<int> gConnections{0};
 int gListenFd = -1;
 std::atomic<int> gListenGeneration{0};
 char gSocketPath[PATH_MAX];
@@ -97,7 +158,9 @@ void kernelListenerSink(const char* message, int length, void*) {
 }
 
 void* connectionRoutine(void* arg) {
-    int fd = int(reinterpret_cast<intptr_t>(arg));
+    ConnectionStart start = *static_cast<ConnectionStart*>(arg);
+    delete static_cast<ConnectionStart*>(arg);
+    int fd = start.fd;
     static thread_local char carry[kControlLineMax + 1];
     static thread_local char line[kControlLineMax + 1];
     int carryLen = 0;
@@ -111,16 +174,19 @@ void* connectionRoutine(void* arg) {
         } else if (n == 0) {
             continue;
         } else {
+            markSlot(start.slot, fd, true);
             executeControlCommand(line, &answer, &quitAfter);
         }
         if (writeAll(fd, answer.data(), answer.size()) != 0) break;
+        markSlot(start.slot, fd, false);
         if (quitAfter) {
             performQuit();
             break;
         }
     }
+    // Freed before the close, so the listener never shuts down a reused descriptor.
+    freeSlot(start.slot, fd);
     close(fd);
-    --gConnections;
     return nullptr;
 }
 
@@ -157,20 +223,22 @@ void* listenRoutine(void* arg) {
             close(fd);
             continue;
         }
-        if (gConnections.load() >= kMaxConnections) {
+        int slot = takeSlot(fd);
+        if (slot < 0) {
             static const char busy[] = "error too many clients\n";
             writeAll(fd, busy, sizeof busy - 1);
             close(fd);
             continue;
         }
-        ++gConnections;
         pthread_t thread;
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        if (pthread_create(&thread, &attr, connectionRoutine,
-                           reinterpret_cast<void*>(intptr_t(fd))) != 0) {
-            --gConnections;
+        // The thread owns its start record.
+        ConnectionStart* start = new ConnectionStart{fd, slot};
+        if (pthread_create(&thread, &attr, connectionRoutine, start) != 0) {
+            delete start;
+            freeSlot(slot, fd);
             close(fd);
         }
         pthread_attr_destroy(&attr);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -129,6 +130,42 @@ std::vector<input_event> readRecords(const std::string& fifo) {
 }
 
 }  // namespace
+
+// One command on a fresh connection: its status line, or "<closed>".
+std::string askOnce(int client, const char* line) {
+    std::string out = std::string(line) + "\n";
+    if (writeAll(client, out.data(), out.size()) != 0) return "<closed>";
+    char carry[kControlLineMax + 1];
+    int carryLen = 0;
+    char text[kControlLineMax + 1];
+    for (;;) {
+        if (readSocketLine(client, carry, &carryLen, text, sizeof text) < 0) return "<closed>";
+        if (isStatusLine(text)) return text;
+    }
+}
+
+TEST_F(Channel, IdleClientsGiveWayToANewOneOnceTheyHaveSatAFewSeconds) {
+    // The fixture's connection and seven more, all silent: the limit is reached.
+    std::vector<int> idle = {fd};
+    for (int i = 0; i < 7; ++i) idle.push_back(connectControlChannel(root.path().c_str()));
+    EXPECT_EQ(ask("help").substr(0, 2), "  ") << "the first still works";
+    int early = connectControlChannel(root.path().c_str());
+    EXPECT_EQ(askOnce(early, "help"), "error too many clients");
+    close(early);
+    // Some seconds later the longest silent one gives way.
+    tavro::sleep(3200);
+    int late = connectControlChannel(root.path().c_str());
+    EXPECT_EQ(askOnce(late, "help"), "ok");
+    int dropped = 0;
+    for (int client : idle) {
+        struct pollfd p = {client, POLLIN, 0};
+        char byte;
+        if (poll(&p, 1, 500) == 1 && read(client, &byte, 1) == 0) ++dropped;
+    }
+    EXPECT_EQ(dropped, 1);
+    close(late);
+    for (size_t i = 1; i < idle.size(); ++i) close(idle[i]);
+}
 
 TEST_F(Channel, RefusesBadCommandsAndKeepsServing) {
     struct Case {
