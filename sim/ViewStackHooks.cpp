@@ -10,6 +10,7 @@
 
 #include "app/Party.h"
 #include "app/ViewManager.h"
+#include "graphics/GraphicSystem.h"
 #include "widgets/View.h"
 
 namespace tavro {
@@ -88,7 +89,8 @@ int ViewStackHooks::listViews(ViewRecord* out, int capacity) {
 }
 
 bool ViewStackHooks::isSettled() {
-    if (gViewManager.mViewZAxis.isDirty()) return false;
+    // A blanked panel draws nothing, so what waits to be drawn waits for the unblank.
+    if (gViewManager.mViewZAxis.isDirty() && !gGraphicSystem.getScreenBlank()) return false;
     return gApplication == nullptr || gApplication->getTransition() == 0;
 }
 

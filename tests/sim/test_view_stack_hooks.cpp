@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ViewManager.h"
+#include "graphics/GraphicSystem.h"
 #include "sim/ViewStackHooks.h"
 #include "widgets/View.h"
 
@@ -32,4 +33,16 @@ TEST(ViewStackHooks, ListsTheStackBottomToTopWithReadableNames) {
     // Room for one: the bottom view only.
     EXPECT_EQ(gViewStackHooks.listViews(records, 1), 1);
     gViewManager.mViewZAxis.setActive(nullptr);
+}
+
+TEST(ViewStackHooks, ABlankedPanelWithNothingWaitingIsSettled) {
+    View screen(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
+    gViewManager.mViewZAxis.invalidate(&screen, nullptr);
+    ASSERT_TRUE(gViewManager.mViewZAxis.isDirty());
+    EXPECT_FALSE(gViewStackHooks.isSettled()) << "a shown panel still has to draw";
+    gGraphicSystem.setScreenBlank(1);
+    EXPECT_TRUE(gViewStackHooks.isSettled()) << "nothing is drawn while blanked";
+    gGraphicSystem.setScreenBlank(0);
+    EXPECT_FALSE(gViewStackHooks.isSettled());
+    gViewManager.mViewZAxis.clearDirty();
 }
