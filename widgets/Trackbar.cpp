@@ -67,7 +67,10 @@ int Trackbar::valueAt(int x, int y) const {
 }
 
 bool Trackbar::nearThumb(int x) const {
-    return abs(x - thumbPosition().x) <= kGrabDistance;
+    // From the thumb's middle, so a touch anywhere on a wide thumb takes it.
+    int middle = thumbPosition().x;
+    if ((mStyle & STYLE_VERTICAL) == 0) middle += mImages.thumb.width / 2;
+    return abs(x - middle) <= kGrabDistance;
 }
 
 void Trackbar::notifyParent(int code, int value) {

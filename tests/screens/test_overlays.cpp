@@ -614,6 +614,7 @@ TEST_F(Overlays, LockSlideUnlocksOnlyFromTheLeftAndNearTheEnd) {
         int value;            // after the release (left as it is only when unlocking)
     } cases[] = {
         {{20, 388}, 100},    // grabbed at the left, all the way: unlocks
+        {{85, 388}, 100},    // grabbed at the knob's right edge: unlocks too
         {{20, 250}, 0},      // not far enough
         {{200, 0, 388}, 0},  // pressed right of the knob: every move snaps it back
     };
