@@ -9,10 +9,14 @@
 
 #include <mutex>
 
+#include "runtime/Log.h"
+
 namespace tavro {
 
 const char* const kStorageMounts[kStorageCount] = {"/mnt/firstsd", "/mnt/external_sd",
                                                    "/mnt/usb_storage"};
+const char* const kStorageLockMarks[kStorageCount] = {
+    "/run/locked/firstsd", "/run/locked/external_sd", "/run/locked/usb_storage"};
 
 namespace {
 
@@ -85,14 +89,43 @@ int normalise(const char* path, char* out, size_t size) {
     return 0;
 }
 
-// Maps into a buffer on the caller's stack.
+// Maps into a buffer on the caller's stack; a writer's path on a write-protected card is
+// refused.
 struct Mapped {
     char path[PATH_MAX];
     bool ok;
-    explicit Mapped(const char* devicePath) {
+    explicit Mapped(const char* devicePath, const char* writer = nullptr) {
         ok = mapDevicePath(devicePath, path, sizeof path) == 0;
+        if (ok && writer != nullptr && lockedCard(path) >= 0) {
+            LOG_ERROR("%s %s: the card is write-protected", writer, devicePath);
+            errno = EROFS;
+            ok = false;
+        }
+    }
+    // The card whose mount point holds the mapped path when that card is locked, else -1.
+    static int lockedCard(const char* mapped) {
+        const char* root = deviceRoot();
+        size_t rootLen = strlen(root);
+        if (rootLen == 0 || strncmp(mapped, root, rootLen) != 0) return -1;
+        const char* device = mapped + rootLen;
+        for (int i = 0; i < kStorageCount; ++i) {
+            size_t n = strlen(kStorageMounts[i]);
+            if (strncmp(device, kStorageMounts[i], n) != 0 || (device[n] != '/' && device[n] != 0))
+                continue;
+            char mark[PATH_MAX];
+            struct stat st;
+            if (snprintf(mark, sizeof mark, "%s%s", root, kStorageLockMarks[i]) <
+                    int(sizeof mark) &&
+                stat(mark, &st) == 0)
+                return i;
+        }
+        return -1;
     }
 };
+
+bool writesTo(int flags) {
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
+}
 
 }  // namespace
 
@@ -133,13 +166,19 @@ int mapDevicePath(const char* devicePath, char* out, size_t size) {
     return 0;
 }
 
+bool sysWriteRefused(const char* devicePath, const char* caller) {
+    Mapped m(devicePath, caller);
+    return !m.ok && errno == EROFS;
+}
+
 int sysOpen(const char* path, int flags, mode_t mode) {
-    Mapped m(path);
+    Mapped m(path, writesTo(flags) ? "open" : nullptr);
     return m.ok ? open(m.path, flags, mode) : -1;
 }
 
 FILE* sysFopen(const char* path, const char* mode) {
-    Mapped m(path);
+    bool write = mode != nullptr && strpbrk(mode, "wa+") != nullptr;
+    Mapped m(path, write ? "fopen" : nullptr);
     return m.ok ? fopen(m.path, mode) : nullptr;
 }
 
@@ -169,23 +208,23 @@ DIR* sysOpendir(const char* path) {
 }
 
 int sysMkdir(const char* path, mode_t mode) {
-    Mapped m(path);
+    Mapped m(path, "mkdir");
     return m.ok ? mkdir(m.path, mode) : -1;
 }
 
 int sysRmdir(const char* path) {
-    Mapped m(path);
+    Mapped m(path, "rmdir");
     return m.ok ? rmdir(m.path) : -1;
 }
 
 int sysUnlink(const char* path) {
-    Mapped m(path);
+    Mapped m(path, "unlink");
     return m.ok ? unlink(m.path) : -1;
 }
 
 int sysRename(const char* from, const char* to) {
-    Mapped a(from);
-    Mapped b(to);
+    Mapped a(from, "rename");
+    Mapped b(to, "rename");
     return a.ok && b.ok ? rename(a.path, b.path) : -1;
 }
 
@@ -195,17 +234,17 @@ int sysStatfs(const char* path, struct statfs* st) {
 }
 
 int sysSymlink(const char* target, const char* linkPath) {
-    Mapped m(linkPath);
+    Mapped m(linkPath, "symlink");
     return m.ok ? symlink(target, m.path) : -1;
 }
 
 int sysTruncate(const char* path, off_t length) {
-    Mapped m(path);
+    Mapped m(path, "truncate");
     return m.ok ? truncate(m.path, length) : -1;
 }
 
 int sysMkfifo(const char* path, mode_t mode) {
-    Mapped m(path);
+    Mapped m(path, "mkfifo");
     return m.ok ? mkfifo(m.path, mode) : -1;
 }
 

@@ -16,6 +16,9 @@ namespace tavro {
 // Mount points of the storage devices, by device number: 0 card 1, 1 card 2, 2 USB storage.
 enum { kStorageCount = 3 };
 extern const char* const kStorageMounts[kStorageCount];
+// A device root marks a card write-protected (its lock switch) with a file here, one per
+// mount point: every write under that mount point is then refused (errno EROFS, logged).
+extern const char* const kStorageLockMarks[kStorageCount];
 
 // Sets the root (a host folder, "" for none). Called by main before any thread starts;
 // tests may change it between cases.
@@ -28,8 +31,13 @@ const char* deviceRoot();
 // the root, or (errno ENAMETOOLONG) when out is too small.
 int mapDevicePath(const char* devicePath, char* out, size_t size);
 
+// Any thread; blocks on stat. True (errno EROFS, logged with the caller's name) when the
+// device path lies on a write-protected card.
+bool sysWriteRefused(const char* devicePath, const char* caller);
+
 // The wrappers: same contracts as the C library calls they are named after; a refused
-// path answers their failure value with errno set.
+// path answers their failure value with errno set. Those that write refuse a path on a
+// write-protected card.
 int sysOpen(const char* path, int flags, mode_t mode = 0);
 FILE* sysFopen(const char* path, const char* mode);
 int sysStat(const char* path, struct stat* st);

@@ -226,6 +226,11 @@ int doRm(const Words& w, Run& run) {
             code = 1;
             continue;
         }
+        if (sysWriteRefused(path.c_str(), "rm")) {
+            run.err += "rm: can't remove '" + path + "': Read-only file system\n";
+            code = 1;
+            continue;
+        }
         // "/", "/." and the like all name the root itself.
         if (host == deviceRoot()) {
             LOG_ERROR("rm: refusing to remove the device root: %s", path.c_str());
@@ -347,6 +352,10 @@ int doCp(const Words& w, Run& run) {
     }
     std::string target;
     if (!toHost(paths.back(), &target, run, "cp")) return exitStatus(1);
+    if (sysWriteRefused(paths.back().c_str(), "cp")) {
+        run.err += "cp: can't create '" + paths.back() + "': Read-only file system\n";
+        return exitStatus(1);
+    }
     bool intoFolder = isDirectory(target);
     if (paths.size() > 2 && !intoFolder) {
         run.err += "cp: '" + paths.back() + "' is not a directory\n";
@@ -382,6 +391,11 @@ int doMkdir(const Words& w, Run& run) {
         }
         std::string host;
         if (!toHost(w[i], &host, run, "mkdir")) {
+            code = 1;
+            continue;
+        }
+        if (sysWriteRefused(w[i].c_str(), "mkdir")) {
+            run.err += "mkdir: can't create directory '" + w[i] + "': Read-only file system\n";
             code = 1;
             continue;
         }

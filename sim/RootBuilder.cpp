@@ -146,6 +146,9 @@ bool placeSlot(const RootOptions& o, int slot) {
             sysUnlink(m);
         }
     }
+    // The card's lock switch.
+    if (o.readOnly[slot]) return VirtualBoard::writeNode(kStorageLockMarks[slot], "") == 0;
+    if (sysUnlink(kStorageLockMarks[slot]) != 0 && errno != ENOENT) return false;
     return true;
 }
 

@@ -17,6 +17,8 @@ struct RootOptions {
     int demoSeconds = 20;
     bool present[board::SLOT_COUNT] = {false, false, false};
     std::string link[board::SLOT_COUNT];  // host folder a slot shows; "" for its own folder
+    // The card's lock switch: the player writes nothing under its mount point.
+    bool readOnly[board::SLOT_COUNT] = {false, false, false};
 };
 
 // Builds or refreshes the root. What the program stored (data/, the attribute values it

@@ -1,4 +1,5 @@
-// tavro-mkroot --out DIR [--demo] [--card1 [PATH]] [--card2 [PATH]] [--usb [PATH]] [--queue]
+// tavro-mkroot --out DIR [--demo] [--card1 [PATH[:ro]]] [--card2 [PATH[:ro]]] [--usb [PATH[:ro]]]
+// [--queue]
 // builds a device root for the player (see sim/RootBuilder.h).
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,14 +19,15 @@
 namespace {
 
 void usage() {
-    fprintf(
-        stderr,
-        "usage: tavro-mkroot --out DIR [--demo] [--card1 [PATH]] [--card2 [PATH]] [--usb [PATH]]\n"
-        "                    [--queue] [--system DIR] [--link-system] [--demo-seconds N]\n"
-        "  --demo          card 1 holds generated demo music (queued when new)\n"
-        "  --cardN, --usb  the card (USB storage) is present; PATH links it to a host folder\n"
-        "  --queue         card 1's songs, scanned, become the saved now-playing queue\n"
-        "  --system DIR    the system image to install (default: the build's)\n");
+    fprintf(stderr,
+            "usage: tavro-mkroot --out DIR [--demo] [--card1 [PATH[:ro]]] [--card2 [PATH[:ro]]]\n"
+            "                    [--usb [PATH[:ro]]]\n"
+            "                    [--queue] [--system DIR] [--link-system] [--demo-seconds N]\n"
+            "  --demo          card 1 holds generated demo music (queued when new)\n"
+            "  --cardN, --usb  the card (USB storage) is present; PATH links it to a host folder,\n"
+            "                  which the player then writes to (PATH:ro: write-protected)\n"
+            "  --queue         card 1's songs, scanned, become the saved now-playing queue\n"
+            "  --system DIR    the system image to install (default: the build's)\n");
 }
 
 }  // namespace
@@ -45,7 +47,15 @@ int main(int argc, char** argv) {
                                                : -1;
         if (slot >= 0) {
             o.present[slot] = true;
-            if (hasValue) o.link[slot] = argv[++i];
+            if (hasValue) {
+                // PATH:ro locks the card, as its write-protect switch would.
+                std::string value = argv[++i];
+                if (value.size() >= 3 && value.compare(value.size() - 3, 3, ":ro") == 0) {
+                    o.readOnly[slot] = true;
+                    value.resize(value.size() - 3);
+                }
+                if (!value.empty()) o.link[slot] = value;
+            }
         } else if (strcmp(a, "--out") == 0 && hasValue) {
             o.out = argv[++i];
         } else if (strcmp(a, "--system") == 0 && hasValue) {

@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/CommandRunner.h"
+#include "platform/DevicePath.h"
 #include "sim/CommandEmulation.h"
 #include "tests/support/TestEnv.h"
 
@@ -158,3 +161,35 @@ TEST_F(BoardCommands, RebootGoesToTheApplicationsExitAndTheRunnerUsesTheBoard) {
 }
 
 }  // namespace
+
+TEST_F(BoardCommands, ALockedCardRefusesEveryWriteAndKeepsItsFiles) {
+    ASSERT_EQ(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd"));
+    ASSERT_TRUE(makeDirs(root.at("/run/locked")));
+    ASSERT_TRUE(writeFile(root.at(kStorageLockMarks[0]), ""));
+    struct Case {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"open for writing", sysOpen("/mnt/firstsd/new.db", O_WRONLY | O_CREAT, 0644) < 0},
+        {"fopen for appending", sysFopen("/mnt/firstsd/Music/a.flac", "a") == nullptr},
+        {"unlink", sysUnlink("/mnt/firstsd/Music/a.flac") != 0},
+        {"rename", sysRename("/mnt/firstsd/Music/a.flac", "/mnt/firstsd/b.flac") != 0},
+        {"mkdir", sysMkdir("/mnt/firstsd/.audio_data", 0755) != 0},
+        {"mkdir through a path that climbs back", sysMkdir("/mnt/x/../firstsd/y", 0755) != 0},
+        {"board mkdir", run("mkdir /mnt/firstsd/.audio_data") != 0},
+        {"board cp", run("busybox cp /mnt/firstsd/Music/a.flac /mnt/firstsd/c.flac") != 0},
+        {"board rm", run("busybox rm -rf /mnt/firstsd/Music") != 0},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(c.refused) << c.name;
+    EXPECT_EQ("flac", readFile(root.at("/cards/sd1/Music/a.flac")));
+    struct stat st;
+    EXPECT_NE(0, stat(root.at("/cards/sd1/.audio_data").c_str(), &st));
+    // Reading is untouched, and so is everything off the card.
+    FILE* f = sysFopen("/mnt/firstsd/Music/a.flac", "rb");
+    EXPECT_NE(nullptr, f);
+    if (f != nullptr) fclose(f);
+    EXPECT_EQ(0, sysMkdir("/data", 0755));
+    // The switch back: writes go through again.
+    ASSERT_EQ(0, unlink(root.at(kStorageLockMarks[0]).c_str()));
+    EXPECT_EQ(0, sysMkdir("/mnt/firstsd/.audio_data", 0755));
+}

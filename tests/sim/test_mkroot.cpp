@@ -2,6 +2,7 @@
 // read back with the library's own tag reader and cue parser.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,20 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
     EXPECT_NE(test::runProgram({mkroot, "--out", r, "--demo", "--card1", usb.path()}), 0)
         << "the demo cannot fill a linked card";
     EXPECT_NE(test::runProgram({mkroot}), 0);
+
+    // PATH:ro links the folder as a write-protected card; without it the lock goes.
+    ASSERT_EQ(test::runProgram({mkroot, "--out", r, "--card2", usb.path() + ":ro"}), 0);
+    EXPECT_TRUE(exists(r + kStorageLockMarks[1]));
+    EXPECT_FALSE(exists(r + kStorageLockMarks[0]));
+    char linked[4096];
+    ssize_t n = readlink((r + "/cards/sd2").c_str(), linked, sizeof linked - 1);
+    ASSERT_GT(n, 0);
+    linked[n] = '\0';
+    char folder[4096];
+    ASSERT_NE(realpath(usb.path().c_str(), folder), nullptr);
+    EXPECT_STREQ(linked, folder);
+    ASSERT_EQ(test::runProgram({mkroot, "--out", r, "--card2", usb.path()}), 0);
+    EXPECT_FALSE(exists(r + kStorageLockMarks[1]));
 }
 
 // The queue of a whole card is restored in id order; the seeded one must be folder order,
