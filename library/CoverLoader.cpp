@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "library/AudioTagReader.h"
@@ -17,6 +19,7 @@
 namespace tavro {
 
 const char* const kAlbumImageDir = "/data/.album_img";
+const char* const kCoverSpaceVolume = "/data";
 
 namespace {
 
@@ -56,12 +59,26 @@ std::vector<std::string> CoverClaim::sBusy;
 
 }  // namespace
 
+bool diskShortOfSpace() {
+    // Rows matter more than covers: a cover (192 KB) is only written with room to spare.
+    static std::atomic<bool> sShort{false};
+    struct statfs fs;
+    if (sysStatfs(kCoverSpaceVolume, &fs) != 0) return false;
+    bool isShort = uint64_t(fs.f_bavail) * uint64_t(fs.f_bsize) < kCoverSpaceReserve;
+    if (isShort && !sShort.exchange(true))
+        LOG_WARN("%s is short of space: covers are not cached", kCoverSpaceVolume);
+    if (!isShort && sShort.exchange(false))
+        LOG_INFO("%s has room again: covers are cached", kCoverSpaceVolume);
+    return isShort;
+}
+
 bool storeCover(const char* cachePath, const PixelHolder& holder) {
     return storeCover(cachePath, holder.pixels, holder.width, holder.height);
 }
 
 bool storeCover(const char* cachePath, const uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0 || pixels == nullptr) return false;
+    if (diskShortOfSpace()) return false;
     if (!sysExists(kAlbumImageDir) && sysMkdir(kAlbumImageDir, 0777) != 0 && errno != EEXIST) {
         LOG_ERROR("mkdir %s failed: %s", kAlbumImageDir, strerror(errno));
         return false;

@@ -22,8 +22,16 @@ const int kCoverSide = 219;
 // Folder of the cover cache.
 extern const char* const kAlbumImageDir;
 
+// Below this much free space on the cover cache's volume no cover is written, so the
+// library's rows still find room.
+const uint64_t kCoverSpaceReserve = 8ull << 20;
+extern const char* const kCoverSpaceVolume;
+// Any thread; blocks on statfs. True (logged once a spell) while the cover cache's volume
+// has less than kCoverSpaceReserve free.
+bool diskShortOfSpace();
 // Any thread; blocks on the file system. Writes a decoded picture to the cache file
-// (the cache folder is made when missing). Answers true when written.
+// (the cache folder is made when missing); nothing while the disk is short of space.
+// Answers true when written.
 bool storeCover(const char* cachePath, const PixelHolder& holder);
 bool storeCover(const char* cachePath, const uint32_t* pixels, int width, int height);
 // Any thread; blocks on decoding and the file system. Decodes picture bytes (an embedded

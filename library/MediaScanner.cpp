@@ -1,6 +1,7 @@
 // The scanner half of the provider: volume scans with one tag-reading worker per core,
 // folder scans on one thread, and their notifications.
 #include <pthread.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -193,9 +194,21 @@ void mediaprovider::flushPending() {
     }
     // A savepoint nests inside a transaction some other caller may have open on the
     // shared connection, and begins one otherwise.
-    exec("SAVEPOINT scanbatch", nullptr, nullptr);
+    bool outermost = sqlite3_get_autocommit(mDb) != 0;
+    if (exec("SAVEPOINT scanbatch", nullptr, nullptr) != SQLITE_OK) {
+        LOG_ERROR("scan batch of %d rows not written: %s", static_cast<int>(batch.size()),
+                  sqlite3_errmsg(mDb));
+        return;
+    }
     insertBatchLocked(batch);
+    if (exec("RELEASE scanbatch", nullptr, nullptr) == SQLITE_OK) return;
+    // A failed release (a full disk) leaves the transaction open, and every later batch
+    // would nest in it uncommitted: undo this batch, so the next one starts clean.
+    LOG_ERROR("scan batch of %d rows not written: %s", static_cast<int>(batch.size()),
+              sqlite3_errmsg(mDb));
+    exec("ROLLBACK TO scanbatch", nullptr, nullptr);
     exec("RELEASE scanbatch", nullptr, nullptr);
+    if (outermost && sqlite3_get_autocommit(mDb) == 0) exec("ROLLBACK", nullptr, nullptr);
 }
 
 void mediaprovider::addInformationRounter() {
@@ -310,7 +323,12 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         mKnown.clear();
     }
     card.closeCopy();
-    card.copyData();
+    // A stopped scan (a card pulled, a power-off) leaves nothing worth backing up, and
+    // its card may be gone.
+    if (mStopFlag)
+        LOG_INFO("scan stopped: no backup of %s", root);
+    else
+        card.copyData();
 }
 
 void mediaprovider::sendFileScannerMsgEnd(const char* folder) {

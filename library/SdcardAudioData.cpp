@@ -59,7 +59,9 @@ void SdcardAudioData::copyData() {
     closeCopy();
     LOG_INFO("isSdcard=%d;existBack=%d,insertItemCount=%d", isSdcard, existBack, insertItemCount);
     if (!isSdcard) return;
-    if (!sysExists("/dev/block/mmcblk0p1")) {
+    // A card pulled (or handed to a computer) leaves a bare mount point: a copy there
+    // would land on the internal storage and keep the card from mounting again.
+    if (!sysIsMounted(mRoot)) {
         LOG_INFO("-------->sdcard eject,meidaprovider copydata stop.");
         return;
     }

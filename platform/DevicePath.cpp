@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "runtime/Log.h"
+#include "platform/LogSink.h"
 
 namespace tavro {
 
@@ -97,7 +97,7 @@ struct Mapped {
     explicit Mapped(const char* devicePath, const char* writer = nullptr) {
         ok = mapDevicePath(devicePath, path, sizeof path) == 0;
         if (ok && writer != nullptr && lockedCard(path) >= 0) {
-            LOG_ERROR("%s %s: the card is write-protected", writer, devicePath);
+            PLOG_ERROR("%s %s: the card is write-protected", writer, devicePath);
             errno = EROFS;
             ok = false;
         }
@@ -190,6 +190,22 @@ int sysStat(const char* path, struct stat* st) {
 bool sysExists(const char* path) {
     struct stat st;
     return path != nullptr && path[0] != '\0' && sysStat(path, &st) == 0;
+}
+
+bool sysIsMounted(const char* mountPoint) {
+    Mapped m(mountPoint);
+    struct stat st;
+    if (!m.ok || stat(m.path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (deviceRoot()[0] != '\0') {
+        struct stat link;
+        return lstat(m.path, &link) == 0 && S_ISLNK(link.st_mode);
+    }
+    char parent[PATH_MAX];
+    struct stat up;
+    if (snprintf(parent, sizeof parent, "%s/..", m.path) >= int(sizeof parent) ||
+        stat(parent, &up) != 0)
+        return false;
+    return up.st_dev != st.st_dev;
 }
 
 int sysLstat(const char* path, struct stat* st) {

@@ -57,4 +57,9 @@ int sysMkfifo(const char* path, mode_t mode);
 // file, folder or device node); false for a null or empty path.
 bool sysExists(const char* path);
 
+// Any thread; blocks on stat. True when a file system is mounted at the device path now:
+// its folder lies on another device than its parent's (under a device root, the board's
+// mount is a link to the card's folder). An unmounted, bare mount point answers false.
+bool sysIsMounted(const char* mountPoint);
+
 }  // namespace tavro

@@ -389,7 +389,10 @@ void Playlist::savePlayintList() {
             lib->updateAddTime(mService->getCurrentPosition(), mBootInfo._id);
         return;
     }
-    lib->exec("BEGIN", nullptr, nullptr);
+    // Without its own transaction the marks would land in whatever another caller left
+    // open, and its COMMIT would not be this save's.
+    bool began = lib->exec("BEGIN", nullptr, nullptr) == 0;
+    if (!began) LOG_ERROR("savePlayintList: can't begin a transaction, marks written one by one");
     if (lib->countMusic() / 2 < count) {
         lib->setInPlay(1, 0);
         IntArray ids;
@@ -413,7 +416,11 @@ void Playlist::savePlayintList() {
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] > 0) lib->setInPlay(int(i) + 1, ids[i]);
     }
-    lib->exec("COMMIT", nullptr, nullptr);
+    if (began && lib->exec("COMMIT", nullptr, nullptr) != 0) {
+        // A full disk: the stored queue stays as it was rather than half written.
+        LOG_ERROR("savePlayintList: queue not saved, commit failed");
+        lib->exec("ROLLBACK", nullptr, nullptr);
+    }
     MediaInfo* current = getPlayingItem();
     if (count > 0 && current != nullptr) {
         settings()->updateSDcard(current->_id, current->md5 ? current->md5 : "",

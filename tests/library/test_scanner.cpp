@@ -1,7 +1,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "LibraryFixtures.h"
+#include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/CoverLoader.h"
@@ -71,7 +76,10 @@ protected:
     Notes notes;
     void SetUp() override {
         test::makeDirs(root.at("/data"));
-        test::makeDirs(root.at("/mnt/firstsd"));
+        // Card 1 mounted as the board mounts it: the mount point links to the card.
+        test::makeDirs(root.at("/cards/sd1"));
+        test::makeDirs(root.at("/mnt"));
+        ASSERT_EQ(0, symlink(root.at("/cards/sd1").c_str(), root.at("/mnt/firstsd").c_str()));
         test::makeDirs(root.at("/mnt/external_sd"));
         test::makeDirs(root.at("/mnt/usb_storage"));
         ASSERT_EQ(SQLITE_OK, db.initialize());
@@ -345,9 +353,6 @@ TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
     db.exec("insert into music (path,md5,times) values ('/mnt/usb_storage/u.mp3','U',1)", nullptr,
             nullptr);
 
-    test::makeDirs(root.at("/dev/block"));
-    test::writeFile(root.at("/dev/block/mmcblk0p1"), "vfat");
-
     ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
     ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
     ASSERT_FALSE(notes.seen.empty());
@@ -524,6 +529,82 @@ TEST(ScanTool, FillsARootsLibraryFromACard) {
     EXPECT_NE(std::string::npos, out.find("rows=2 before=2")) << out;
     EXPECT_GT(test::readFile(root.path() + "/data/tavro.db").size(), 0u);
     EXPECT_NE(0, test::runProgram({tool}));
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// /data on a small tmpfs of its own, so that the disk can be filled; unmounted at the end.
+class SmallData {
+public:
+    explicit SmallData(const std::string& host) : mHost(host) {
+        test::makeDirs(host);
+        mounted = mount("tmpfs", host.c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+    ~SmallData() {
+        if (mounted) umount2(mHost.c_str(), MNT_DETACH);
+    }
+    // Fills the disk to the last block; answers the filler's host path.
+    std::string fill() {
+        std::string filler = mHost + "/filler";
+        FILE* f = fopen(filler.c_str(), "wb");
+        std::string block(4096, 'x');
+        while (f != nullptr && fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        if (f != nullptr) fclose(f);
+        return filler;
+    }
+    bool mounted = false;
+
+private:
+    std::string mHost;
+};
+
+int committedRows(const std::string& hostDb) {
+    sqlite3* other = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(hostDb.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(other, "select count(*) from music", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(other);
+    return n;
+}
+
+TEST_F(Scanner, AFullDiskLosesOnlyTheBatchesItRefusedAndLaterRowsAreCommitted) {
+    db.close();
+    SmallData data(root.at("/data"));
+    if (!data.mounted) GTEST_SKIP() << "no tmpfs mount here";
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    test::makeDirs(root.at("/mnt/firstsd/Songs"));
+    for (int i = 0; i < 300; ++i)
+        test::writeFile(root.at("/mnt/firstsd/Songs/song" + std::to_string(i) + ".mp3"),
+                        "not really audio " + std::to_string(i));
+    ASSERT_TRUE(test::placeFixture("cover.jpg", root.at("/mnt/external_sd/c.jpg")));
+    PixelHolder cover;
+    ASSERT_EQ(1, BitmapFactory::decodeFile(&cover, "/mnt/external_sd/c.jpg", 64, 64));
+    std::string filler = data.fill();
+    // Covers give way first: none is written while the disk is short.
+    EXPECT_TRUE(diskShortOfSpace());
+    EXPECT_FALSE(storeCover("/data/.album_img/one", cover));
+    db.VolumeScannerRunnig("/mnt/firstsd");
+    // Nothing is left open: the refused batches were undone.
+    EXPECT_NE(0, sqlite3_get_autocommit(db.connection()));
+    // With room again, the rescan's rows are committed, seen from another connection.
+    ASSERT_EQ(0, unlink(filler.c_str()));
+    EXPECT_FALSE(diskShortOfSpace());
+    EXPECT_TRUE(storeCover("/data/.album_img/one", cover));
+    db.VolumeScannerRunnig("/mnt/firstsd");
+    EXPECT_NE(0, sqlite3_get_autocommit(db.connection()));
+    EXPECT_EQ(300, committedRows(root.at("/data/tavro.db")));
+    db.close();
 }
 
 }  // namespace
