@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -111,11 +112,22 @@ int mediaprovider::initialize() {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return SQLITE_CANTOPEN;
     }
+    // A library that was there but comes up without its table (an empty file, or a
+    // damaged one set aside by the open) is made anew: the cards' songs must come back.
+    struct stat before;
+    bool existed = stat(host, &before) == 0;
+    if (existed && before.st_size == 0)
+        LOG_ERROR("%s is empty: a new library is made and the cards are scanned", kMusicDb);
     int rc = mDb.open(host);
     if (rc != SQLITE_OK) {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return rc;
     }
+    {
+        SqlStatement table(mDb, "select count(*) from sqlite_master where name='music'");
+        mMadeAnew = existed && table.step() == SQLITE_ROW && table.columnInt(0) == 0;
+    }
+    if (mMadeAnew) LOG_INFO("%s made anew", kMusicDb);
     // The scan inserts while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);

@@ -78,6 +78,9 @@ public:
     // mode and creates the music table, its indexes and the playlist tables. Answers
     // SQLite's result code.
     int initialize();
+    // After initialize: the library file was there but had to be made anew (empty or
+    // damaged); the shell scans the present cards to fill it again.
+    bool madeAnew() const { return mMadeAnew; }
     // Closes the connection (tests and the scan tool; the player never closes it).
     void close();
     bool isOpen() const { return mDb.isOpen(); }
@@ -199,6 +202,7 @@ private:
     static const int kInsertBatch = 64;
     // Songs of one folder a worker takes at once.
     static const int kFolderRun = 16;
+    bool mMadeAnew = false;
 
     int queryRows(const char* sql, MusicArray* out);
     int insertItemLocked(const CursorItem& item);

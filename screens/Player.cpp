@@ -97,6 +97,8 @@ int Player::main() {
 
     gMediaProvider.fileCheck(kCardMount[1]);
     gMediaProvider.fileCheck(kCardMount[2]);
+    // An empty or damaged library was replaced by an empty one: fill it from the cards.
+    if (gMediaProvider.madeAnew()) gMediaProvider.startVolumeScan("null");
 
     int headset = mDeviceManager.getHeadsetState();
     if (headset == 2 || headset == 3) mDeviceManager.setOutputLevel(255);

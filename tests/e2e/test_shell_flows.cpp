@@ -2,6 +2,7 @@
 // volume keys, the lock screen and the drop-down panel.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -72,6 +73,24 @@ TEST_F(Shell, FirstStartAsksForTheLanguage) {
     EXPECT_EQ(player->activeView(), "Playing");
     EXPECT_EQ(noteValue(root, "system_language_id"), "1");
     EXPECT_EQ(noteValue(root, "system_wallper_id"), "2503");
+}
+
+TEST_F(Shell, AnEmptiedLibraryIsFilledFromTheCardsAtStart) {
+    root = makeDemoRoot(host.path() + "/root");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(usedBefore(root));
+    ASSERT_GT(musicRows(root), 0);
+    // The library file comes back empty (a write cut short, a full disk).
+    ASSERT_EQ(0, truncate((root + "/data/tavro.db").c_str(), 0));
+    unlink((root + "/data/tavro.db-wal").c_str());
+    unlink((root + "/data/tavro.db-shm").c_str());
+    log = host.path() + "/player.log";
+    player.reset(new PlayerRun(root, log, "null"));
+    ASSERT_TRUE(player->ready()) << player->log();
+    EXPECT_TRUE(player->logShows("is empty: a new library is made", 5000)) << player->log();
+    EXPECT_TRUE(
+        eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") > 0; }, 30000))
+        << player->log();
 }
 
 TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {

@@ -241,3 +241,35 @@ TEST(ProviderClosed, EverythingIsSkipped) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+TEST(LibraryFile, AnEmptyOrDamagedFileIsMadeAnewAndSaysSo) {
+    struct Case {
+        const char* name;
+        int content;  // -1 no file, 0 empty, 1 damaged, 2 a library
+        bool anew;
+    } cases[] = {{"first start", -1, false},
+                 {"empty file", 0, true},
+                 {"damaged file", 1, true},
+                 {"a library", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempRoot root;
+        test::makeDirs(root.at("/data"));
+        std::string file = root.at("/data/tavro.db");
+        if (c.content == 0) test::writeFile(file, "");
+        if (c.content == 1) test::writeFile(file, std::string(8192, 'z'));
+        if (c.content == 2) {
+            ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
+            gMediaProvider.close();
+        }
+        ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
+        EXPECT_EQ(c.anew, gMediaProvider.madeAnew());
+        gMediaProvider.close();
+    }
+}
+
+}  // namespace
+}  // namespace tavro
