@@ -18,6 +18,8 @@ namespace tavro {
 namespace {
 
 // Level pictures for 0-9 %, 10-19 %, ... 90-99 %, then 100 %.
+const int kBatteryX = 432;  // the battery icon's left edge
+const int kBatteryGap = 4;  // between the percentage and the icon
 const int kBatteryLevels[11] = {IMG_BATTERY_0_9,   IMG_BATTERY_10_19, IMG_BATTERY_20_29,
                                 IMG_BATTERY_30_39, IMG_BATTERY_40_49, IMG_BATTERY_50_59,
                                 IMG_BATTERY_60_69, IMG_BATTERY_70_79, IMG_BATTERY_80_89,
@@ -207,8 +209,15 @@ int Statusbar::onDraw() {
     snprintf(text, sizeof text, "%d", mVolume);
     c.textOut(318, 9, text);
     snprintf(text, sizeof text, "%d%%", mRealCapacity);
-    c.textOut(385, 9, text);
-    c.drawImage(batteryImage(mBatteryStatus, mCapacity), 432, 11, 1);
+    // Right-aligned before the battery icon: "100%" is wider than the room a fixed left
+    // edge leaves.
+    wchar_t wide[16];
+    int n = 0;
+    for (; text[n] != '\0' && n < 15; ++n) wide[n] = wchar_t(text[n]);
+    wide[n] = 0;
+    int x = kBatteryX - kBatteryGap - c.measureText(wide, n).width;
+    c.textOut(x < 385 ? x : 385, 9, text);
+    c.drawImage(batteryImage(mBatteryStatus, mCapacity), kBatteryX, 11, 1);
     if (mBatteryStatus == BATTERY_CHARGING || mBatteryStatus == BATTERY_FULL)
         c.drawImage(IMG_CHARGING_MARK, 447, 15, 1);
     endDraw(bitmap);
