@@ -14,6 +14,7 @@
 #include "screens/MusicInfoView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
+#include "screens/PlaylistOperateView.h"
 #include "screens/PlaylistViewHome.h"
 #include "screens/PowerOffView.h"
 #include "screens/SDInsertView.h"
@@ -89,8 +90,6 @@ void Player::showMyMusiceFrameView() {}
 // The option screens come with the frame screens they are built on.
 void Player::showMusicGroupOption(const MusicArray&) {}
 void Player::dismissMusicGroupOption() {}
-void Player::showPlaylistOperateView(const PlaylistItem&) {}
-void Player::dismissPlaylistOperateView() {}
 void Player::showMusicOptionView(const MediaInfo*, int32_t, int32_t) {}
 void Player::dismissMusicOptionView() {}
 void Player::showSettingsFrameView() {
@@ -109,6 +108,17 @@ void Player::keepMessageBoxOnTop() {
     if (!mMessageViewShow || mMessageView == nullptr) return;
     stack().bringViewToTop(mMessageView);
     focus(mMessageView, false);
+}
+
+void Player::showPlaylistOperateView(const PlaylistItem& item) {
+    PlaylistOperateView* v = bringUp(mPlaylistOperateView, L"mChosenView", nullptr, 0);
+    v->setPlaylist(item);
+    focus(v, false);
+    keepMessageBoxOnTop();
+}
+
+void Player::dismissPlaylistOperateView() {
+    dismiss(mPlaylistOperateView);
 }
 
 void Player::showPlaylistViewHome(const MediaInfo* song) {
