@@ -95,15 +95,8 @@ protected:
         if (!player->screenshot(&p)) return 0;
         return p.pixels[y * p.width + x];
     }
-    bool heard(const std::string& title) {
-        std::string file = songFile(root, title);
-        return eventually([&] { return heardAt(wav, file) >= 0; }, 8000);
-    }
-    bool silentFor(int ms) {
-        size_t before = wavData(wav).size();
-        for (int i = 0; i < ms / 20; ++i) pause20();
-        return wavData(wav).size() == before;
-    }
+    bool heard(const std::string& title) { return hearsSong(root, wav, title); }
+    bool silentFor(int ms) { return e2e::silentFor(wav, ms); }
 
     test::TempDir host;
     std::string root, log, wav;
