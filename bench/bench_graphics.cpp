@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRoot.h"
 #include "graphics/Blit.h"
 #include "graphics/Canvas.h"
 #include "graphics/FontCache.h"
@@ -19,30 +20,13 @@ using namespace tavro;
 
 namespace {
 
-// The build folder is the one above bench/, where system/tavro lives.
 struct Graphics {
     Graphics() {
-        char exe[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        exe[n > 0 ? n : 0] = 0;
-        std::string build(exe);
-        build = build.substr(0, build.rfind('/'));
-        build = build.substr(0, build.rfind('/'));
-        char temp[] = "/tmp/tavro-bench.XXXXXX";
-        root = mkdtemp(temp);
-        mkdir((root + "/system").c_str(), 0755);
-        symlink((build + "/system/tavro").c_str(), (root + "/system/tavro").c_str());
-        setDeviceRoot(root.c_str());
         gGraphicSystem.initialize(nullptr);
         pixels.assign(480 * 800, 0xFF202020u);
         bitmap.set(480, 800, 32, pixels.data());
     }
-    ~Graphics() {
-        unlink((root + "/system/tavro").c_str());
-        rmdir((root + "/system").c_str());
-        rmdir(root.c_str());
-    }
-    std::string root;
+    BenchRoot root;
     std::vector<uint32_t> pixels;
     Bitmap bitmap;
 };

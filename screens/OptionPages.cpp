@@ -115,33 +115,39 @@ void languageSelect(OptionView* view, const OptionPage* page, const OptionEntry*
 
 // --- timers ---
 
-void backlightInit(OptionView* view, const OptionPage*) {
-    select(view, timerRow(kBacklightSeconds, 5, power().getBacklightOffTime()));
+// Each timer page: its choices in seconds and the power manager's getter and setter.
+struct TimerPage {
+    const OptionPage* page;
+    const int* seconds;
+    int count;
+    int (PowerManager::*get)() const;
+    void (PowerManager::*set)(int seconds);
+};
+
+const TimerPage kTimerPages[] = {
+    {&kBacklightPage, kBacklightSeconds, 5, &PowerManager::getBacklightOffTime,
+     &PowerManager::setBacklightOffTime},
+    {&kIdlePowerOffPage, kIdlePowerOffSeconds, 5, &PowerManager::getAutoPowerOffTime,
+     &PowerManager::setAutoPowerOffTime},
+    {&kSleepTimerPage, kSleepTimerSeconds, 4, &PowerManager::getForcePowerOffTime,
+     &PowerManager::setForcePowerOffTime},
+};
+
+const TimerPage* timerPage(const OptionPage* page) {
+    for (const TimerPage& t : kTimerPages)
+        if (t.page == page) return &t;
+    return nullptr;
 }
 
-void backlightSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
-    if (entry->index >= 0 && entry->index < 5)
-        power().setBacklightOffTime(kBacklightSeconds[entry->index]);
-    view->showCurrentValue();
+void timerInit(OptionView* view, const OptionPage* page) {
+    const TimerPage* t = timerPage(page);
+    if (t != nullptr) select(view, timerRow(t->seconds, t->count, (power().*t->get)()));
 }
 
-void idleInit(OptionView* view, const OptionPage*) {
-    select(view, timerRow(kIdlePowerOffSeconds, 5, power().getAutoPowerOffTime()));
-}
-
-void idleSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
-    if (entry->index >= 0 && entry->index < 5)
-        power().setAutoPowerOffTime(kIdlePowerOffSeconds[entry->index]);
-    view->showCurrentValue();
-}
-
-void sleepInit(OptionView* view, const OptionPage*) {
-    select(view, timerRow(kSleepTimerSeconds, 4, power().getForcePowerOffTime()));
-}
-
-void sleepSelect(OptionView* view, const OptionPage*, const OptionEntry* entry) {
-    if (entry->index >= 0 && entry->index < 4)
-        power().setForcePowerOffTime(kSleepTimerSeconds[entry->index]);
+void timerSelect(OptionView* view, const OptionPage* page, const OptionEntry* entry) {
+    const TimerPage* t = timerPage(page);
+    if (t != nullptr && entry->index >= 0 && entry->index < t->count)
+        (power().*t->set)(t->seconds[entry->index]);
     view->showCurrentValue();
 }
 
@@ -330,11 +336,11 @@ const OptionPage kLanguagePage = {
     0, STR_LANGUAGE, rows(kLanguageRows), kLanguageRows, languageInit, languageSelect};
 const OptionPage kTimersPage = {0, STR_TIMERS, rows(kTimerRows), kTimerRows, nullptr, nullptr};
 const OptionPage kBacklightPage = {
-    0, STR_BACKLIGHT_OFF, rows(kBacklightRows), kBacklightRows, backlightInit, backlightSelect};
+    0, STR_BACKLIGHT_OFF, rows(kBacklightRows), kBacklightRows, timerInit, timerSelect};
 const OptionPage kIdlePowerOffPage = {
-    0, STR_AUTO_POWER_OFF, rows(kIdlePowerOffRows), kIdlePowerOffRows, idleInit, idleSelect};
+    0, STR_AUTO_POWER_OFF, rows(kIdlePowerOffRows), kIdlePowerOffRows, timerInit, timerSelect};
 const OptionPage kSleepTimerPage = {
-    0, STR_SLEEP_TIMER, rows(kSleepTimerRows), kSleepTimerRows, sleepInit, sleepSelect};
+    0, STR_SLEEP_TIMER, rows(kSleepTimerRows), kSleepTimerRows, timerInit, timerSelect};
 const OptionPage kRescanPage = {0,       STR_RESCAN_LIBRARY, rows(kRescanRows), kRescanRows,
                                 nullptr, rescanSelect};
 

@@ -1,10 +1,12 @@
 #include "screens/SettingsFrameView.h"
 
 #include "app/ViewManager.h"
+#include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/BalanceView.h"
 #include "screens/EqView.h"
+#include "screens/MusicInfoView.h"
 #include "screens/OptionPages.h"
 #include "screens/OptionView.h"
 #include "screens/Player.h"
@@ -105,10 +107,15 @@ int SettingsFrameView::onFunction(const FrameTile* tile, int) {
         case FN_BALANCE:
             focusChild(bringUpChild(mBalanceView, L"BalanceView", this, &created));
             break;
-        case FN_MUSIC_INFO:
-            // HOOK(music information): the screen of the playing song opens here once it
-            // exists; until then the tile opens nothing.
+        case FN_MUSIC_INFO: {
+            MusicInfoView* info = bringUpChild(mMusicInfoView, L"MusicInfo", this, &created);
+            const MediaInfo* playing =
+                gPlayinglist != nullptr ? gPlayinglist->getPlayingItem() : nullptr;
+            info->setMusicInfo(playing != nullptr ? *playing : MediaInfo());
+            info->refresh();
+            focusChild(info);
             break;
+        }
         case FN_GAPLESS:
             showOptionView(&kGaplessPage);
             break;

@@ -15,6 +15,7 @@ namespace tavro {
 class EqView;
 class BalanceView;
 class OptionView;
+class MusicInfoView;
 struct OptionPage;
 
 class SettingsFrameView : public FrameView {
@@ -61,7 +62,7 @@ public:
     EqView* eqView() const { return mEqView.get(); }
     BalanceView* balanceView() const { return mBalanceView.get(); }
     OptionView* optionView() const { return mOptionView.get(); }
-    View* musicInfoView() const { return mMusicInfoView.get(); }
+    MusicInfoView* musicInfoView() const { return mMusicInfoView.get(); }
 
 private:
     // The home back on top, drawn and active (after a child screen went).
@@ -71,7 +72,7 @@ private:
     std::unique_ptr<EqView> mEqView;
     std::unique_ptr<BalanceView> mBalanceView;
     std::unique_ptr<OptionView> mOptionView;
-    std::unique_ptr<View> mMusicInfoView;
+    std::unique_ptr<MusicInfoView> mMusicInfoView;
 };
 
 }  // namespace tavro

@@ -467,6 +467,18 @@ const std::string& decodedSong(const std::string& hostPath) {
     return cache[hostPath] = pcm;
 }
 
+bool silentFor(const std::string& wavPath, int ms) {
+    size_t before = wavData(wavPath).size();
+    for (int i = 0; i < ms / 20; ++i) pause20();
+    return wavData(wavPath).size() == before;
+}
+
+bool hearsSong(const std::string& root, const std::string& wavPath, const std::string& title,
+               int ms) {
+    std::string file = songFile(root, title);
+    return eventually([&] { return heardAt(wavPath, file) >= 0; }, ms);
+}
+
 int heardAt(const std::string& wavPath, const std::string& songHostPath, size_t window) {
     // Only the header and the tail are read: the file grows by 176 kB a second.
     FILE* f = fopen(wavPath.c_str(), "rb");

@@ -113,6 +113,12 @@ const std::string& decodedSong(const std::string& hostPath);
 // found in it (another song, or nothing written). window: bytes compared.
 int heardAt(const std::string& wavPath, const std::string& songHostPath, size_t window = 16384);
 
+// Whether the sink wrote nothing more for ms (polled every 20 ms).
+bool silentFor(const std::string& wavPath, int ms);
+// Polls up to ms until the sink plays the card 1 song with that title.
+bool hearsSong(const std::string& root, const std::string& wavPath, const std::string& title,
+               int ms = 8000);
+
 void pause20();
 // Polls cond every 20 ms up to ms; answers its last value.
 template <class F>

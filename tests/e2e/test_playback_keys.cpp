@@ -43,11 +43,7 @@ protected:
         eventually([&] { return (at = heardAt(wav, file)) >= 0; }, ms);
         return at;
     }
-    bool silentFor(int ms) {
-        size_t before = wavData(wav).size();
-        for (int i = 0; i < ms / 20; ++i) pause20();
-        return wavData(wav).size() == before;
-    }
+    bool silentFor(int ms) { return e2e::silentFor(wav, ms); }
     bool titleBecomes(const std::string& title) {
         return eventually([&] { return player->shownTitle() == title; }, 8000);
     }

@@ -95,15 +95,8 @@ protected:
         if (!player->screenshot(&p)) return 0;
         return p.pixels[y * p.width + x];
     }
-    bool heard(const std::string& title) {
-        std::string file = songFile(root, title);
-        return eventually([&] { return heardAt(wav, file) >= 0; }, 8000);
-    }
-    bool silentFor(int ms) {
-        size_t before = wavData(wav).size();
-        for (int i = 0; i < ms / 20; ++i) pause20();
-        return wavData(wav).size() == before;
-    }
+    bool heard(const std::string& title) { return hearsSong(root, wav, title); }
+    bool silentFor(int ms) { return e2e::silentFor(wav, ms); }
 
     test::TempDir host;
     std::string root, log, wav;
@@ -395,11 +388,17 @@ TEST_F(SettingsFlow, BackFromEveryDepthReturnsPageByPageToNowPlaying) {
     EXPECT_TRUE(waitOnTop("OptionView")) << "the system page";
     back();
     EXPECT_TRUE(waitOnTop("SettingsFrameView"));
-    // The equaliser and balance close back to the home too.
-    for (int tile : {SettingsFrameView::FN_EQUALISER, SettingsFrameView::FN_BALANCE}) {
-        SCOPED_TRACE(tile);
-        tapTile(tile);
-        EXPECT_TRUE(waitOnTop(tile == SettingsFrameView::FN_EQUALISER ? "EqView" : "BalanceView"));
+    // The equaliser, balance and music information screens close back to the home too.
+    struct Case {
+        int tile;
+        const char* screen;
+    } cases[] = {{SettingsFrameView::FN_EQUALISER, "EqView"},
+                 {SettingsFrameView::FN_BALANCE, "BalanceView"},
+                 {SettingsFrameView::FN_MUSIC_INFO, "MusicInfoView"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        tapTile(c.tile);
+        EXPECT_TRUE(waitOnTop(c.screen)) << player->topScreen();
         back();
         EXPECT_TRUE(waitOnTop("SettingsFrameView"));
     }

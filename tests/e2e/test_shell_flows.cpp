@@ -42,15 +42,8 @@ protected:
     bool waitOnTop(const std::string& className, int ms = 10000) {
         return eventually([&] { return onTopIs(className); }, ms);
     }
-    bool playing(const std::string& title) {
-        std::string file = songFile(root, title);
-        return eventually([&] { return heardAt(wav, file) >= 0; }, 8000);
-    }
-    bool silentFor(int ms) {
-        size_t before = wavData(wav).size();
-        for (int i = 0; i < ms / 20; ++i) pause20();
-        return wavData(wav).size() == before;
-    }
+    bool playing(const std::string& title) { return hearsSong(root, wav, title); }
+    bool silentFor(int ms) { return e2e::silentFor(wav, ms); }
 
     test::TempDir host;
     std::string root, log, wav;

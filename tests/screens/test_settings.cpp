@@ -19,6 +19,7 @@
 #include "screens/BalanceView.h"
 #include "screens/BrightnessView.h"
 #include "screens/EqView.h"
+#include "screens/MusicInfoView.h"
 #include "screens/OptionPages.h"
 #include "screens/OptionView.h"
 #include "screens/SettingsFrameView.h"
@@ -122,9 +123,13 @@ TEST_F(Settings, EveryTileOpensItsScreenOrPageAndBackReturnsHome) {
         EXPECT_EQ(nullptr, home->balanceView());
         EXPECT_EQ(nullptr, option());
     }
-    // The music information tile opens nothing yet; the home stays.
+    // The music information tile: the playing song's information, closed back home.
     tapTile(SettingsFrameView::FN_MUSIC_INFO);
+    ASSERT_NE(nullptr, home->musicInfoView());
+    EXPECT_EQ(static_cast<View*>(home->musicInfoView()), top());
+    tapBack();
     EXPECT_EQ(home, top());
+    EXPECT_EQ(nullptr, home->musicInfoView());
 }
 
 TEST_F(Settings, BackReturnsPageByPageAndClosesAtTheFirstPage) {
