@@ -5,13 +5,17 @@
 #include "graphics/Geometry.h"
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
+#include "runtime/Thread.h"
 #include "screens/DropDownView.h"
 #include "screens/LanguageSelectedView.h"
 #include "screens/LockView.h"
 #include "screens/MediaScannerView.h"
 #include "screens/MediaView.h"
 #include "screens/MessageView.h"
+#include "screens/MusicGroupOption.h"
 #include "screens/MusicInfoView.h"
+#include "screens/MusicOptionView.h"
+#include "screens/MyMusiceFrameView.h"
 #include "screens/Player.h"
 #include "screens/PlayingView.h"
 #include "screens/PlaylistOperateView.h"
@@ -85,13 +89,6 @@ void Player::showPlayingView() {
     stack().setActive(v);
 }
 
-// The library browser, option screens, playlists and settings come with their screens.
-void Player::showMyMusiceFrameView() {}
-// The option screens come with the frame screens they are built on.
-void Player::showMusicGroupOption(const MusicArray&) {}
-void Player::dismissMusicGroupOption() {}
-void Player::showMusicOptionView(const MediaInfo*, int32_t, int32_t) {}
-void Player::dismissMusicOptionView() {}
 void Player::showSettingsFrameView() {
     bool created = false;
     SettingsFrameView* v =
@@ -150,6 +147,46 @@ void Player::showMusicInfoView(const MediaInfo* song) {
 
 void Player::dismissMusicInfoView() {
     dismiss(mMusicInfoView);
+}
+
+void Player::showMyMusiceFrameView() {
+    bool created = false;
+    MyMusiceFrameView* frame =
+        bringUp(mMyMusicFrameView, L"My Music", nullptr, kStyleScreen, &created);
+    View* shown = frame;
+    View* sub = created ? nullptr : frame->subScreen();
+    if (sub != nullptr) {
+        if (mLibraryChanged) {
+            LOG_INFO("refresh showMyMusiceFrameView");
+            mstopPaint = 1;
+            tavro::sleep(20);
+            frame->reloadSubScreen();
+            mLibraryChanged = 0;
+        }
+        stack().bringViewToTop(sub);
+        shown = sub;
+    }
+    focus(shown, true);
+}
+
+void Player::showMusicGroupOption(const MusicArray& songs) {
+    MusicGroupOption* v = bringUp(mMusicGroupOption, L"My MusicOption", nullptr, kStyleModal);
+    v->setSongs(songs);
+    focus(v, false);
+}
+
+void Player::dismissMusicGroupOption() {
+    dismiss(mMusicGroupOption);
+}
+
+void Player::showMusicOptionView(const MediaInfo* song, int32_t type, int32_t playlistId) {
+    MusicOptionView* v = bringUp(mMusicOptionView, L"My MusicOperate", &kWholeScreen, kStyleModal);
+    v->setMusicInfo(song != nullptr ? *song : MediaInfo(), type, playlistId);
+    focus(v, true);
+}
+
+void Player::dismissMusicOptionView() {
+    dismiss(mMusicOptionView);
 }
 
 void Player::showUSBView() {
@@ -282,7 +319,9 @@ void Player::refreshMusicFrame() {
 
 void Player::musicLibraryChanged() {
     mLibraryChanged = 1;
-    // The browser's list on screen reads its rows again once the browser is here.
+    if (mMyMusicFrameView == nullptr || mMyMusicFrameView->subScreen() == nullptr) return;
+    mMyMusicFrameView->reloadSubScreen();
+    mLibraryChanged = 0;
 }
 
 }  // namespace tavro

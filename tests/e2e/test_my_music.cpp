@@ -1,0 +1,212 @@
+// My Music and the option screens as a person meets them on the demo card: a swipe from
+// now playing opens the music home; a long press on a song shows its options, whose
+// information screen shows the stream figures of the song that plays and blanks for any
+// other; deleting the playing song stops it and takes its file and rows; an artist's
+// options play all of that artist's songs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/e2e/PlayerRun.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using namespace tavro::e2e;
+
+namespace {
+
+std::string S(int v) {
+    return std::to_string(v);
+}
+
+// Centres of the tiles and rows on the panel.
+const int kSongsTileX = 127, kSongsTileY = 362;
+const int kArtistsTileX = 92, kArtistsTileY = 547;
+const int kOptionPlayX = 154, kOptionPlayY = 314;
+const int kOptionInfoX = 326, kOptionInfoY = 314;
+const int kOptionDeleteX = 326, kOptionDeleteY = 486;
+const int kGroupPlayX = 154, kGroupPlayY = 400;
+const int kYesX = 130, kAnswerY = 460;
+
+int rowY(int row) {
+    return 72 + row * 110 + 55;
+}
+
+class MyMusic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeDemoRoot(host.path() + "/root");
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(usedBefore(root));
+        db = root + "/data/tavro.db";
+        log = host.path() + "/player.log";
+        wav = host.path() + "/heard.wav";
+    }
+    void start(const std::vector<std::string>& queued) {
+        if (!queued.empty()) {
+            ASSERT_TRUE(queueSongs(root, queued));
+        }
+        std::remove(wav.c_str());
+        player.reset(new PlayerRun(root, log, "wav:" + wav));
+        ASSERT_TRUE(player->ready()) << player->log();
+        ASSERT_TRUE(eventually([&] { return player->activeView() == "Playing"; }, 10000));
+    }
+    bool waitOnTop(const std::string& className, int ms = 10000) {
+        return eventually([&] { return player->topScreen() == className; }, ms);
+    }
+    void tap(int x, int y) {
+        ASSERT_EQ(player->ctl({"tap", S(x), S(y)}), 0);
+        player->idle();
+    }
+    // Held past the list's long-press time; lifted once the options are up.
+    void longPress(int x, int y, const std::string& opens) {
+        ASSERT_EQ(player->ctl({"touch", "down", S(x), S(y)}), 0);
+        EXPECT_TRUE(waitOnTop(opens, 6000)) << player->topScreen();
+        ASSERT_EQ(player->ctl({"touch", "up", S(x), S(y)}), 0);
+        player->idle();
+    }
+    void openMyMusic() {
+        ASSERT_EQ(player->ctl({"swipe", "60", "300", "400", "300", "200"}), 0);
+        ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+        player->idle();
+    }
+    // My Music, artists, the artist of the noise songs, its album: the noise songs in
+    // track order.
+    void openNoiseSuite() {
+        openMyMusic();
+        tap(kArtistsTileX, kArtistsTileY);
+        ASSERT_TRUE(waitOnTop("MediaView"));
+        long long before =
+            queryInt(db,
+                     "select count(distinct artist_key) from music where artist_key < "
+                     "'test signals'");
+        ASSERT_GE(before, 0);
+        ASSERT_LT(before, 7) << "the artist's row is on the first screen";
+        tap(240, rowY(int(before)));
+        tap(240, rowY(0));  // its one album
+    }
+    bool playing(const std::string& title) {
+        std::string file = songFile(root, title);
+        return !file.empty() && eventually([&] { return heardAt(wav, file) >= 0; }, 8000);
+    }
+    bool silentFor(int ms) {
+        size_t before = wavData(wav).size();
+        for (int i = 0; i < ms / 20; ++i) pause20();
+        return wavData(wav).size() == before;
+    }
+    // Lit pixels of the figure rows' values (right of their labels).
+    int litFigurePixels() {
+        PixelHolder shot;
+        if (!player->screenshot(&shot) || shot.width < 480) return -1;
+        int lit = 0;
+        for (int y = 100; y < 260; ++y)
+            for (int x = 180; x < 480; ++x) {
+                uint32_t p = shot.pixels[y * shot.width + x];
+                int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+                if (std::max(r, std::max(g, b)) > 0x50) ++lit;
+            }
+        return lit;
+    }
+
+    test::TempDir host;
+    std::string root, db, log, wav;
+    std::unique_ptr<PlayerRun> player;
+};
+
+}  // namespace
+
+TEST_F(MyMusic, ASwipeOpensItsTilesAndAnotherReturnsToNowPlaying) {
+    start({});
+    openMyMusic();
+    bool named = false;
+    for (const ViewLine& v : player->views()) named = named || v.name == "My Music";
+    EXPECT_TRUE(named);
+    tap(kSongsTileX, kSongsTileY);
+    EXPECT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+    // Back from the top list: the frame again, then a swipe to the left: now playing.
+    tap(36, 36);
+    ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+    ASSERT_EQ(player->ctl({"swipe", "400", "400", "60", "400", "200"}), 0);
+    EXPECT_TRUE(waitOnTop("PlayingView")) << player->topScreen();
+    EXPECT_EQ("Playing", player->activeView());
+}
+
+TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
+    start({"Noise One", "Noise Two"});
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(playing("Noise One"));
+    openNoiseSuite();
+
+    longPress(240, rowY(0), "MusicOptionView");
+    tap(kOptionInfoX, kOptionInfoY);
+    ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
+    EXPECT_TRUE(player->logShows("show playing music info.", 5000));
+    int shown = litFigurePixels();
+    tap(36, 36);  // the title bar closes it
+    ASSERT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+
+    longPress(240, rowY(1), "MusicOptionView");
+    tap(kOptionInfoX, kOptionInfoY);
+    ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
+    int blank = litFigurePixels();
+    EXPECT_EQ(1, player->logCount("show playing music info."));
+    // Four values of a few characters each against four single spaces.
+    EXPECT_GT(shown, blank + 200) << shown << " against " << blank;
+    EXPECT_TRUE(playing("Noise One")) << "looking never stops the music";
+}
+
+TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
+    start({"Noise One", "Noise Two"});
+    std::string file = songFile(root, "Noise One");
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    ASSERT_TRUE(playing("Noise One"));
+    openNoiseSuite();
+
+    longPress(240, rowY(0), "MusicOptionView");
+    tap(kOptionDeleteX, kOptionDeleteY);
+    ASSERT_TRUE(waitOnTop("MessageView")) << player->topScreen();
+    tap(kYesX, kAnswerY);
+    EXPECT_TRUE(eventually([&] { return access(file.c_str(), F_OK) != 0; }, 5000));
+    EXPECT_EQ(0, musicRows(root, "where title='Noise One'"));
+    EXPECT_EQ(1, musicRows(root, "where title='Noise Two'"));
+    EXPECT_TRUE(silentFor(1000)) << "playback stopped";
+    std::string text = player->log();
+    size_t stopped = text.find("stop the song before deleting");
+    size_t deleted = text.find("deleted /mnt/firstsd/Music/Test Signals/Noise Suite/01 Noise One");
+    ASSERT_NE(std::string::npos, stopped);
+    ASSERT_NE(std::string::npos, deleted);
+    EXPECT_LT(stopped, deleted);
+    EXPECT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+
+    // The next start finds the queue without it.
+    ASSERT_EQ(player->ctl({"quit"}), 0);
+    ASSERT_GE(player->waitEnd(20000), 0);
+    EXPECT_EQ(1, musicRows(root, "where inplay>0"));
+}
+
+TEST_F(MyMusic, AnArtistsOptionsPlayEveryOneOfItsSongs) {
+    start({"Noise One"});
+    openMyMusic();
+    tap(kArtistsTileX, kArtistsTileY);
+    ASSERT_TRUE(waitOnTop("MediaView"));
+    std::string artist =
+        queryText(db, "select artist from music group by artist order by artist_key limit 1");
+    ASSERT_FALSE(artist.empty());
+    longPress(240, rowY(0), "MusicGroupOption");
+    tap(kGroupPlayX, kGroupPlayY);
+    std::string first =
+        queryText(db, "select title from music where artist='" + artist + "' order by _id limit 1");
+    EXPECT_TRUE(playing(first)) << first;
+
+    // What was queued is what a restart finds: the artist's songs and nothing else.
+    ASSERT_EQ(player->ctl({"quit"}), 0);
+    ASSERT_GE(player->waitEnd(20000), 0);
+    long long songs = musicRows(root, "where artist='" + artist + "'");
+    EXPECT_GT(songs, 1);
+    EXPECT_EQ(songs, musicRows(root, "where inplay>0"));
+    EXPECT_EQ(songs, musicRows(root, "where inplay>0 and artist='" + artist + "'"));
+}
