@@ -1,8 +1,8 @@
 #include "screens/MyMusiceFrameView.h"
 
+#include "app/ViewManager.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
-#include "app/ViewManager.h"
 #include "screens/FinderView.h"
 #include "screens/MediaView.h"
 #include "screens/Player.h"

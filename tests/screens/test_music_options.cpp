@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/ViewManager.h"
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
 #include "playback/MediaPlayerService.h"
-#include "app/ViewManager.h"
 #include "screens/FinderView.h"
 #include "screens/MediaView.h"
 #include "screens/MusicGroupOption.h"
