@@ -118,8 +118,9 @@ std::string libraryTemplate() {
     return stat((done + "/data/tavro.db").c_str(), &st) == 0 ? done : "";
 }
 
-// The My Music frame is the way in: the flows are disabled until it exists and they have
-// been run against it once.
+// The My Music frame is the way in. The flows still disabled fail against it today (the
+// grid's no-cover cell colour, the queue list and the climb back through artists and
+// genres) and are yet to be mended.
 class Library : public ::testing::Test {
 protected:
     void boot(bool gapless = false) {
@@ -234,7 +235,7 @@ TEST_F(Library, DISABLED_AllSongsInEachOrderPlayTheirFirstRow) {
     }
 }
 
-TEST_F(Library, DISABLED_TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue) {
+TEST_F(Library, TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue) {
     boot();
     albums();
     // Albums by key: Joined, Loose, Solo, Twin Discs.
@@ -248,7 +249,7 @@ TEST_F(Library, DISABLED_TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue)
         savedQueue());
 }
 
-TEST_F(Library, DISABLED_AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
+TEST_F(Library, AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
     boot(true);
     albums();
     tap(240, rowY(0));  // Joined
