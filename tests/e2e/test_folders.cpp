@@ -6,36 +6,25 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/PlayerRun.h"
-#include "tests/support/TestEnv.h"
+#include "tests/e2e/DemoRootTest.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
 
-class Folders : public ::testing::Test {
+class Folders : public DemoRootTest {
 protected:
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
-        db = root + "/data/tavro.db";
+        DemoRootTest::SetUp();
         wav = host.path() + "/heard.wav";
     }
     void start() {
         player.reset(new PlayerRun(root, host.path() + "/player.log", "wav:" + wav));
         ASSERT_TRUE(player->ready()) << player->log();
     }
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", std::to_string(x), std::to_string(y)}));
-        ASSERT_TRUE(player->idle());
-    }
     // A row of the browser's list (110 pixels each below the title bar).
     void tapRow(int index) { tap(240, 72 + 55 + 110 * index); }
-    bool onTop(const std::string& className, int ms = 10000) {
-        return eventually([&] { return player->topScreen() == className; }, ms);
-    }
     // Now playing, a swipe to My Music, its "Folders" tile.
     void openFolders() {
         ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "300"}));
@@ -44,16 +33,8 @@ protected:
         tap(244 + 108, 254 + 108);
         ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
     }
-    long long members(const std::string& playlist) {
-        return queryInt(db,
-                        "select count(*) from playlistmem join playlist on "
-                        "playlist._id=playlistmem.playlist_id where playlist.name='" +
-                            playlist + "'");
-    }
 
-    test::TempDir host;
-    std::string root, db, wav;
-    std::unique_ptr<PlayerRun> player;
+    std::string wav;
 };
 
 TEST_F(Folders, ACardArrivesAndItsUnknownSongPlaysAfterTheScanThenItIsPulled) {

@@ -5,27 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/PlayerRun.h"
-#include "tests/support/TestEnv.h"
+#include "tests/e2e/DemoRootTest.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
 
-class Playlists : public ::testing::Test {
+class Playlists : public DemoRootTest {
 protected:
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
-        db = root + "/data/tavro.db";
+        DemoRootTest::SetUp();
         player.reset(new PlayerRun(root, host.path() + "/player.log"));
         ASSERT_TRUE(player->ready()) << player->log();
-    }
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", std::to_string(x), std::to_string(y)}));
-        ASSERT_TRUE(player->idle());
     }
     // Centre of a tile of "My Playlist" (three 160 x 160 tiles a row below the title).
     void tapTile(int index) { tap(80 + 160 * (index % 3), 72 + 80 + 160 * (index / 3)); }
@@ -36,24 +28,11 @@ protected:
         tap(240, 92);
         ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
     }
-    bool onTop(const std::string& className) {
-        return eventually([&] { return player->topScreen() == className; }, 10000);
-    }
     bool buttonShown() {
         for (const ViewLine& v : player->views())
             if (v.name == "mPlaylistAddButton") return v.shown;
         return false;
     }
-    long long members(const std::string& playlist) {
-        return queryInt(db,
-                        "select count(*) from playlistmem join playlist on "
-                        "playlist._id=playlistmem.playlist_id where playlist.name='" +
-                            playlist + "'");
-    }
-
-    test::TempDir host;
-    std::string root, db;
-    std::unique_ptr<PlayerRun> player;
 };
 
 TEST_F(Playlists, TwoPlaylistsFromTheTileEachGetTheSongPlayingWhenChosen) {
