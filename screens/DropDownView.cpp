@@ -1,5 +1,9 @@
 #include "screens/DropDownView.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "graphics/GraphicSystem.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
@@ -26,6 +30,18 @@ int gaplessSetting() {
 
 int playModeSetting() {
     return gPlayinglist != nullptr ? gPlayinglist->getPlayMode() : 0;
+}
+
+// The gapless row reads "On, switch, Off" while the other rows put their 0 side first, so
+// the shared switch images are drawn mirrored there: the knob points at the chosen word.
+void drawMirrored(Canvas& c, int imageId, int x, int y) {
+    const int capacity = 92 * 92 * 4 + ResourceFile::kImageHeaderSize;
+    std::vector<uint32_t> pixels(size_t(capacity) / 4);
+    uint32_t header[3] = {0, 0, 0};
+    if (gGraphicSystem.resource().loadImage(imageId, header, pixels.data(), capacity) <= 0) return;
+    const int w = int(header[0]), h = int(header[1]);
+    for (int row = 0; row < h; ++row) std::reverse(&pixels[row * w], &pixels[row * w + w]);
+    c.drawPixels(pixels.data(), x, y, w, h);
 }
 
 }  // namespace
@@ -135,10 +151,14 @@ int DropDownView::onDraw() {
                 c.drawTextString(item.text, item.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 break;
             case KIND_SWITCH:
-            case KIND_MODE:
-                c.drawImage(selected ? item.selectedImage : item.image, item.rect.left,
-                            item.rect.top, 1);
+            case KIND_MODE: {
+                const int image = selected ? item.selectedImage : item.image;
+                if (item.action == ACT_GAPLESS_SWITCH)
+                    drawMirrored(c, image, item.rect.left, item.rect.top);
+                else
+                    c.drawImage(image, item.rect.left, item.rect.top, 1);
                 break;
+            }
             default:
                 break;
         }

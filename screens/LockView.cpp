@@ -32,7 +32,7 @@ int LockView::onCreate() {
         mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
         mStatusbar->onCreate();
         r = Rect(48, 571, 436, 664);
-        mSlider.reset(new UnlockSlider(1, L"unlock", this, &r, 0, 1));
+        mSlider.reset(new UnlockSlider(1, L"unlock", this, &r, Trackbar::STYLE_FILL_FROM_REST, 1));
         TrackbarImages images;
         images.ids[1] = IMG_UNLOCK_SLIDER_KNOB;
         images.ids[2] = IMG_UNLOCK_SLIDER_FILLED_PART;

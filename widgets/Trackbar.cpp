@@ -224,9 +224,11 @@ int Trackbar::onDraw() {
             e.drawTexture(track, 0, 0, track.getWidth(), track.getHeight(), inner.left,
                           inner.bottom - track.getHeight(), inner.width(), track.getHeight());
         int to = pos.x + t.width / 2;
-        if (!filled->isEmpty() && to > inner.left)
-            e.drawTexture(*filled, 0, 0, filled->getWidth(), filled->getHeight(), inner.left,
-                          inner.bottom - filled->getHeight(), to - inner.left, filled->getHeight());
+        int from = inner.left;
+        if ((mStyle & STYLE_FILL_FROM_REST) && !(mStyle & STYLE_CENTERED)) from += t.width / 2;
+        if (!filled->isEmpty() && to > from)
+            e.drawTexture(*filled, 0, 0, filled->getWidth(), filled->getHeight(), from,
+                          inner.bottom - filled->getHeight(), to - from, filled->getHeight());
         if (!thumb->isEmpty()) {
             int dx = pressedThumb ? 5 : 0;
             e.drawTexture(*thumb, pos.x - dx, pos.y - dx, SurfaceEngine::FLAG_BLEND);

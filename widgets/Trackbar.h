@@ -17,7 +17,14 @@ struct TrackbarImages {
 
 class Trackbar : public View {
 public:
-    enum : uint32_t { STYLE_VERTICAL = 0x02, STYLE_CENTERED = 0x20, STYLE_BOTTOM_UP = 0x400 };
+    // STYLE_FILL_FROM_REST: a horizontal fill starts under the thumb's centre at the minimum,
+    // so a round thumb at rest shows no sliver of fill beside it.
+    enum : uint32_t {
+        STYLE_VERTICAL = 0x02,
+        STYLE_CENTERED = 0x20,
+        STYLE_BOTTOM_UP = 0x400,
+        STYLE_FILL_FROM_REST = 0x800
+    };
     enum { NOTIFY_VALUE = 3, NOTIFY_RELEASED = 4, NOTIFY_NEAR_THUMB = 20 };
     static constexpr int kGrabDistance = 49;
 

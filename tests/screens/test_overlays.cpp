@@ -629,5 +629,31 @@ TEST_F(Overlays, LockSlideUnlocksOnlyFromTheLeftAndNearTheEnd) {
     EXPECT_EQ(0, lock.sliderValue());
 }
 
+// The fill trails the knob: none beside the round knob at rest, some behind it in a drag.
+TEST_F(Overlays, TheUnlockSliderShowsFillOnlyBehindAMovedKnob) {
+    LockView lock(L"Playing", nullptr, nullptr, View::STYLE_SCREEN, 1);
+    show(&lock);
+    // The groove and the knob are grey; only the fill has colour.
+    auto tinted = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 571; y < 664; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t p = pixel(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                n += std::max(std::abs(r - g), std::abs(b - g)) > 40;
+            }
+        return n;
+    };
+    EXPECT_EQ(0, tinted(48, 56)) << "left of the knob at rest";
+    reader.deliver(48 + 40, 617, true);
+    for (int x = 48 + 40; x <= 48 + 240; x += 8) {
+        reader.deliver(x, 617, true);
+        idle();
+    }
+    EXPECT_GT(tinted(48 + 60, 48 + 150), 0) << "behind the dragged knob";
+    reader.deliver(48 + 240, 617, false);
+    idle();
+}
+
 }  // namespace test
 }  // namespace tavro

@@ -59,6 +59,41 @@ TEST_F(QuickPanel, DrawsTheRowsAndThePresentChoices) {
     EXPECT_NE(0xFF858585u, below);
 }
 
+// The knob (the brightest part of a switch) sits on the side of the word that is chosen,
+// whichever side of its row that word is on.
+TEST_F(QuickPanel, EachSwitchPointsItsKnobAtTheChosenWord) {
+    auto knobOnLeft = [&](int row) {
+        const int y = row * 92 + 46;
+        auto light = [&](int x) {
+            const uint32_t p = pixel(x, y);
+            return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        };
+        return light(310 + 28) > light(310 + 64);
+    };
+    Playlist* list = gPlayinglist;
+    DeviceManager& d = gPlayer.mDeviceManager;
+    struct {
+        const char* what;
+        std::function<void()> set;
+        int row;
+        bool chosenOnLeft;
+    } cases[] = {
+        {"gapless on", [&] { list->setGapless(kGaplessOn); }, 0, true},
+        {"gapless off", [&] { list->setGapless(0); }, 0, false},
+        {"gain low", [&] { d.setGainFilter(0); }, 1, true},
+        {"gain high", [&] { d.setGainFilter(1); }, 1, false},
+        {"filter off", [&] { d.setDigitalFilter(0); }, 2, true},
+        {"filter on", [&] { d.setDigitalFilter(1); }, 2, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        panel->invalidate();
+        idle();
+        EXPECT_EQ(c.chosenOnLeft, knobOnLeft(c.row));
+    }
+}
+
 TEST_F(QuickPanel, ItemsMatchTheTouchedPointStrictly) {
     EXPECT_EQ(19, DropDownView::kItemCount);
     EXPECT_EQ(-1, DropDownView::itemAt(310, 46));  // on the border of two items
