@@ -42,10 +42,6 @@ bool hasPath(const MediaInfo* info) {
     return info != nullptr && info->path != nullptr && info->path[0] != '\0';
 }
 
-void copyPath(char* out, const char* path) {
-    snprintf(out, 1024, "%s", path != nullptr ? path : "");
-}
-
 int64_t nowMs() {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -142,7 +138,7 @@ int Playlist::play(const wchar_t* /*path*/) {
     if (entry == nullptr) return 0;
     bool handedOver = mHandedOver;
     mHandedOver = false;
-    char path[1024];
+    char path[kPathSize];
     copyPath(path, entry->path);
     if (strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry)) return 0;
 
@@ -154,7 +150,7 @@ int Playlist::play(const wchar_t* /*path*/) {
     int count = getCount();
     int next = mPlayMode == PLAY_SHUFFLE ? moveRandom(false) : nextIndexAfter(mCurrent);
     mNextIndex = next;
-    char nextPath[1024] = "";
+    char nextPath[kPathSize] = "";
     if (next >= 0 && next < count) {
         MediaInfo* n = getItem(next);
         if (hasPath(n)) copyPath(nextPath, n->path);
@@ -290,7 +286,7 @@ void Playlist::notPlayable() {
     releaseWakeLock();
 }
 
-void Playlist::armGaplessSuccessor(int count, char* nextPath) {
+void Playlist::armGaplessSuccessor(int count, char (&nextPath)[kPathSize]) {
     bool armed = false;
     if (mCurrentIsCue) {
         // A track ends inside its file; nothing can follow it gaplessly.

@@ -19,10 +19,6 @@ const int kRepeatOneAt = 60;     // repeat-one's restart
 const int kRestartAfter = 5000;  // previous restarts a song played longer than this
 const int kEndSlack = 1;         // ms: positions and durations are both rounded down
 
-void copyPath(char* out, const char* path) {
-    snprintf(out, 1024, "%s", path != nullptr ? path : "");
-}
-
 }  // namespace
 
 // --- the end of a song ---

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 #include <wchar.h>
 
 #include <atomic>
@@ -267,8 +268,13 @@ public:
     int32_t mIsDsd = 0;
     int32_t mCurrentIsCue = 0;
     int32_t mCurrentCueStart = -1;
-    char mCurrentPath[1024];
-    char mNextPath[1024];
+    static constexpr int kPathSize = 1024;
+    char mCurrentPath[kPathSize];
+    char mNextPath[kPathSize];
+    // A path into one of the buffers above; null becomes empty, a longer one is cut.
+    static void copyPath(char (&out)[kPathSize], const char* path) {
+        snprintf(out, sizeof out, "%s", path != nullptr ? path : "");
+    }
     uint8_t mNeedGapless = 0;
     int32_t mUseBootInfo = 0;
     int32_t mNextIndex = 0;
@@ -308,7 +314,7 @@ private:
     // Hands the song after the current one to the service for a gapless change when mode
     // and setting allow it, else switches gapless off; the path noted as next ends in
     // mNextPath (nextPath, 1024 bytes, is the one play found and may be replaced).
-    void armGaplessSuccessor(int count, char* nextPath);
+    void armGaplessSuccessor(int count, char (&nextPath)[kPathSize]);
     // A file play can start: present and longer than a header's first bytes.
     static bool isPlayableFile(const char* path);
     int nextIndexAfter(int index);
