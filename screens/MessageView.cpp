@@ -49,17 +49,21 @@ void MessageView::setMessage(int textId, int32_t word1, int32_t word2) {
     invalidate();
 }
 
+void createAnswerButtons(View* box, int yesId, int noId, std::unique_ptr<Button>* yes,
+                         std::unique_ptr<Button>* no) {
+    const int h = box->mRect.height();
+    const int half = box->mRect.width() / 2;
+    Rect r(2, h - 72, 201, h - 8);
+    yes->reset(new Button(yesId, L"yes", box, &r, 0, 1));
+    (*yes)->setTextId(STR_YES);
+    r = Rect(2 + half, h - 72, 201 + half, h - 8);
+    no->reset(new Button(noId, L"no", box, &r, 0, 1));
+    (*no)->setTextId(STR_NO);
+}
+
 int MessageView::onCreate() {
-    if ((mStyle & STYLE_BUTTONS) != 0 && !mYes) {
-        const int h = mRect.height();
-        const int half = mRect.width() / 2;
-        Rect r(2, h - 72, 201, h - 8);
-        mYes.reset(new Button(ID_YES, L"yes", this, &r, 0, 1));
-        mYes->setTextId(STR_YES);
-        r = Rect(2 + half, h - 72, 201 + half, h - 8);
-        mNo.reset(new Button(ID_NO, L"no", this, &r, 0, 1));
-        mNo->setTextId(STR_NO);
-    }
+    if ((mStyle & STYLE_BUTTONS) != 0 && !mYes)
+        createAnswerButtons(this, ID_YES, ID_NO, &mYes, &mNo);
     invalidate();
     return 0;
 }

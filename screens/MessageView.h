@@ -18,6 +18,10 @@ namespace tavro {
 void drawQuestionBox(Canvas& canvas, int width, int height, int textId, uint32_t frame,
                      bool buttons);
 
+// Creates a question box's "yes" and "no" buttons in its two answer cells.
+void createAnswerButtons(View* box, int yesId, int noId, std::unique_ptr<Button>* yes,
+                         std::unique_ptr<Button>* no);
+
 class MessageView : public View {
 public:
     enum : uint32_t { STYLE_BUTTONS = 0x1 };

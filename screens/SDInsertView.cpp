@@ -25,16 +25,7 @@ const char* SDInsertView::cardPath() const {
 }
 
 int SDInsertView::onCreate() {
-    if (!mYes) {
-        const int h = mRect.height();
-        const int half = mRect.width() / 2;
-        Rect r(2, h - 72, 201, h - 8);
-        mYes.reset(new Button(ID_YES, L"yes", this, &r, 0, 1));
-        mYes->setTextId(STR_YES);
-        r = Rect(2 + half, h - 72, 201 + half, h - 8);
-        mNo.reset(new Button(ID_NO, L"no", this, &r, 0, 1));
-        mNo->setTextId(STR_NO);
-    }
+    if (!mYes) createAnswerButtons(this, ID_YES, ID_NO, &mYes, &mNo);
     invalidate();
     return 0;
 }
