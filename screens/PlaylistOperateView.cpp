@@ -77,8 +77,9 @@ int PlaylistOperateView::onFunction(const FrameTile* tile, int) {
         case ENTRY_DELETE:
             if (gPlayer.messageView(STR_DELETE_QUESTION, 1) == 2) {
                 gUserPlaylists.delPlaylist(mItem.id);
-                // The library browser reloads its playlist list when it comes back.
-                gPlayer.mLibraryChanged = 1;
+                // The browser's tiles lie under this screen: a stale tile would open, play
+                // or export a playlist that is gone.
+                gPlayer.musicLibraryChanged();
             }
             break;
         default:
