@@ -1,10 +1,15 @@
 // The folder browser as a person walks it: the devices present, a card's folders, a song
 // the library has not met played after its folder's scan, playlist files imported after
-// the question, and a pulled card sending the browser back to the devices.
+// the question, and a pulled card sending the browser back to the devices. Card 2 holds a
+// cue album beside its sheet, five songs in a folder and a song copied in after the scan.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/DemoRootTest.h"
 
@@ -12,6 +17,53 @@ using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
+
+std::string S(int v) {
+    return std::to_string(v);
+}
+
+const int kYesX = 130, kNoX = 340, kAnswerY = 460;
+const int kCueMs = 4000;  // each track of the cue album
+const char* const kCueTitles[] = {"Cue One", "Cue Two", "Cue Three"};
+const char* const kFive[] = {"e", "c", "a", "d", "b"};  // written out of order
+
+// Pink noise: no stretch repeats, so heard frames tell where in the file the player is.
+bool noise(const std::string& file, int seconds, int seed, const std::string& title) {
+    return test::runProgram({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+                             "-y", "-f", "lavfi", "-i",
+                             "anoisesrc=d=" + S(seconds) + ":c=pink:r=44100:a=0.25:seed=" + S(seed),
+                             "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=" + title,
+                             "-metadata", "artist=Card Two", file}) == 0;
+}
+
+// Card 2's extra folders, made once in the build folder: "Cue Folder" with a.flac, its
+// sheet a.cue (three tracks), b.txt and sub/inner.flac; "Five" with a.flac .. e.flac and
+// deeper/f.flac. "spare/bb.flac" is no part of the card: a test copies it in later.
+std::string cardTwoMusic() {
+    const std::string done = binaryDir() + "/tests/e2e-card2-folders-v1";
+    struct stat st;
+    if (stat(done.c_str(), &st) == 0) return done;
+    const std::string work = done + ".work" + S(getpid());
+    test::runProgram({"/bin/rm", "-rf", work});
+    const std::string cue = work + "/card/Cue Folder", five = work + "/card/Five";
+    bool ok = test::makeDirs(cue + "/sub") && test::makeDirs(five + "/deeper") &&
+              test::makeDirs(work + "/spare");
+    ok = ok && noise(cue + "/a.flac", 3 * kCueMs / 1000, 31, "Whole");
+    std::string sheet = "PERFORMER \"Card Two\"\r\nTITLE \"Cue Album\"\r\nFILE \"a.flac\" WAVE\r\n";
+    for (int t = 0; t < 3; ++t)
+        sheet += "  TRACK 0" + S(t + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[t] +
+                 "\"\r\n    PERFORMER \"Card Two\"\r\n    INDEX 01 00:0" + S(t * kCueMs / 1000) +
+                 ":00\r\n";
+    ok = ok && test::writeFile(cue + "/a.cue", sheet) && test::writeFile(cue + "/b.txt", "notes\n");
+    ok = ok && noise(cue + "/sub/inner.flac", 3, 32, "Inner");
+    for (int i = 0; ok && i < 5; ++i)
+        ok = noise(five + "/" + kFive[i] + ".flac", 20, 40 + i, std::string("Five ") + kFive[i]);
+    ok = ok && noise(five + "/deeper/f.flac", 3, 46, "Five deeper");
+    ok = ok && noise(work + "/spare/bb.flac", 20, 47, "Five bb");
+    // Another process may have finished first: then its folders are used.
+    if (!ok || rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
+    return stat(done.c_str(), &st) == 0 ? done : "";
+}
 
 class Folders : public DemoRootTest {
 protected:
@@ -25,15 +77,76 @@ protected:
     }
     // A row of the browser's list (110 pixels each below the title bar).
     void tapRow(int index) { tap(240, 72 + 55 + 110 * index); }
-    // Now playing, a swipe to My Music, its "Folders" tile.
+    // Now playing, a swipe to My Music, its "Folders" tile. Once opened, the swipe
+    // returns to the browser where it was.
     void openFolders() {
         ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "300"}));
         ASSERT_TRUE(player->idle());
-        ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
-        tap(244 + 108, 254 + 108);
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::string top = player->topScreen();
+                return top == "MyMusiceFrameView" || top == "FinderView";
+            },
+            10000))
+            << player->topScreen();
+        if (player->topScreen() == "MyMusiceFrameView") tap(244 + 108, 254 + 108);
         ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
     }
 
+    // Card 2 holds the extra folders too.
+    void fillCardTwo() {
+        std::string music = cardTwoMusic();
+        ASSERT_FALSE(music.empty());
+        ASSERT_EQ(0, test::runProgram({"/bin/cp", "-a", music + "/card/.", root + "/cards/sd2"}));
+    }
+    // Card 2 inserted and scanned whole ("yes" to the question), its 12 songs in the library.
+    void insertScannedCardTwo() {
+        ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
+        ASSERT_TRUE(onTop("SDInsertView")) << player->topScreen();
+        tap(kYesX, kAnswerY);
+        ASSERT_TRUE(eventually([&] { return musicRows(root, cardTwoSongs) == 12; }, 30000))
+            << player->log();
+        ASSERT_TRUE(eventually([&] { return player->topScreen() != "MediaScannerView"; }, 10000));
+        ASSERT_TRUE(player->idle());
+    }
+    // From the device list: card 2, then one of its folders (Cue Folder, Five, Second Suite).
+    void openCardTwoFolder(int row, const std::string& name, int rows) {
+        tapRow(1);
+        ASSERT_TRUE(player->logShows("/mnt/external_sd: 3 rows", 5000)) << player->log();
+        int before = player->logCount("/mnt/external_sd/" + name + ": " + S(rows) + " rows");
+        tapRow(row);
+        ASSERT_EQ(before + 1,
+                  player->logCount("/mnt/external_sd/" + name + ": " + S(rows) + " rows"));
+    }
+    // Now playing shows the song and the sink plays it.
+    void plays(const std::string& title, const std::string& hostFile, int fromMs = 0,
+               int toMs = 1 << 30) {
+        ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
+        EXPECT_TRUE(eventually([&] { return player->shownTitle() == title; }, 5000))
+            << player->shownTitle();
+        int at = -1;
+        EXPECT_TRUE(eventually(
+            [&] {
+                at = heardAt(wav, hostFile);
+                return at >= fromMs && at < toMs;
+            },
+            10000))
+            << title << " heard at " << at;
+    }
+    std::vector<std::string> savedQueue() {
+        std::vector<std::string> out;
+        for (int i = 1;; ++i) {
+            std::string t = queryText(db, "select title from music where inplay=" + S(i));
+            if (t.empty()) return out;
+            out.push_back(t);
+        }
+    }
+    void quit() {
+        ASSERT_EQ(0, player->ctl({"quit"}));
+        ASSERT_EQ(0, player->waitEnd(20000));
+    }
+
+    const std::string cardTwoSongs = "where path like '/mnt/external_sd/%'";
     std::string wav;
 };
 
@@ -96,6 +209,79 @@ TEST_F(Folders, APlaylistFileBecomesAPlaylistOnceAfterTheQuestion) {
                           "select count(*) from music join playlistmem on "
                           "music.md5=playlistmem.audio_md5 where music.path='" +
                               music + "/Harbor Lights/Night Ferry/01 Departure.mp3'"));
+}
+
+TEST_F(Folders, ACueFolderListsItsSubfolderItsFileAndItsTracksAndPullingTheCardEndsIt) {
+    fillCardTwo();
+    start();
+    openFolders();
+    insertScannedCardTwo();
+    ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
+    EXPECT_TRUE(player->logShows("devices: 2", 5000));
+    openCardTwoFolder(0, "Cue Folder", 5);  // b.txt and the sheet get no row
+    const std::string dir = "/mnt/external_sd/Cue Folder";
+    tapRow(0);
+    EXPECT_TRUE(player->logShows(dir + "/sub: 1 rows", 5000));
+    tap(36, 36);
+    EXPECT_EQ(2, player->logCount(dir + ": 5 rows"));
+
+    // The file, then its tracks in track order: each plays its stretch of a.flac.
+    const std::string file = root + "/cards/sd2/Cue Folder/a.flac";
+    const struct {
+        int row;
+        int track;
+    } rows[] = {{4, 2}, {2, 0}, {3, 1}, {1, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        if (r.row != 4) openFolders();  // the browser kept its place
+        tapRow(r.row);
+        plays(kCueTitles[r.track], file, r.track * kCueMs, (r.track + 1) * kCueMs);
+    }
+
+    // Pulled while it is browsed: back to the device list, card 1 its first row.
+    openFolders();
+    int before = player->logCount("devices: 1");
+    ASSERT_EQ(0, player->ctl({"card", "remove", "2"}));
+    ASSERT_TRUE(player->idle());
+    ASSERT_TRUE(eventually([&] { return player->logCount("devices: 1") > before; }, 5000));
+    ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
+    tapRow(0);
+    EXPECT_TRUE(player->logShows("/mnt/firstsd: 2 rows", 5000));
+}
+
+TEST_F(Folders, TheThirdOfFiveSongsPlaysWithTheFiveAsTheQueueInNameOrder) {
+    fillCardTwo();
+    start();
+    insertScannedCardTwo();
+    openFolders();
+    openCardTwoFolder(1, "Five", 6);
+    tapRow(3);  // after "deeper", a.flac and b.flac
+    plays("Five c", root + "/cards/sd2/Five/c.flac");
+    quit();
+    EXPECT_EQ((std::vector<std::string>{"Five a", "Five b", "Five c", "Five d", "Five e"}),
+              savedQueue());
+}
+
+TEST_F(Folders, ASongCopiedOntoTheCardAfterItsScanIsScannedWithItsFolderOnlyThenPlayed) {
+    fillCardTwo();
+    start();
+    insertScannedCardTwo();
+    const std::string spare = cardTwoMusic() + "/spare/bb.flac";
+    for (const char* to : {"/cards/sd2/Five/bb.flac", "/cards/sd2/Second Suite/late.flac"})
+        ASSERT_EQ(0, test::runProgram({"/bin/cp", spare, root + to}));
+    openFolders();
+    openCardTwoFolder(1, "Five", 7);
+    tapRow(3);  // bb.flac, after b.flac
+    EXPECT_TRUE(player->logShows("externFileScanner external", 5000));
+    ASSERT_TRUE(eventually([&] { return heardAt(wav, spare) >= 0; }, 30000)) << player->log();
+    plays("Five bb", spare);
+    EXPECT_EQ(1, musicRows(root, "where path='/mnt/external_sd/Five/bb.flac'"));
+    EXPECT_EQ(0, musicRows(root, "where path='/mnt/external_sd/Second Suite/late.flac'"))
+        << "only the song's own folder is scanned";
+    quit();
+    EXPECT_EQ(
+        (std::vector<std::string>{"Five a", "Five b", "Five bb", "Five c", "Five d", "Five e"}),
+        savedQueue());
 }
 
 }  // namespace
