@@ -22,8 +22,8 @@ std::string S(int v) {
     return std::to_string(v);
 }
 
-const int kYesX = 130, kNoX = 340, kAnswerY = 460;
-const int kCueMs = 4000;  // each track of the cue album
+const int kYesX = 130, kAnswerY = 460;
+const int kCueMs = 10000;  // each track of the cue album (under a minute)
 const char* const kCueTitles[] = {"Cue One", "Cue Two", "Cue Three"};
 const char* const kFive[] = {"e", "c", "a", "d", "b"};  // written out of order
 
@@ -40,7 +40,7 @@ bool noise(const std::string& file, int seconds, int seed, const std::string& ti
 // sheet a.cue (three tracks), b.txt and sub/inner.flac; "Five" with a.flac .. e.flac and
 // deeper/f.flac. "spare/bb.flac" is no part of the card: a test copies it in later.
 std::string cardTwoMusic() {
-    const std::string done = binaryDir() + "/tests/e2e-card2-folders-v1";
+    const std::string done = binaryDir() + "/tests/e2e-card2-folders-v2";
     struct stat st;
     if (stat(done.c_str(), &st) == 0) return done;
     const std::string work = done + ".work" + S(getpid());
@@ -52,8 +52,8 @@ std::string cardTwoMusic() {
     std::string sheet = "PERFORMER \"Card Two\"\r\nTITLE \"Cue Album\"\r\nFILE \"a.flac\" WAVE\r\n";
     for (int t = 0; t < 3; ++t)
         sheet += "  TRACK 0" + S(t + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[t] +
-                 "\"\r\n    PERFORMER \"Card Two\"\r\n    INDEX 01 00:0" + S(t * kCueMs / 1000) +
-                 ":00\r\n";
+                 "\"\r\n    PERFORMER \"Card Two\"\r\n    INDEX 01 00:" +
+                 (t * kCueMs < 10000 ? "0" : "") + S(t * kCueMs / 1000) + ":00\r\n";
     ok = ok && test::writeFile(cue + "/a.cue", sheet) && test::writeFile(cue + "/b.txt", "notes\n");
     ok = ok && noise(cue + "/sub/inner.flac", 3, 32, "Inner");
     for (int i = 0; ok && i < 5; ++i)
