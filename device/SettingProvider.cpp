@@ -15,6 +15,8 @@ SettingProvider gSettingProvider;
 namespace {
 
 const char* kSettingFile = "/data/tavrosetting.db";
+const int kScanStateRow = 11;
+const char* const kScanStateName = "scanSdcardState";
 const char* kVolumeFile = "/data/volume";
 
 struct DefaultRow {
@@ -186,6 +188,32 @@ void SettingProvider::updateSDcard(int value, const char* name, int id) {
     snprintf(shown, sizeof shown, "update settings set value=%d,name='%.64s' where _id=%d", value,
              name ? name : "", id);
     execLogged(shown, stmt.step());
+}
+
+int SettingProvider::scanState(char* path, size_t size, int* replaceUpTo) {
+    if (path == nullptr || size == 0) return 0;
+    path[0] = '\0';
+    SqlStatement stmt(mDb, "select value,name from settings where _id=?1");
+    if (!stmt.ok()) return 0;
+    stmt.bindInt(1, kScanStateRow);
+    if (stmt.step() != SQLITE_ROW) return 0;
+    const int value = stmt.columnInt(0);
+    const char* name = stmt.columnText(1);
+    // The row's own name is what an idle row carries.
+    if (value <= 0 || name == nullptr || name[0] == '\0' || strcmp(name, kScanStateName) == 0)
+        return 0;
+    snprintf(path, size, "%s", name);
+    if (replaceUpTo != nullptr) *replaceUpTo = value - 1;
+    return 1;
+}
+
+void SettingProvider::saveScanState(const char* path, int replaceUpTo) {
+    if (path == nullptr || replaceUpTo < 0 || replaceUpTo == INT32_MAX) return;
+    updateSDcard(replaceUpTo + 1, path, kScanStateRow);
+}
+
+void SettingProvider::clearScanState() {
+    updateSDcard(0, kScanStateName, kScanStateRow);
 }
 
 int SettingProvider::EqQuery(int id, int32_t* values) {

@@ -2,16 +2,17 @@
 // /data/tavrosetting.db, plus the volume file /data/volume.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "runtime/Object.h"
+#include "library/ScanStateStore.h"
 #include "runtime/SqlStatement.h"
 
 namespace tavro {
 
 class Cursor;
 
-class SettingProvider : public Object {
+class SettingProvider : public ScanStateStore {
 public:
     static const int kBands = 10;
 
@@ -42,6 +43,13 @@ public:
     int EqQuery(int id, int32_t* values);
     void EqInsert(int id, const int32_t* values);
     void EqUpdate(int id, const int32_t* values);
+
+    // Row 11 holds the volume scan under way: value 1 + the highest row id it replaces
+    // (0: none), name its path. Answers 1 when one is under way, with its path (cut to
+    // size bytes) and that id.
+    int scanState(char* path, size_t size, int* replaceUpTo);
+    void saveScanState(const char* path, int replaceUpTo) override;
+    void clearScanState() override;
 
     bool isOpen() const { return mDb.isOpen(); }
 

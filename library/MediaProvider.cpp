@@ -165,7 +165,8 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
         if (path != nullptr && isInLibrary(path) > 0) return 0;
     }
     MutexGuard guard(mLock);
-    return insertItemLocked(item);
+    insertItemLocked(item);
+    return 0;
 }
 
 namespace {
@@ -205,42 +206,55 @@ int mediaprovider::insertItemLocked(const CursorItem& item) {
     SqlStatement stmt(mDb, insertStatementFor(item).c_str());
     if (!stmt.ok()) {
         LOG_ERROR("********sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
-        return 0;
+        return -1;
     }
     bindItem(stmt, item);
-    stmt.step();
-    return 0;
+    return stmt.step() == SQLITE_DONE ? 0 : -1;
 }
 
 int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
     if (!mDb.isOpen() || items.empty()) return 0;
     // The analysed files all carry the same keys: one statement serves the batch.
     SqlStatement insert(mDb, insertStatementFor(items.front()).c_str());
-    SqlStatement present(mDb, "select count(*) from music where md5=?1");
+    // A replacing scan counts only the rows it made itself, and the file's earlier rows
+    // go with the insert of its new one.
+    const int upTo = mReplaceUpTo.load();
+    SqlStatement present(mDb, "select count(*) from music where md5=?1 and _id>?2");
+    SqlStatement replaced(mDb, "delete from music where md5=?1 and _id<=?2");
     int inserted = 0;
+    bool failed = false;
     for (const CursorItem& item : items) {
         const char* md5 = item.get("md5");
         if (!mFileScanFlag && md5 != nullptr) {
             present.reset();
             present.bindText(1, md5);
+            present.bindInt(2, upTo);
             if (present.step() == SQLITE_ROW && present.columnInt(0) > 0) continue;
         }
+        if (upTo >= 0 && md5 != nullptr) {
+            replaced.reset();
+            replaced.bindText(1, md5);
+            replaced.bindInt(2, upTo);
+            if (replaced.step() != SQLITE_DONE) failed = true;
+        }
         if (!insert.ok() || !sameKeys(item, items.front())) {
-            insertItemLocked(item);
+            if (insertItemLocked(item) != 0) failed = true;
         } else {
             insert.reset();
             bindItem(insert, item);
-            insert.step();
+            if (insert.step() != SQLITE_DONE) failed = true;
         }
         ++inserted;
     }
-    return inserted;
+    return failed ? -1 : inserted;
 }
 
 void mediaprovider::loadKnownLocked() {
     mKnown.clear();
     if (!mDb.isOpen()) return;
-    SqlStatement stmt(mDb, "select md5 from music");
+    // A replacing scan knows the files it reached before a power cut.
+    SqlStatement stmt(mDb, "select md5 from music where _id>?1");
+    stmt.bindInt(1, mReplaceUpTo.load());
     while (stmt.ok() && stmt.step() == SQLITE_ROW) {
         const char* md5 = stmt.columnText(0);
         if (md5 != nullptr) mKnown.insert(md5);
@@ -489,6 +503,59 @@ int mediaprovider::orderRowsByPath(const char* folder) {
     return moved;
 }
 
+int mediaprovider::maxTimesLocked(const char* folder, bool inside, int aboveId) {
+    if (!mDb.isOpen()) return 0;
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    SqlStatement stmt(mDb, inside ? "select max(times) from music where _id>?3 and "
+                                    "path>=?1 and path<?2"
+                                  : "select max(times) from music where _id>?3 and "
+                                    "not (path>=?1 and path<?2)");
+    stmt.bindText(1, low.c_str());
+    stmt.bindText(2, high.c_str());
+    stmt.bindInt(3, aboveId);
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+}
+
+int mediaprovider::highestId() {
+    if (!mDb.isOpen()) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "select max(_id) from music");
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
+}
+
+void mediaprovider::dropReplaced(const char* md5) {
+    const int upTo = mReplaceUpTo.load();
+    if (!mDb.isOpen() || md5 == nullptr || upTo < 0) return;
+    MutexGuard guard(mLock);
+    // Only once the file's new rows are stored.
+    SqlStatement stmt(mDb,
+                      "delete from music where md5=?1 and _id<=?2 and exists (select 1 from "
+                      "music where md5=?1 and _id>?2)");
+    stmt.bindText(1, md5);
+    stmt.bindInt(2, upTo);
+    stmt.step();
+}
+
+void mediaprovider::dropUnreached(const char* folder) {
+    const int upTo = mReplaceUpTo.load();
+    if (!mDb.isOpen() || upTo < 0) return;
+    MutexGuard guard(mLock);
+    std::string low, high;
+    underBounds(folder, &low, &high);
+    SqlStatement stmt(mDb, folder != nullptr
+                               ? "delete from music where _id<=?1 and path>=?2 and path<?3"
+                               : "delete from music where _id<=?1");
+    stmt.bindInt(1, upTo);
+    if (folder != nullptr) {
+        stmt.bindText(2, low.c_str());
+        stmt.bindText(3, high.c_str());
+    }
+    if (stmt.step() == SQLITE_DONE)
+        LOG_INFO("%d rows the scan did not reach dropped%s%s", sqlite3_changes(mDb),
+                 folder ? " below " : "", folder ? folder : "");
+}
+
 int mediaprovider::getMaxTimes() {
     if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select times from music order by times desc limit 1");
@@ -577,6 +644,11 @@ int mediaprovider::clearCacheFile() {
         SqlStatement stmt(mDb, "delete from music");
         if (stmt.step() != SQLITE_DONE) return -1;
     }
+    removeCoverCaches();
+    return 0;
+}
+
+void mediaprovider::removeCoverCaches() {
     static const char* const kRemoved[] = {
         "/data/.album_img/", "/mnt/firstsd/.album_img", "/mnt/external_sd/.album_img",
         "/mnt/firstsd/.audio_data", "/mnt/external_sd/.audio_data"};
@@ -585,7 +657,6 @@ int mediaprovider::clearCacheFile() {
         LOG_INFO("busybox rm -rf %s", path);
         if (runArgvCommand(argv) != 0) LOG_ERROR("busybox rm -rf %s failed", path);
     }
-    return 0;
 }
 
 }  // namespace tavro

@@ -22,6 +22,7 @@ namespace tavro {
 
 class AudioFileArray;
 struct AudioFileEntry;
+class ScanStateStore;
 class SqlStatement;
 class View;
 
@@ -153,6 +154,8 @@ public:
     int fileCheck(const char* folder);
     // Empties the library and removes the cover caches through the command runner.
     int clearCacheFile();
+    // The cover caches and the cards' copies alone.
+    void removeCoverCaches();
 
     void setFileScanFlag(unsigned char flag) { mFileScanFlag = flag; }
     unsigned char getFileScanFlag() const { return mFileScanFlag; }
@@ -162,9 +165,14 @@ public:
     int getScanGeneration() const { return mScanGeneration; }
 
     // --- scanner ---
-    // Any thread; does not wait. A storage root, or "null": empty the library and scan
-    // both cards. Volume scans run one after another, never side by side.
+    // Any thread; does not wait. A storage root, or "null": renew the library from both
+    // cards. Volume scans run one after another, never side by side.
     int startVolumeScan(const char* path);
+    // Any thread; does not wait. Finishes a volume scan a power cut ended, with the state
+    // its store kept. Answers -1 for a path that names no volume.
+    int resumeVolumeScan(const char* path, int replaceUpTo);
+    // Once at start, before any scan (null: nothing is remembered).
+    void setScanStateStore(ScanStateStore* store) { mScanState = store; }
     // Any thread; does not wait. Scans the songs directly in one folder.
     int startFileScan(const char* folder);
     // Any thread; does not wait. Imports a playlist file (m3u, m3u8) as a user playlist
@@ -177,7 +185,10 @@ public:
     // Any thread. Asks a running volume scan to stop.
     void stopMediaScanner();
     // Scanner threads; blocks until the scan is done. Exposed for the scan tool.
-    void VolumeScannerRunnig(const char* path);
+    // The rows it reaches are replaced and those it did not reach dropped at its end, so
+    // that a scan cut short leaves the library whole. resumeUpTo >= 0 finishes a scan cut
+    // short that replaces the rows up to that id.
+    void VolumeScannerRunnig(const char* path, int resumeUpTo = -1);
     void mediascanner(const char* root, bool recursive);
     void filemediascanner(const char* folder, bool recursive);
     void sendFileScannerMsgEnd(const char* folder);
@@ -227,6 +238,16 @@ private:
     static void* fileCheckEntry(void* request);
     static void* playlistFileEntry(void* request);
     void notify(int which, int code, int value);
+    // Caller holds the lock. Highest generation among the rows above aboveId whose path is
+    // below folder (inside) or not.
+    int maxTimesLocked(const char* folder, bool inside, int aboveId);
+    // A replacing scan's rows up to its replaced id: those of a file it has analysed
+    // (dropReplaced), and at its end those below the folder it did not reach, or every
+    // one it did not reach (folder null).
+    void dropReplaced(const char* md5);
+    void dropUnreached(const char* folder);
+    int highestId();
+    int launchVolumeScan(const char* path, int resumeUpTo);
     void takeWakeLock();
     void releaseWakeLock();
     // Finishes an entry analysis: cue tracks or the file's own row.
@@ -259,6 +280,11 @@ private:
     // whose fingerprint is there is skipped without a query.
     std::unordered_set<std::string> mKnown;
     CoverMemo mCoverMemo;
+    // A volume scan that replaces rows: the highest id it replaces (-1: none, a plain
+    // walk that only adds), and the generation its current card's rows get.
+    std::atomic<int> mReplaceUpTo{-1};
+    int mReplaceGeneration = 0;
+    ScanStateStore* mScanState = nullptr;
 
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;
@@ -266,6 +292,8 @@ private:
     std::atomic<int> mPlaylistImportRunning{0};
     Mutex mPendingLock;
     std::vector<CursorItem> mPending;
+    // Batches the database refused (a full disk), counted.
+    std::atomic<int> mRefusedBatches{0};
     Mutex mTargetLock;
     View* mTargets[kNotifyTargets] = {nullptr, nullptr};
 };

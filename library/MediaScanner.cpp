@@ -11,6 +11,7 @@
 #include "library/Cue.h"
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
+#include "library/ScanStateStore.h"
 #include "library/SdcardAudioData.h"
 #include "library/TagAnalysis.h"
 #include "runtime/AppServices.h"
@@ -24,13 +25,15 @@ namespace {
 struct ScanRequest {
     mediaprovider* provider;
     char path[mediaprovider::kStartPathMax + 1];
+    int resumeUpTo;
 };
 
-ScanRequest* newRequest(mediaprovider* provider, const char* path) {
+ScanRequest* newRequest(mediaprovider* provider, const char* path, int resumeUpTo = -1) {
     ScanRequest* r = new (std::nothrow) ScanRequest;
     if (r == nullptr) return nullptr;
     r->provider = provider;
     snprintf(r->path, sizeof r->path, "%s", path ? path : "");
+    r->resumeUpTo = resumeUpTo;
     return r;
 }
 
@@ -74,7 +77,7 @@ void* mediaprovider::volumeScanEntry(void* arg) {
     mediaprovider* self = r->provider;
     {
         MutexGuard serial(self->mVolumeScanSerial);
-        self->VolumeScannerRunnig(r->path);
+        self->VolumeScannerRunnig(r->path, r->resumeUpTo);
     }
     self->mVolumeScanRunning--;
     delete r;
@@ -82,7 +85,20 @@ void* mediaprovider::volumeScanEntry(void* arg) {
 }
 
 int mediaprovider::startVolumeScan(const char* path) {
-    ScanRequest* r = newRequest(this, path);
+    return launchVolumeScan(path, -1);
+}
+
+int mediaprovider::resumeVolumeScan(const char* path, int replaceUpTo) {
+    // The state was read back from a file: a scan runs only for what names a volume.
+    if (path == nullptr || replaceUpTo < 0 || (strcmp(path, "null") != 0 && path[0] != '/')) {
+        LOG_ERROR("scan state names no volume: %s", path ? path : "(none)");
+        return -1;
+    }
+    return launchVolumeScan(path, replaceUpTo);
+}
+
+int mediaprovider::launchVolumeScan(const char* path, int resumeUpTo) {
+    ScanRequest* r = newRequest(this, path, resumeUpTo);
     if (r == nullptr) return -1;
     mVolumeScanRunning++;
     if (mVolumeScanThread.start(volumeScanEntry, r) != 0) {
@@ -113,21 +129,59 @@ int mediaprovider::startFileScan(const char* folder) {
     return 0;
 }
 
-void mediaprovider::VolumeScannerRunnig(const char* path) {
+void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
     mStopFlag = 1;
     mStopsAtScanStart = mStopRequests.load();
     LOG_INFO("sendMsgStart:show MediaScannerView");
     mScanStartTime = Time::getMillisecond();
     takeWakeLock();
     notify(kNotifyNowPlaying, MEDIA_SCANNER_START, 0);
-    if (strcmp(path, "null") != 0) {
-        deleteUnderPath(path);
+    const bool bothCards = strcmp(path, "null") == 0;
+    // Rather than emptying the card first, the scan replaces each row as it reaches the
+    // file and drops the rows it never reached at its end: a power cut leaves a whole
+    // library, and the store has the scan finished at the next start.
+    const int refusedBefore = mRefusedBatches.load();
+    int upTo = resumeUpTo;
+    if (upTo < 0) {
+        upTo = highestId();
+        if (mScanState != nullptr) mScanState->saveScanState(path, upTo);
+        if (bothCards) {
+            LOG_INFO("clearCacheFile");
+            removeCoverCaches();
+        }
+    } else {
+        LOG_WARN("the scan of %s was cut short: it is finished now", path);
+    }
+    mReplaceUpTo = upTo;
+    // Each card's rows get the generation they would get in a library emptied of the
+    // rows the scan replaces.
+    if (!bothCards) {
+        {
+            MutexGuard guard(mLock);
+            mReplaceGeneration = maxTimesLocked(path, false, -1) + 1;
+        }
         mediascanner(path, true);
     } else {
-        LOG_INFO("clearCacheFile");
-        clearCacheFile();
+        mReplaceGeneration = 1;
         mediascanner("/mnt/firstsd", true);
-        if (!mStopFlag) mediascanner("/mnt/external_sd", true);
+        if (!mStopFlag) {
+            {
+                MutexGuard guard(mLock);
+                mReplaceGeneration = maxTimesLocked("/mnt/firstsd", true, upTo) + 1;
+            }
+            mediascanner("/mnt/external_sd", true);
+        }
+    }
+    // A stopped scan (a card pulled, a new scan asked for, the player ending) stays
+    // remembered, so that the next start finishes it.
+    const bool finished = !mStopFlag && mRefusedBatches.load() == refusedBefore;
+    // What neither card holds went with the emptied library.
+    if (finished && bothCards) dropUnreached(nullptr);
+    mReplaceUpTo = -1;
+    if (finished && mScanState != nullptr) {
+        // Forgotten only once the scan's rows are on the disk.
+        exec("PRAGMA wal_checkpoint;", nullptr, nullptr);
+        mScanState->clearScanState();
     }
     LOG_INFO("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
              static_cast<int>(Time::getMillisecond() - mScanStartTime));
@@ -200,10 +254,12 @@ void mediaprovider::flushPending() {
                   sqlite3_errmsg(mDb));
         return;
     }
-    insertBatchLocked(batch);
-    if (exec("RELEASE scanbatch", nullptr, nullptr) == SQLITE_OK) return;
-    // A failed release (a full disk) leaves the transaction open, and every later batch
-    // would nest in it uncommitted: undo this batch, so the next one starts clean.
+    if (insertBatchLocked(batch) >= 0 && exec("RELEASE scanbatch", nullptr, nullptr) == SQLITE_OK)
+        return;
+    // A refused row, or a failed release (a full disk) that leaves the transaction open so
+    // that every later batch would nest in it uncommitted: undo this batch, so the next one
+    // starts clean. The rows it would have replaced stay, and the scan is not finished.
+    ++mRefusedBatches;
     LOG_ERROR("scan batch of %d rows not written: %s", static_cast<int>(batch.size()),
               sqlite3_errmsg(mDb));
     exec("ROLLBACK TO scanbatch", nullptr, nullptr);
@@ -238,13 +294,17 @@ bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
     CursorItem item;
     analyzeAudioID3(this, &item, *entry);
     if (mStopFlag) return false;
-    if (!offerCueSheet(this, item)) queueInsert(std::move(item));
+    if (!offerCueSheet(this, item))
+        queueInsert(std::move(item));
+    else if (mReplaceUpTo >= 0)
+        dropReplaced(item.get("md5"));  // the file's earlier rows give way to its tracks
     return true;
 }
 
 void mediaprovider::mediascanner(const char* root, bool recursive) {
     SdcardAudioData card(root);
     LOG_INFO("path=%s##############", root);
+    const int refusedBefore = mRefusedBatches.load();
     mStopFlag = 0;
     if (mStopRequests.load() != mStopsAtScanStart.load()) mStopFlag = 1;
     // The walk comes first: the check of the rows then needs the file system only for
@@ -256,7 +316,7 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     checkfile(root, &files);
     {
         MutexGuard guard(mLock);
-        mScanGeneration = getMaxTimes() + 1;
+        mScanGeneration = mReplaceUpTo >= 0 ? mReplaceGeneration : getMaxTimes() + 1;
         loadKnownLocked();
     }
     {
@@ -325,10 +385,13 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
     card.closeCopy();
     // A stopped scan (a card pulled, a power-off) leaves nothing worth backing up, and
     // its card may be gone.
-    if (mStopFlag)
+    if (mStopFlag) {
         LOG_INFO("scan stopped: no backup of %s", root);
-    else
-        card.copyData();
+        return;
+    }
+    // The rows of the card the scan did not reach are of files gone.
+    if (mReplaceUpTo >= 0 && mRefusedBatches.load() == refusedBefore) dropUnreached(root);
+    card.copyData();
 }
 
 void mediaprovider::sendFileScannerMsgEnd(const char* folder) {

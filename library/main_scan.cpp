@@ -1,6 +1,7 @@
 // tavro-scan --root DIR [--rescan] PATH: one volume scan of a device path ("null": both
 // cards) in a device root with the library's own code, then the row count and the time.
-// --rescan walks without deleting the path's rows first, so unchanged files are skipped.
+// Without --rescan every file is read anew and its row replaced; --rescan only adds what
+// is new, so unchanged files are skipped.
 // The root's cards are mounted as the device manager mounts them at start, and the ones
 // this run mounted are unmounted again at its end.
 #include <stdio.h>

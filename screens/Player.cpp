@@ -80,6 +80,7 @@ int Player::main() {
 
     gMediaProvider.initialize();
     gSettingProvider.initialize();
+    gMediaProvider.setScanStateStore(&gSettingProvider);
 
     PlaybackServices services;
     services.device = &mDeviceManager;
@@ -98,7 +99,13 @@ int Player::main() {
     gMediaProvider.fileCheck(kCardMount[1]);
     gMediaProvider.fileCheck(kCardMount[2]);
     // An empty or damaged library was replaced by an empty one: fill it from the cards.
-    if (gMediaProvider.madeAnew()) gMediaProvider.startVolumeScan("null");
+    // Otherwise a scan the power cut short is finished.
+    char scanPath[mediaprovider::kStartPathMax + 1];
+    int replaceUpTo = -1;
+    if (gMediaProvider.madeAnew())
+        gMediaProvider.startVolumeScan("null");
+    else if (gSettingProvider.scanState(scanPath, sizeof scanPath, &replaceUpTo))
+        gMediaProvider.resumeVolumeScan(scanPath, replaceUpTo);
 
     int headset = mDeviceManager.getHeadsetState();
     if (headset == 2 || headset == 3) mDeviceManager.setOutputLevel(255);

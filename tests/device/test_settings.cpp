@@ -118,6 +118,34 @@ TEST_F(Settings, QueriesUpdatesAndPresets) {
     EXPECT_EQ(10, store.EqQuery(6, bands));
 }
 
+TEST_F(Settings, AScanUnderWayIsKeptAcrossARestartUntilItIsFinished) {
+    char path[32];
+    int upTo = 9;
+    {
+        SettingProvider store;
+        store.initialize();
+        EXPECT_EQ(0, store.scanState(path, sizeof path, &upTo)) << "none on a first start";
+        store.saveScanState("/mnt/external_sd", 0);
+        store.saveScanState("/mnt/external_sd", 41);
+    }
+    SettingProvider store;
+    store.initialize();
+    ASSERT_EQ(1, store.scanState(path, sizeof path, &upTo));
+    EXPECT_STREQ("/mnt/external_sd", path);
+    EXPECT_EQ(41, upTo);
+    // Cut to the caller's buffer.
+    char small[8];
+    ASSERT_EQ(1, store.scanState(small, sizeof small, &upTo));
+    EXPECT_STREQ("/mnt/ex", small);
+    store.clearScanState();
+    EXPECT_EQ(0, store.scanState(path, sizeof path, &upTo));
+    EXPECT_EQ(std::vector<std::string>{"11:0:scanSdcardState"},
+              rows(db(), "select _id,value,name from settings where _id=11"));
+    // A value left by an older build with no path is no scan.
+    store.update(11, 5);
+    EXPECT_EQ(0, store.scanState(path, sizeof path, &upTo));
+}
+
 TEST_F(Settings, UnopenableFileLeavesAnInertStore) {
     // A folder where the file should be makes the open fail.
     test::makeDirs(root.at("/data/tavrosetting.db"));

@@ -168,6 +168,44 @@ PlayerRun::~PlayerRun() {
     }
 }
 
+bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms) {
+    // Only what was written since the last look is read again.
+    std::string tail;
+    long seen = 0;
+    for (int waited = 0; waited <= ms; ++waited) {
+        if (!running()) return false;
+        if (kill(mPid, SIGSTOP) != 0) return false;
+        int status = 0;
+        if (waitpid(mPid, &status, WUNTRACED) != mPid || !WIFSTOPPED(status)) {
+            mEnded = true;
+            mExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        if (FILE* f = fopen(mLog.c_str(), "rb")) {
+            char chunk[65536];
+            size_t n;
+            if (fseek(f, seen, SEEK_SET) == 0)
+                while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
+                    tail.append(chunk, n);
+                    seen += long(n);
+                }
+            fclose(f);
+        }
+        if (tail.find(text) != std::string::npos) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+            mEnded = true;
+            mExitStatus = 128 + SIGKILL;
+            return true;
+        }
+        if (tail.size() > text.size()) tail.erase(0, tail.size() - text.size());
+        kill(mPid, SIGCONT);
+        usleep(1000);
+    }
+    kill(mPid, SIGCONT);
+    return false;
+}
+
 bool PlayerRun::running() {
     return mPid > 0 && waitEnd(0) == -1;
 }
@@ -436,6 +474,51 @@ std::string songFile(const std::string& root, const std::string& title) {
 
 long long musicRows(const std::string& root, const std::string& where) {
     return queryInt(root + "/data/tavro.db", "select count(*) from music " + where);
+}
+
+std::map<std::string, std::string> songValues(const std::string& root) {
+    std::map<std::string, std::string> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((root + "/data/tavro.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select path||'@'||ifnull(cuestart,''),name,name_key,title,"
+                               "title_key,artist,artist_key,album,album_key,genre,genre_key,"
+                               "track,img_path,coverimg_path,duration,iscue,md5,disc_num "
+                               "from music",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string row;
+                for (int c = 1; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* t = sqlite3_column_text(st, c);
+                    row += t ? reinterpret_cast<const char*>(t) : "NULL";
+                    row += "|";
+                }
+                values[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = row;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return values;
+}
+
+bool songCopies(const std::string& folder, int count) {
+    if (!test::makeDirs(folder)) return false;
+    std::string first = folder + "/001.flac";
+    if (test::runProgram({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                          "-f", "lavfi", "-i", "sine=f=660:d=1", "-ac", "2", "-metadata",
+                          "title=Copy", first}) != 0)
+        return false;
+    std::string song = test::readFile(first);
+    for (int i = 2; i <= count; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "/%03d.flac", i);
+        if (!test::writeFile(folder + name, song)) return false;
+    }
+    return !song.empty();
 }
 
 std::string readNode(const std::string& root, const std::string& devicePath) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     // How many times the log holds the text.
     int logCount(const std::string& text);
     std::string log();
+    // A power cut at a point of the log: the program is held (SIGSTOP) every millisecond
+    // or so until its log holds the text, then killed where it stands (SIGKILL). Answers
+    // false when the text did not come within ms or the program ended first.
+    bool cutPowerWhenLogShows(const std::string& text, int ms = 30000);
     // The exit status once it ended within ms, else -1.
     int waitEnd(int ms);
     bool running();
@@ -102,6 +107,11 @@ bool storeSetting(const std::string& root, int id, int value);
 std::string songFile(const std::string& root, const std::string& title);
 // Rows of the music table (-1 when the library cannot be read).
 long long musicRows(const std::string& root, const std::string& where = "");
+// What the library holds of each file a scan read: path (and cue start) to the values the
+// scan took from the file, not the row's id, generation or queue marks.
+std::map<std::string, std::string> songValues(const std::string& root);
+// count copies of one generated second of tone, 001.flac and on, in folder (made).
+bool songCopies(const std::string& folder, int count);
 // A board attribute's text up to its terminating NUL.
 std::string readNode(const std::string& root, const std::string& devicePath);
 

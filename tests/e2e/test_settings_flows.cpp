@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/statvfs.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -290,6 +291,56 @@ TEST_F(SettingsFlow, RescanOfTheFirstCardShowsTheScannerAndRefillsTheLibrary) {
     openSettings();
     tapTile(SettingsFrameView::FN_SYSTEM);
     EXPECT_TRUE(waitOnTop("OptionView"));
+}
+
+TEST_F(SettingsFlow, AFullRescanThePowerCutShortKeepsTheLibraryAndIsFinishedAtTheNextStart) {
+    root = makeDemoRoot(host.path() + "/root");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(usedBefore(root));
+    ASSERT_TRUE(songCopies(root + "/cards/sd2/Copies", 40));
+    start();
+    // The second card joins the library by its dialog.
+    ASSERT_EQ(player->ctl({"card", "insert", "2"}), 0);
+    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
+    tap(32 + 100, 200 + 300 - 40);
+    ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 30000)) << player->log();
+    ASSERT_EQ(42, musicRows(root, "where path like '/mnt/external_sd/%'"));
+    // A song of the first card is deleted from it by a computer.
+    const std::string gone = songFile(root, kNoiseSuite[2]);
+    ASSERT_FALSE(gone.empty());
+    ASSERT_EQ(0, std::remove(gone.c_str()));
+    std::map<std::string, std::string> before = songValues(root);
+    ASSERT_GT(before.size(), 45u);
+
+    // All cards, cut while the second card is scanned: the first one is done by then.
+    openSystemRow(ROW_RESCAN);
+    const size_t rescanLog = player->log().size();
+    // Tapped without waiting for the screen to settle: the scan starts at once.
+    ASSERT_EQ(player->ctl({"tap", "240", S(kTitleHeight + kRowHeight * 2 + kRowHeight / 2)}), 0);
+    ASSERT_TRUE(player->cutPowerWhenLogShows("path=/mnt/external_sd##############"))
+        << player->log();
+    ASSERT_EQ(std::string::npos,
+              player->log().find("sendMsgEnd:dismissView MediaScannerView", rescanLog))
+        << player->log().substr(rescanLog);
+    std::map<std::string, std::string> cut = songValues(root);
+    for (const auto& song : before)
+        if (song.first.find(kNoiseSuite[2]) == std::string::npos) {
+            EXPECT_EQ(1u, cut.count(song.first)) << song.first << " was lost";
+        }
+
+    std::remove(log.c_str());
+    start();
+    EXPECT_TRUE(player->logShows("the scan of null was cut short", 5000)) << player->log();
+    EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
+    std::map<std::string, std::string> after = songValues(root);
+    EXPECT_EQ(before.size() - 1, after.size());
+    for (const auto& song : before) {
+        if (song.first.find(kNoiseSuite[2]) != std::string::npos) {
+            EXPECT_EQ(0u, after.count(song.first)) << "the deleted song is gone";
+            continue;
+        }
+        EXPECT_EQ(song.second, after[song.first]) << song.first;
+    }
 }
 
 TEST_F(SettingsFlow, TheBrightnessSliderWritesTheBacklightNode) {

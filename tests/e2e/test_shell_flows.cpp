@@ -116,6 +116,36 @@ TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
     EXPECT_FALSE(onTopIs("SDInsertView"));
 }
 
+TEST_F(Shell, AScanThePowerCutShortIsFinishedAtTheNextStart) {
+    root = makeDemoRoot(host.path() + "/root");
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(usedBefore(root));
+    ASSERT_TRUE(songCopies(root + "/cards/sd2/Copies", 60));
+    log = host.path() + "/player.log";
+    player.reset(new PlayerRun(root, log, "null"));
+    ASSERT_TRUE(player->ready()) << player->log();
+    ASSERT_EQ(player->ctl({"card", "insert", "2"}), 0);
+    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
+    ASSERT_TRUE(player->idle());
+    ASSERT_EQ(player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}), 0);
+    ASSERT_TRUE(player->cutPowerWhenLogShows("path=/mnt/external_sd##############"))
+        << player->log();
+    ASSERT_EQ(std::string::npos, player->log().find("sendMsgEnd:dismissView MediaScannerView"))
+        << "cut before the scan's end";
+
+    // The card stays in; the player comes back and finishes the scan on its own.
+    log = host.path() + "/player-again.log";
+    player.reset(new PlayerRun(root, log, "null"));
+    ASSERT_TRUE(player->ready()) << player->log();
+    EXPECT_TRUE(player->logShows("the scan of /mnt/external_sd was cut short", 5000))
+        << player->log();
+    EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
+    EXPECT_EQ(62, musicRows(root, "where path like '/mnt/external_sd/%'"));
+    EXPECT_EQ("0",
+              queryText(root + "/data/tavrosetting.db", "select value from settings where _id=11"))
+        << "finished, so forgotten";
+}
+
 TEST_F(Shell, RemovingThePlayingCardStopsAndForgetsIt) {
     boot(true);
     ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);

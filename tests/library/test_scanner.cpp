@@ -446,8 +446,8 @@ TEST_F(Scanner, BothCardsScanStopsBeforeTheSecondCardAndLeavesUsbAlone) {
     ASSERT_TRUE(stop.reached.load());
     ASSERT_TRUE(ended);
     EXPECT_EQ(0, db.isInLibrary("/mnt/external_sd/second.wav"));
-    // Emptied with the library, and not scanned again.
-    EXPECT_EQ(0, countWhere("where path like '/mnt/usb_storage/%'"));
+    // Not scanned; its row stays until a scan of both cards is finished.
+    EXPECT_EQ(1, countWhere("where path like '/mnt/usb_storage/%'"));
     ASSERT_GE(notes.seen.size(), 2u);
     EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), notes.seen[notes.seen.size() - 2]);
     EXPECT_EQ(MEDIA_SCANNER_END, notes.seen.back().first);
