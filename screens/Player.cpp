@@ -98,14 +98,6 @@ int Player::main() {
 
     gMediaProvider.fileCheck(kCardMount[1]);
     gMediaProvider.fileCheck(kCardMount[2]);
-    // An empty or damaged library was replaced by an empty one: fill it from the cards.
-    // Otherwise a scan the power cut short is finished.
-    char scanPath[mediaprovider::kStartPathMax + 1];
-    int replaceUpTo = -1;
-    if (gMediaProvider.madeAnew())
-        gMediaProvider.startVolumeScan("null");
-    else if (gSettingProvider.scanState(scanPath, sizeof scanPath, &replaceUpTo))
-        gMediaProvider.resumeVolumeScan(scanPath, replaceUpTo);
 
     int headset = mDeviceManager.getHeadsetState();
     if (headset == 2 || headset == 3) mDeviceManager.setOutputLevel(255);
@@ -124,6 +116,15 @@ int Player::main() {
         setLanguageId(0);
         showLanguageSelectedView();
     }
+    // An empty or damaged library was replaced by an empty one: fill it from the cards.
+    // Otherwise a scan the power cut short is finished. Started once the first screen is
+    // there, so that it shows the scan from its start.
+    char scanPath[mediaprovider::kStartPathMax + 1];
+    int replaceUpTo = -1;
+    if (gMediaProvider.madeAnew())
+        gMediaProvider.startVolumeScan("null");
+    else if (gSettingProvider.scanState(scanPath, sizeof scanPath, &replaceUpTo))
+        gMediaProvider.resumeVolumeScan(scanPath, replaceUpTo);
     int result = messageAndRenderLoop(nullptr);
     // Only the host ends the loop (the simulator's window closed, tavroctl quit): keep the
     // queue and the place for the next start, as a power-off would.
