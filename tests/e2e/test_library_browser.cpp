@@ -61,6 +61,9 @@ const char* const kJoinedTitles[] = {"Join One", "Join Two", "Join Three"};
 const int kJoinRate = 44100;
 const int kJoinParts[] = {0, 80000, 171234, 264600};  // sample boundaries
 
+const char* const kCueTitles[] = {"Vesper", "Willow", "Xylem"};
+const int kCueSeconds = 9;  // the tracks start at 0, 3 and 6 s
+
 // The card's music, generated once into a template root and scanned with --queue.
 std::string libraryTemplate() {
     std::string done = binaryDir() + "/e2e-library-root";
@@ -112,15 +115,28 @@ std::string libraryTemplate() {
              "-metadata", "artist=Cara", "-metadata", "album=Joined", "-metadata", "genre=Ambient",
              "-metadata", "track=" + S(i + 1), music + "Cara/Joined/" + S(i + 1) + ".flac"});
     }
+    // An album kept as one file with a CR LF cue sheet beside it: its tracks are the rows.
+    const std::string hall = music + "Eve/Wide Hall/";
+    ok = ok && test::makeDirs(hall);
+    ok =
+        ok && ffmpeg({"-f", "lavfi", "-i",
+                      "sine=frequency=520:duration=" + S(kCueSeconds) + ":sample_rate=44100", "-ac",
+                      "2", "-sample_fmt", "s16", "-metadata", "title=Wide Hall", "-metadata",
+                      "artist=Eve", "-metadata", "album=Wide Hall", hall + "Wide Hall.flac"});
+    std::string sheet =
+        "PERFORMER \"Eve\"\r\nTITLE \"Wide Hall\"\r\nFILE \"Wide Hall.flac\" WAVE\r\n";
+    for (int i = 0; i < 3; ++i) {
+        sheet += "  TRACK 0" + S(i + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[i] +
+                 "\"\r\n    PERFORMER \"Eve\"\r\n    INDEX 01 00:0" + S(i * 3) + ":00\r\n";
+    }
+    ok = ok && test::writeFile(hall + "Wide Hall.cue", sheet);
     ok = ok && test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--queue",
                                  "--link-system"}) == 0;
     if (!ok || rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
     return stat((done + "/data/tavro.db").c_str(), &st) == 0 ? done : "";
 }
 
-// The My Music frame is the way in. The flows still disabled fail against it today (the
-// grid's no-cover cell colour, the queue list and the climb back through artists and
-// genres) and are yet to be mended.
+// The My Music frame is the way in.
 class Library : public ::testing::Test {
 protected:
     void boot(bool gapless = false) {
@@ -156,9 +172,20 @@ protected:
         ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
         ASSERT_TRUE(player->idle());
     }
-    // From now playing, the swipe over the cover to My Music, then one of its tiles.
+    // From now playing, the swipe over the cover goes back to where the library was left:
+    // the frame, or the list still open on it, out of which back climbs to the frame.
     void myMusic() {
-        ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
+        if (top() == "PlayingView") {
+            ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
+            ASSERT_TRUE(eventually(
+                [&] {
+                    std::string t = top();
+                    return t == "MyMusiceFrameView" || t == "MediaView";
+                },
+                10000))
+                << player->log();
+        }
+        for (int level = 0; level < 6 && top() == "MediaView"; ++level) back();
         ASSERT_TRUE(waitTop("MyMusiceFrameView")) << player->log();
     }
     void openTile(int x, int y) {
@@ -202,15 +229,24 @@ TEST(LibraryCard, TheGeneratedCardScansIntoTheGroupsTheBrowserShows) {
     std::string t = libraryTemplate();
     ASSERT_FALSE(t.empty());
     const std::string db = t + "/data/tavro.db";
-    EXPECT_EQ(6 + 2 + 1 + 3, musicRows(t));
+    EXPECT_EQ(6 + 2 + 1 + 3 + 3, musicRows(t));
     EXPECT_EQ(2, queryInt(db, "select count(*) from music where disc_num=2"));
     EXPECT_EQ("(null)", queryText(db, "select artist from music where title='Untagged Tune'"));
     EXPECT_EQ("Loose", queryText(db, "select album from music where title='Untagged Tune'"));
     EXPECT_NE("(null)", queryText(db, "select img_path from music where album='Twin Discs'"));
     EXPECT_EQ("(null)", queryText(db, "select img_path from music where album='Solo'"));
+    // The cue album: one row per track of its sheet, none for the file itself.
+    EXPECT_EQ(0, musicRows(t, "where title='Wide Hall'"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kCueTitles[i]);
+        const std::string where = std::string("where title='") + kCueTitles[i] + "'";
+        EXPECT_EQ(1, musicRows(t, where + " and iscue=1 and album='Wide Hall' and artist='Eve'"));
+        EXPECT_EQ(i * 3000, queryInt(db, "select cuestart from music " + where));
+        EXPECT_EQ(i + 1, queryInt(db, "select track from music " + where));
+    }
 }
 
-TEST_F(Library, DISABLED_AllSongsInEachOrderPlayTheirFirstRow) {
+TEST_F(Library, AllSongsInEachOrderPlayTheirFirstRow) {
     boot();
     songs();
     play(0, "Anchor");
@@ -261,10 +297,10 @@ TEST_F(Library, AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
         << "the sink holds the whole signal, every join exact";
 }
 
-TEST_F(Library, DISABLED_BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
+TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     boot();
     artists();
-    // Artists by key: "(null)", Ana, Ben, Cara.
+    // Artists by key: "(null)", Ana, Ben, Cara, Eve.
     tap(240, rowY(1));
     tap(240, rowY(0));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
@@ -291,29 +327,79 @@ TEST_F(Library, DISABLED_BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     play(0, "Untagged Tune");
 }
 
-TEST_F(Library, DISABLED_TheCoverGridShowsCoversAndTheNoCoverCell) {
+TEST_F(Library, TheCoverGridShowsCoversAndTheNoCoverCell) {
     boot();
     albums();
     tap(470, 36);
     ASSERT_TRUE(player->idle());
     PixelHolder shot;
     ASSERT_TRUE(player->screenshot(&shot));
-    // Cells of 240 x 240 below the title bar: Joined, Loose / Solo, Twin Discs.
-    auto at = [&](int x, int y) { return shot.pixels[y * shot.width + x] & 0xFFFFFF; };
-    const int coverX = 240 + 14 + 100, twinY = 72 + 240 + 11 + 100;
-    uint32_t c = at(coverX, twinY);
-    EXPECT_GT(int(c >> 16 & 0xFF), 0xA0) << std::hex << c;
-    EXPECT_LT(int(c >> 8 & 0xFF), 0x60) << std::hex << c;
-    uint32_t bare = at(14 + 100, 72 + 240 + 11 + 100);
-    EXPECT_FALSE((bare >> 16 & 0xFF) > 0xA0 && (bare >> 8 & 0xFF) < 0x60) << std::hex << bare;
+    // Cells of 240 x 240 below the title bar, two a line: Joined, Loose / Solo, Twin
+    // Discs / Wide Hall. Only Twin Discs has a cover (a red picture).
+    auto cellX = [](int cell) { return (cell % 2) * 240; };
+    auto cellY = [](int cell) { return 72 + (cell / 2) * 240; };
+    // Pixels are red, green, blue, alpha in memory.
+    auto at = [&](int x, int y) { return shot.pixels[y * shot.width + x]; };
+    auto red = [](uint32_t p) {
+        return int(p & 0xFF) > 0xA0 && int(p >> 8 & 0xFF) < 0x60 && int(p >> 16 & 0xFF) < 0x60;
+    };
+    const int twin = 3;
+    for (int y = 11; y < 230; y += 20)
+        for (int x = 14; x < 233; x += 20) {
+            SCOPED_TRACE(S(x) + "," + S(y));
+            EXPECT_TRUE(red(at(cellX(twin) + x, cellY(twin) + y)))
+                << std::hex << at(cellX(twin) + x, cellY(twin) + y);
+        }
+    // The cells without a cover: the same picture above the album's name, and each name
+    // its own writing.
+    const int bare[] = {0, 1, 2, 4};
+    auto picturePart = [&](int cell) {
+        std::vector<uint32_t> out;
+        for (int y = 11; y < 120; ++y)
+            for (int x = 14; x < 233; ++x) out.push_back(at(cellX(cell) + x, cellY(cell) + y));
+        return out;
+    };
+    auto namePart = [&](int cell) {
+        std::vector<uint32_t> out;
+        for (int y = 120; y < 229; ++y)
+            for (int x = 14; x < 232; ++x) out.push_back(at(cellX(cell) + x, cellY(cell) + y));
+        return out;
+    };
+    for (int cell : bare) {
+        SCOPED_TRACE(cell);
+        EXPECT_FALSE(red(at(cellX(cell) + 120, cellY(cell) + 60)));
+        EXPECT_TRUE(picturePart(cell) == picturePart(bare[0]));
+        if (cell != bare[0]) {
+            EXPECT_FALSE(namePart(cell) == namePart(bare[0]));
+        }
+    }
 }
 
-TEST_F(Library, DISABLED_TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
+TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
     boot();
-    albums();
-    tap(240, rowY(3));
-    play(5, "Zenith");
+    const std::string db = root + "/data/tavro.db";
+    auto byTitle = [&](int i) {
+        return queryText(db,
+                         "select title from music order by title_key,_id limit 1 offset " + S(i));
+    };
+    // The sixth of all songs plays: the queue is every song, the sixth current.
+    songs();
+    play(5, byTitle(5));
     queueList();
-    // Six entries fit: the list opens at the top with the current one lit; tap the first.
-    play(0, "Morning");
+    // Past seven entries the list opens scrolled so that the current one is the top row,
+    // its title lit (red) and the next one's not.
+    auto litPixels = [&](int row) {
+        PixelHolder shot;
+        if (!player->screenshot(&shot)) return -1;
+        int lit = 0;
+        for (int y = 72 + row * 110 + 20; y < 72 + row * 110 + 60; ++y)
+            for (int x = 110; x < 480; ++x) {
+                uint32_t p = shot.pixels[y * shot.width + x];
+                if ((p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x50 && (p >> 16 & 0xFF) < 0x50) ++lit;
+            }
+        return lit;
+    };
+    EXPECT_TRUE(eventually([&] { return litPixels(0) > 40 && litPixels(1) == 0; }, 5000))
+        << litPixels(0) << " " << litPixels(1);
+    play(1, byTitle(6));
 }
