@@ -1,10 +1,12 @@
 // The library browser on a library of 20,000 songs (2,000 albums, the first 200 with a
-// cached cover): how long until all songs show their first screen of rows, the frame of a
-// fling through that list, the cover files the album list and the grid read while
-// flinging, and what the grid holds in memory after a fling through all of it.
+// cached cover): how long from the tap on My Music's Songs tile until all songs show their
+// first screen of rows, the frame of a fling through that list, the cover files the album
+// list and the grid open while flinging (watched on the cover folder itself), and what
+// the lists hold in memory after flinging through all of them.
 #include <benchmark/benchmark.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "screens/AlbumAdapter.h"
 #include "screens/MediaView.h"
 #include "screens/MusicAdapter.h"
+#include "screens/MyMusiceFrameView.h"
 #include "screens/Player.h"
 #include "screens/TitleView.h"
 
@@ -64,11 +67,14 @@ struct World {
         gSurfaceEngine.initialize(480, 800, "offscreen");
         gMediaProvider.initialize();
         fill();
-        MediaView::open(browser, nullptr, MediaView::MODE_SONGS);
-        settle();
+        // Every open of a cover file, whoever makes it.
+        watch = inotify_init1(IN_NONBLOCK);
+        if (watch >= 0)
+            inotify_add_watch(watch, (root + "/data/.album_img").c_str(), IN_OPEN | IN_ACCESS);
     }
     ~World() {
         delete browser;
+        if (watch >= 0) close(watch);
         gMediaProvider.close();
         std::string rm = "rm -rf '" + root + "'";
         if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
@@ -110,15 +116,37 @@ struct World {
         }
         gMediaProvider.exec("COMMIT", nullptr, nullptr);
     }
+    // The browser of the other benchmarks, on all songs.
+    void open() {
+        if (browser != nullptr) return;
+        MediaView::open(browser, nullptr, MediaView::MODE_SONGS);
+        settle();
+    }
     // The loop without its idle sleep, until every painter is done and nothing waits.
-    void settle() {
+    static void settle(MediaView* view) {
         for (;;) {
             Message m;
             int took = gMessageQueue.peekMessage(&m);
             if (took) gPlayer.dispatchMessage(&m);
             int drew = gPlayer.repaintIfDirty();
-            LibraryAdapter* a = browser->adapter();
+            LibraryAdapter* a = view != nullptr ? view->adapter() : nullptr;
             if (!took && !drew && (a == nullptr || !a->isPainting())) return;
+        }
+    }
+    void settle() { settle(browser); }
+    // Opens of cover files since the last call.
+    int coverOpens() {
+        if (watch < 0) return -1;
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            ssize_t n = read(watch, buffer, sizeof buffer);
+            if (n <= 0) return opens;
+            for (char* p = buffer; p < buffer + n;) {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->mask & IN_OPEN) ++opens;
+                p += sizeof(inotify_event) + e->len;
+            }
         }
     }
     // A fast upward swipe on the list: it flings.
@@ -136,6 +164,7 @@ struct World {
     }
     std::string root;
     MediaView* browser = nullptr;
+    int watch = -1;
 };
 
 World& world() {
@@ -143,9 +172,50 @@ World& world() {
     return w;
 }
 
+// A first visit: from the finger lifting off the Songs tile of My Music (no browser yet)
+// to the first frame with a screen of rows. The rows added by then show the painter still
+// filling the list behind it.
+void BM_TapSongsTile(benchmark::State& state) {
+    World& w = world();
+    delete w.browser;  // the one browser is the frame's here
+    w.browser = nullptr;
+    gPlayer.showMyMusiceFrameView();
+    MyMusiceFrameView* frame = gPlayer.mMyMusicFrameView;
+    World::settle(nullptr);
+    const FrameTile& tile = MyMusiceFrameView::kTiles[MyMusiceFrameView::FN_SONGS];
+    const int x = tile.x + tile.width / 2, y = tile.y + tile.height / 2;
+    double rowsShown = 0;
+    for (auto _ : state) {
+        frame->onTouchDown(x, y, 0);
+        auto start = std::chrono::steady_clock::now();
+        frame->onTouchUp(x, y, 0);
+        MediaView* browser = frame->mediaView();
+        for (;;) {
+            Message m;
+            if (gMessageQueue.peekMessage(&m)) gPlayer.dispatchMessage(&m);
+            gPlayer.repaintIfDirty();
+            if (browser != nullptr && browser->list()->paintedCount() >= 6) break;
+        }
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        rowsShown += browser->list()->getItemCount();
+        World::settle(browser);
+        // Back to the frame: the browser closes and is deleted.
+        browser->onNotify(browser->titleBar(), TitleView::NOTIFY_BACK, 0);
+        while (frame->mediaView() != nullptr) World::settle(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["rows_at_first_screen"] = rowsShown / double(state.iterations());
+    gPlayer.showPlayingView();
+    World::settle(nullptr);
+}
+BENCHMARK(BM_TapSongsTile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // From the entry point to the first frame with a screen of rows; the painter goes on.
 void BM_OpenAllSongs(benchmark::State& state) {
     World& w = world();
+    w.open();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         w.browser->initMusicList();
@@ -170,6 +240,7 @@ BENCHMARK(BM_OpenAllSongs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // pixels), rows coming into view are read by id and drawn, the screen is composed.
 void BM_SongsFlingFrame(benchmark::State& state) {
     World& w = world();
+    w.open();
     w.browser->initMusicList();
     w.settle();
     MediaListView* list = w.browser->list();
@@ -190,12 +261,48 @@ void BM_SongsFlingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SongsFlingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The list's own fling through all songs, a frame every 41 ms of its clock: the time of
+// each frame while it flings (one iteration is one fling) and the rows holding textures.
+void BM_SongsFling(benchmark::State& state) {
+    World& w = world();
+    w.open();
+    Time::setClock([] { return gFakeNow; });
+    w.browser->initMusicList();
+    w.settle();
+    MediaListView* list = w.browser->list();
+    double worst = 0, total = 0;
+    int frames = 0, mostPainted = 0;
+    for (auto _ : state) {
+        if (list->getScrollY() + list->getContentHeight() < 2000) list->setScrollY(0);
+        w.fling();
+        while (list->isFlinging()) {
+            gFakeNow += 41;
+            auto start = std::chrono::steady_clock::now();
+            gPlayer.repaintIfDirty();
+            double s =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            worst = std::max(worst, s);
+            total += s;
+            ++frames;
+            mostPainted = std::max(mostPainted, list->paintedCount());
+        }
+        w.settle();
+    }
+    Time::setClock(nullptr);
+    state.counters["frame_mean_ms"] = frames > 0 ? total * 1000 / frames : 0;
+    state.counters["frame_worst_ms"] = worst * 1000;
+    state.counters["fling_frames"] = frames;
+    state.counters["rows_painted_max"] = mostPainted;
+}
+BENCHMARK(BM_SongsFling)->Iterations(30);
+
 // Flings through a list of albums or the cover grid: the cover files read during the
 // flinging frames (none expected) and, after it, the cells holding textures, the
 // covers read at rest and the resident memory the fling added.
 template <bool kGrid>
 void BM_AlbumsFling(benchmark::State& state) {
     World& w = world();
+    w.open();
     Time::setClock([] { return gFakeNow; });
     w.browser->initAlbumlist();
     w.settle();
@@ -209,21 +316,34 @@ void BM_AlbumsFling(benchmark::State& state) {
                      : static_cast<AlbumAdapter*>(w.browser->adapter())->coverReads();
     };
     long before = residentKiB();
-    int flingReads = 0, frames = 0, mostPainted = 0;
+    int flingReads = 0, flingOpens = 0, restOpens = 0, frames = 0, mostPainted = 0;
     for (auto _ : state) {
         w.fling();
+        w.coverOpens();
         while (list->isFlinging()) {
             int r0 = reads();
             gFakeNow += 41;
             gPlayer.repaintIfDirty();
-            if (list->isFlinging()) flingReads += reads() - r0;
+            int opens = w.coverOpens();
+            if (list->isFlinging()) {
+                flingReads += reads() - r0;
+                flingOpens += opens;
+            } else {
+                restOpens += opens;
+            }
             ++frames;
             mostPainted = std::max(mostPainted, list->paintedCount());
         }
         w.settle();
+        restOpens += w.coverOpens();
     }
     Time::setClock(nullptr);
     state.counters["reads_while_flinging"] = flingReads;
+    state.counters["cover_opens_at_rest"] = restOpens;
+    state.counters["cover_opens_while_flinging"] = flingOpens;
+    if (!kGrid)
+        state.counters["covers_held"] =
+            static_cast<AlbumAdapter*>(w.browser->adapter())->coversHeld();
     state.counters["fling_frames"] = frames;
     state.counters["cells_with_textures_max"] = mostPainted;
     state.counters["covers_read_at_rest"] = reads();
