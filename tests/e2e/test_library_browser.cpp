@@ -62,11 +62,13 @@ const int kJoinRate = 44100;
 const int kJoinParts[] = {0, 80000, 171234, 264600};  // sample boundaries
 
 const char* const kCueTitles[] = {"Vesper", "Willow", "Xylem"};
-const int kCueSeconds = 9;  // the tracks start at 0, 3 and 6 s
+// Long enough that a loaded machine still hears each track inside its own stretch.
+const int kCueTrackSeconds = 10;
 
-// The card's music, generated once into a template root and scanned with --queue.
+// The card's music, generated once into a template root and scanned with --queue. The
+// name carries the card's version: a build folder keeps the template of an older card.
 std::string libraryTemplate() {
-    std::string done = binaryDir() + "/e2e-library-root";
+    std::string done = binaryDir() + "/e2e-library-root-v2";
     struct stat st;
     if (stat((done + "/data/tavro.db").c_str(), &st) == 0) return done;
     std::string work = done + ".work" + S(getpid());
@@ -116,18 +118,21 @@ std::string libraryTemplate() {
              "-metadata", "track=" + S(i + 1), music + "Cara/Joined/" + S(i + 1) + ".flac"});
     }
     // An album kept as one file with a CR LF cue sheet beside it: its tracks are the rows.
+    // Noise, so that every stretch of the file can be told from the others.
     const std::string hall = music + "Eve/Wide Hall/";
     ok = ok && test::makeDirs(hall);
     ok =
         ok && ffmpeg({"-f", "lavfi", "-i",
-                      "sine=frequency=520:duration=" + S(kCueSeconds) + ":sample_rate=44100", "-ac",
-                      "2", "-sample_fmt", "s16", "-metadata", "title=Wide Hall", "-metadata",
+                      "anoisesrc=d=" + S(3 * kCueTrackSeconds) + ":c=pink:r=44100:a=0.2:seed=5",
+                      "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=Wide Hall", "-metadata",
                       "artist=Eve", "-metadata", "album=Wide Hall", hall + "Wide Hall.flac"});
     std::string sheet =
         "PERFORMER \"Eve\"\r\nTITLE \"Wide Hall\"\r\nFILE \"Wide Hall.flac\" WAVE\r\n";
     for (int i = 0; i < 3; ++i) {
+        char index[32];
+        snprintf(index, sizeof index, "00:%02d:00", i * kCueTrackSeconds);
         sheet += "  TRACK 0" + S(i + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[i] +
-                 "\"\r\n    PERFORMER \"Eve\"\r\n    INDEX 01 00:0" + S(i * 3) + ":00\r\n";
+                 "\"\r\n    PERFORMER \"Eve\"\r\n    INDEX 01 " + index + "\r\n";
     }
     ok = ok && test::writeFile(hall + "Wide Hall.cue", sheet);
     ok = ok && test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--queue",
@@ -199,6 +204,14 @@ protected:
     void genres() { openTile(92, 692); }
     void queueList() { openTile(352, 138); }
     void back() { tap(40, 36); }
+    // Held past the list's long-press time; lifted once the options are up.
+    void longPress(int x, int y, const std::string& opens) {
+        ASSERT_EQ(0, player->ctl({"touch", "down", S(x), S(y)}));
+        EXPECT_TRUE(eventually([&] { return player->topScreen() == opens; }, 6000))
+            << player->topScreen();
+        ASSERT_EQ(0, player->ctl({"touch", "up", S(x), S(y)}));
+        ASSERT_TRUE(player->idle());
+    }
     // Taps a row of the list on screen and waits for the song to show on now playing.
     void play(int row, const std::string& title) {
         tap(240, rowY(row));
@@ -241,7 +254,7 @@ TEST(LibraryCard, TheGeneratedCardScansIntoTheGroupsTheBrowserShows) {
         SCOPED_TRACE(kCueTitles[i]);
         const std::string where = std::string("where title='") + kCueTitles[i] + "'";
         EXPECT_EQ(1, musicRows(t, where + " and iscue=1 and album='Wide Hall' and artist='Eve'"));
-        EXPECT_EQ(i * 3000, queryInt(db, "select cuestart from music " + where));
+        EXPECT_EQ(i * kCueTrackSeconds * 1000, queryInt(db, "select cuestart from music " + where));
         EXPECT_EQ(i + 1, queryInt(db, "select track from music " + where));
     }
 }
@@ -402,4 +415,50 @@ TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
     EXPECT_TRUE(eventually([&] { return litPixels(0) > 40 && litPixels(1) == 0; }, 5000))
         << litPixels(0) << " " << litPixels(1);
     play(1, byTitle(6));
+}
+
+TEST_F(Library, ACueAlbumsTracksPlayTheirOwnStretchesOfItsFile) {
+    boot();
+    albums();
+    tap(240, rowY(4));  // Wide Hall
+    ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
+    const std::string file = songFile(root, kCueTitles[0]);
+    ASSERT_FALSE(file.empty());
+    auto inTrack = [&](int track) {
+        int at = heardAt(wav, file);
+        return at >= track * kCueTrackSeconds * 1000 && at < (track + 1) * kCueTrackSeconds * 1000;
+    };
+    play(1, kCueTitles[1]);
+    EXPECT_TRUE(eventually([&] { return inTrack(1); }, 8000)) << heardAt(wav, file);
+    // Back where the library was left; the last track's options play it.
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
+    ASSERT_TRUE(waitTop("MediaView")) << top();
+    longPress(240, rowY(2), "MusicOptionView");
+    tap(154, 314);  // play
+    ASSERT_TRUE(waitTop("PlayingView")) << top();
+    EXPECT_TRUE(eventually([&] { return player->shownTitle() == kCueTitles[2]; }, 5000))
+        << player->shownTitle();
+    EXPECT_TRUE(eventually([&] { return inTrack(2); }, 8000)) << heardAt(wav, file);
+}
+
+TEST_F(Library, AnAlbumsOptionsDeleteItsSongsAndTheirFiles) {
+    boot();
+    const std::string one = songFile(root, "Beacon"), two = songFile(root, "Anchor");
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty());
+    const long long before = musicRows(root);
+    albums();
+    longPress(240, rowY(2), "MusicGroupOption");  // Solo
+    tap(326, 486);                                // delete the group
+    ASSERT_TRUE(eventually([&] { return player->topScreen() == "MessageView"; }, 5000))
+        << player->topScreen();
+    tap(130, 460);  // yes
+    EXPECT_TRUE(eventually(
+        [&] { return access(one.c_str(), F_OK) != 0 && access(two.c_str(), F_OK) != 0; }, 5000));
+    EXPECT_EQ(0, musicRows(root, "where album='Solo'"));
+    EXPECT_EQ(before - 2, musicRows(root));
+    // The list on screen lost the album: its third row is now Twin Discs.
+    ASSERT_TRUE(waitTop("MediaView")) << top();
+    tap(240, rowY(2));
+    EXPECT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
 }
