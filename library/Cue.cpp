@@ -42,20 +42,19 @@ int findCommand(const char* text, int from, int end, const char* keyword) {
     return -1;
 }
 
-// The end of the line starting at or before p: index of its CR of a CR LF pair within
-// [p, end), or -1 when the line has no CR LF before end.
-int lineEndCrLf(const char* text, int p, int end) {
+// The end of the line holding p within [p, end): the CR of a CR LF, the LF, or end for the
+// sheet's last line. Sheets come with CR LF or LF line ends, and many lack the last one.
+int lineEnd(const char* text, int p, int end) {
     for (int i = p; i < end; ++i) {
-        if (text[i] == '\n') return (i > 0 && text[i - 1] == '\r' && i - 1 >= p) ? i - 1 : -1;
+        if (text[i] == '\n') return (i > p && text[i - 1] == '\r') ? i - 1 : i;
     }
-    return -1;
+    return end;
 }
 
 // Takes the value of a TITLE or PERFORMER line: the quoted text, or the rest of the line
-// after blanks. Answers false when the line has no CR LF.
+// after blanks.
 bool takeValue(const char* text, int keywordEnd, int end, char* out, int size) {
-    int cr = lineEndCrLf(text, keywordEnd, end);
-    if (cr < 0) return false;
+    int cr = lineEnd(text, keywordEnd, end);
     int p = keywordEnd;
     while (p < cr && isBlank(text[p])) ++p;
     int from = p, to = cr;
@@ -76,8 +75,7 @@ bool takeValue(const char* text, int keywordEnd, int end, char* out, int size) {
 
 // INDEX 01 mm:ss:ff with ff in units of 10 ms; digits only.
 bool takeStart(const char* text, int from, int end, int32_t* start) {
-    int cr = lineEndCrLf(text, from, end);
-    if (cr < 0) return false;
+    int cr = lineEnd(text, from, end);
     int colon = -1;
     for (int i = from; i < cr; ++i)
         if (text[i] == ':') {

@@ -75,18 +75,47 @@ TEST(CueParser, AByteOrderMarkBeforeTheFirstTrackHidesNothing) {
     EXPECT_EQ(240000, p.cue->getTrack(1)->start);
 }
 
+// Sheets written on most computers end their lines with LF alone, and many have no line
+// end after the last line: each gives the tracks of its CR LF form.
+TEST(CueParser, EveryLineEndGivesTheSameTracks) {
+    const std::string lf =
+        "TRACK 01 AUDIO\n TITLE \"One\"\n PERFORMER Ann Lee  \n INDEX 01 00:00:00\n"
+        "TRACK 02 AUDIO\n TITLE \"Two\"\n INDEX 01 04:00:00\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"CR LF", crlf(lf)},
+        {"LF", lf},
+        {"LF, none after the last line", lf.substr(0, lf.size() - 1)},
+        {"CR LF, none after the last line", crlf(lf.substr(0, lf.size() - 1))},
+        {"mixed",
+         "TRACK 01 AUDIO\r\n TITLE \"One\"\n PERFORMER Ann Lee  \r\n"
+         " INDEX 01 00:00:00\nTRACK 02 AUDIO\n TITLE \"Two\"\r\n INDEX 01 04:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p = parse(c.text);
+        ASSERT_EQ(2, p.total);
+        EXPECT_STREQ("One", p.cue->getTrack(0)->title);
+        EXPECT_STREQ("Ann Lee", p.cue->getTrack(0)->performer);
+        EXPECT_EQ(0, p.cue->getTrack(0)->start);
+        EXPECT_EQ(239000, p.cue->getTrack(0)->length);
+        EXPECT_STREQ("Two", p.cue->getTrack(1)->title);
+        EXPECT_EQ(240000, p.cue->getTrack(1)->start);
+    }
+}
+
 TEST(CueParser, MalformedTracksAreSkippedAndTheRestCount) {
     struct Case {
         const char* name;
         std::string text;
         int total;
     } cases[] = {
-        {"LF line ends", "TRACK 01 AUDIO\n TITLE \"a\"\n INDEX 01 00:00:00\n", 0},
         {"letters in a time",
          crlf("TRACK 01 AUDIO\n INDEX 01 0a:00:00\nTRACK 02 AUDIO\n INDEX 01 01:00:00\n"), 1},
         {"negative minutes", crlf("TRACK 01 AUDIO\n INDEX 01 -1:00:00\n"), 0},
         {"no index", crlf("TRACK 01 AUDIO\n TITLE \"a\"\nTRACK 02 AUDIO\n INDEX 01 00:10:00\n"), 1},
-        {"index line without CR LF at the end", crlf("TRACK 01 AUDIO\n") + " INDEX 01 00:00:00", 0},
         {"short time", crlf("TRACK 01 AUDIO\n INDEX 01 1:2\n"), 0},
         {"empty", "", 0},
     };
