@@ -140,6 +140,46 @@ void markPictureKnown(AVStream* stream) {
     if (par->format < 0) par->format = AV_PIX_FMT_RGBA;
 }
 
+// Demuxers whose headers give every stream figure a row takes, and whose packets never
+// change a stream's length or add a stream.
+const char* const kHeaderFormats[] = {"flac", "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "wav", "aiff",
+                                      "wv",   "ogg"};
+
+// The container length (microseconds) the stream-info pass would settle on, when the header
+// already fixes it: one audio stream with a rate, channels and a length of its own, and
+// beside it only attached pictures, which carry no times. The pass takes the longest
+// stream's length, and the start time it learns from the first packet cancels out of a
+// single stream's span. AV_NOPTS_VALUE when only the pass can tell.
+int64_t headerDuration(const AVFormatContext* ctx) {
+    bool known = false;
+    for (const char* name : kHeaderFormats) known = known || strcmp(ctx->iformat->name, name) == 0;
+    if (!known || (ctx->ctx_flags & AVFMTCTX_NOHEADER)) return AV_NOPTS_VALUE;
+    const AVStream* audio = nullptr;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio == nullptr) {
+            audio = st;
+            continue;
+        }
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO ||
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->duration != AV_NOPTS_VALUE ||
+            st->start_time != AV_NOPTS_VALUE)
+            return AV_NOPTS_VALUE;
+    }
+    if (audio == nullptr || audio->codecpar->codec_id == AV_CODEC_ID_NONE ||
+        audio->codecpar->sample_rate <= 0 || audio->codecpar->ch_layout.nb_channels <= 0)
+        return AV_NOPTS_VALUE;
+    // An MP4 whose samples all sit in fragments learns its length while reading them.
+    if (strncmp(ctx->iformat->name, "mov,", 4) == 0 && avformat_index_get_entries_count(audio) <= 0)
+        return AV_NOPTS_VALUE;
+    if (ctx->duration != AV_NOPTS_VALUE) return ctx->duration;
+    if (audio->duration == AV_NOPTS_VALUE || audio->time_base.num <= 0 || audio->time_base.den <= 0)
+        return AV_NOPTS_VALUE;
+    int64_t us = av_rescale_q(audio->duration, audio->time_base, AV_TIME_BASE_Q);
+    return us > 0 ? us : AV_NOPTS_VALUE;
+}
+
 }  // namespace
 
 AudioTagReader::~AudioTagReader() {
@@ -159,16 +199,23 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
         printf("Cannot open file %s\n", devicePath);
         return 0;
     }
-    if (check != nullptr) {
-        skipPictureDecode(ctx.get(), check);
-        // A WAV's PCM stream is probed once more for a compressed stream inside it, over
-        // up to 32 packets: that decides the codec, which no row value depends on (the
-        // tags and the length come from the header). For a row the first packet does.
-        if (strcmp(ctx->iformat->name, "wav") == 0) ctx->probesize = kProbeMin;
-    }
-    if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
-        printf("Cannot find stream information\n");
-        return 0;
+    // A row needs the tags, the length and the cover, which the header often gives
+    // exactly as the stream-info pass would: then the pass, which opens and runs the
+    // decoders, is left out.
+    mDuration = check != nullptr ? headerDuration(ctx.get()) : AV_NOPTS_VALUE;
+    if (mDuration == AV_NOPTS_VALUE) {
+        if (check != nullptr) {
+            skipPictureDecode(ctx.get(), check);
+            // A WAV's PCM stream is probed once more for a compressed stream inside it, over
+            // up to 32 packets: that decides the codec, which no row value depends on (the
+            // tags and the length come from the header). For a row the first packet does.
+            if (strcmp(ctx->iformat->name, "wav") == 0) ctx->probesize = kProbeMin;
+        }
+        if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
+            printf("Cannot find stream information\n");
+            return 0;
+        }
+        mDuration = ctx->duration;
     }
     int audio = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0 || ctx->streams[audio]->codecpar == nullptr) {
@@ -277,9 +324,9 @@ int AudioTagReader::getTag(int index, char* buffer) {
         return 0;
     }
     AVDictionary* meta = mContext->metadata;
-    if (index == kTagDuration && mContext->duration != AV_NOPTS_VALUE) {
+    if (index == kTagDuration && mDuration != AV_NOPTS_VALUE) {
         const AVDictionaryEntry* tlen = findEntry(meta, "TLEN");
-        int64_t ms = tlen ? leadingInt(tlen->value) : mContext->duration / 1000;
+        int64_t ms = tlen ? leadingInt(tlen->value) : mDuration / 1000;
         snprintf(buffer, kTagBufferSize, "%lld", static_cast<long long>(ms));
         return 1;
     }
@@ -315,6 +362,7 @@ void AudioTagReader::close() {
     mCoverKind = -1;
     mAudioStream = -1;
     mCoverStream = -1;
+    mDuration = AV_NOPTS_VALUE;
     bitDepth = bitRate = sampleRate = 0;
 }
 

@@ -50,8 +50,9 @@ public:
 
     // Any thread; blocks on file I/O and probing. Opens a device path. Failures print
     // their message to standard output and leave no context (every tag is then missing).
-    // A check is given by the scan, which reads only what a row needs: an embedded cover
-    // the check finds decodable is not decoded by the stream-info pass, and the stream
+    // A check is given by the scan, which reads only what a row needs: the stream-info
+    // pass is left out where the header gives the row's length as the pass would, an
+    // embedded cover the check finds decodable is not decoded by the pass, and the stream
     // figures may then differ from a full open. Answers 1 with a context, else 0.
     int open(const char* devicePath, PictureCheck* check = nullptr);
     // Writes tag index's value (at most 255 bytes, trailing spaces removed) into buffer
@@ -83,6 +84,8 @@ private:
     int mCoverKind = -1;
     int mCoverSize = 0;
     uint8_t* mCover = nullptr;
+    // The container's length in microseconds, INT64_MIN (AV_NOPTS_VALUE) when unknown.
+    int64_t mDuration = INT64_MIN;
 };
 
 // Stream figures and length of one file, for the playing list.
