@@ -126,11 +126,20 @@ void resolveCover(int kind, const unsigned char* bytes, int size, const char* so
             return;
         }
         if (size > 0 && bytes != nullptr) {
+            // The songs of an album embed the same picture: their cache files, which hold
+            // the same bytes, become names of one file.
+            if (memo != nullptr && !diskShortOfSpace() &&
+                memo->linkCopy(bytes, static_cast<size_t>(size), cache.c_str())) {
+                *imgPath = cache;
+                return;
+            }
             CoverMemo::Decoded decoded;
             decodeCoverBytes(bytes, size, memo, &decoded);
             if (decoded.ok &&
-                storeCover(cache.c_str(), decoded.pixels.data(), decoded.width, decoded.height))
+                storeCover(cache.c_str(), decoded.pixels.data(), decoded.width, decoded.height)) {
                 *imgPath = cache;
+                if (memo != nullptr) memo->wrote(bytes, static_cast<size_t>(size), cache);
+            }
         }
         return;
     }

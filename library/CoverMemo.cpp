@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "platform/DevicePath.h"
 #include "runtime/Thread.h"
 
 namespace tavro {
@@ -55,6 +56,28 @@ void CoverMemo::remember(const uint8_t* bytes, size_t size, const Decoded& decod
     if (e == nullptr) return;
     e->decoded = decoded;
     e->pending = false;
+}
+
+void CoverMemo::wrote(const uint8_t* bytes, size_t size, const std::string& cachePath) {
+    if (bytes == nullptr || size == 0) return;
+    MutexGuard guard(mLock);
+    Entry* e = lookupLocked(bytes, size);
+    if (e != nullptr && !e->pending) e->file = cachePath;
+}
+
+bool CoverMemo::linkCopy(const uint8_t* bytes, size_t size, const char* cachePath) {
+    if (bytes == nullptr || size == 0 || cachePath == nullptr) return false;
+    std::string file;
+    {
+        MutexGuard guard(mLock);
+        Entry* e = lookupLocked(bytes, size);
+        if (e == nullptr || e->pending || e->file.empty()) return false;
+        e->used = ++mClock;
+        file = e->file;
+    }
+    // Cache files are only ever replaced whole (a new file renamed over the name), so the
+    // linked file keeps the pixels it was written with.
+    return sysLink(file.c_str(), cachePath) == 0;
 }
 
 bool CoverMemo::folderPictureFailed(const std::string& path) {

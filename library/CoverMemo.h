@@ -41,6 +41,13 @@ public:
     // Scanner workers. The outcome for bytes the caller's find did not know.
     void remember(const uint8_t* bytes, size_t size, const Decoded& decoded);
 
+    // Scanner workers. The cache file written last from the pixels of these bytes, and
+    // another name for it: linkCopy makes cachePath a hard link to that file and answers
+    // true, or answers false when there is none yet or the link fails (a file system
+    // without links, say); the caller then writes the file itself.
+    void wrote(const uint8_t* bytes, size_t size, const std::string& cachePath);
+    bool linkCopy(const uint8_t* bytes, size_t size, const char* cachePath);
+
     // Scanner workers. Whether a folder picture failed to decode in this scan, and noting
     // that one did.
     bool folderPictureFailed(const std::string& path);
@@ -54,6 +61,7 @@ private:
         std::vector<uint8_t> bytes;
         bool pending = true;  // a worker is decoding them
         Decoded decoded;
+        std::string file;  // cache file written from decoded, or empty
         uint64_t used = 0;
     };
     // With mLock held: the entry holding these bytes, or null.

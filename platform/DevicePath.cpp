@@ -244,6 +244,12 @@ int sysRename(const char* from, const char* to) {
     return a.ok && b.ok ? rename(a.path, b.path) : -1;
 }
 
+int sysLink(const char* from, const char* to) {
+    Mapped a(from);
+    Mapped b(to, "link");
+    return a.ok && b.ok ? link(a.path, b.path) : -1;
+}
+
 int sysStatfs(const char* path, struct statfs* st) {
     Mapped m(path);
     return m.ok ? statfs(m.path, st) : -1;

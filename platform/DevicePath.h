@@ -48,6 +48,7 @@ int sysMkdir(const char* path, mode_t mode);
 int sysRmdir(const char* path);
 int sysUnlink(const char* path);
 int sysRename(const char* from, const char* to);
+int sysLink(const char* from, const char* to);
 int sysStatfs(const char* path, struct statfs* st);
 int sysSymlink(const char* target, const char* linkPath);
 int sysTruncate(const char* path, off_t length);
