@@ -145,12 +145,47 @@ void markPictureKnown(AVStream* stream) {
 const char* const kHeaderFormats[] = {"flac", "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "wav", "aiff",
                                       "wv",   "ogg"};
 
+// Whether the stream-info pass would leave the audio stream with a rate and channels,
+// without which the best-stream choice passes it over. Most headers say them; a FLAC
+// header leaves them to the decoder, which takes them from a STREAMINFO block it accepts,
+// and an MP3 header to the parser, which takes them from the first frame header it meets
+// (the demuxer stops in front of it).
+bool audioParametersKnown(AVFormatContext* ctx, const AVStream* audio) {
+    const AVCodecParameters* par = audio->codecpar;
+    if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0) return true;
+    if (par->codec_id == AV_CODEC_ID_FLAC) {
+        const uint8_t* info = par->extradata;
+        int size = par->extradata_size;
+        if (info != nullptr && size >= 4 && memcmp(info, "fLaC", 4) == 0) {
+            info += 8;
+            size -= 8;
+        }
+        if (info == nullptr || size < 34) return false;
+        int maxBlock = (info[2] << 8) | info[3];
+        int rate = (info[10] << 12) | (info[11] << 4) | (info[12] >> 4);
+        int bits = (((info[12] & 1) << 4) | (info[13] >> 4)) + 1;
+        return maxBlock >= 16 && rate > 0 && bits >= 4;
+    }
+    if (par->codec_id == AV_CODEC_ID_MP3 && ctx->pb != nullptr) {
+        uint8_t h[4];
+        int64_t at = avio_tell(ctx->pb);
+        bool read = avio_read(ctx->pb, h, 4) == 4;
+        if (avio_seek(ctx->pb, at, SEEK_SET) < 0 || !read) return false;
+        // Sync, a known version, layer III, a set bit rate (not free format), a known rate.
+        return h[0] == 0xff && (h[1] & 0xe0) == 0xe0 && (h[1] & 0x18) != 0x08 &&
+               (h[1] & 0x06) == 0x02 && (h[2] >> 4) != 0 && (h[2] >> 4) != 15 &&
+               (h[2] & 0x0c) != 0x0c;
+    }
+    return false;
+}
+
 // The container length (microseconds) the stream-info pass would settle on, when the header
 // already fixes it: one audio stream with a rate, channels and a length of its own, and
 // beside it only attached pictures, which carry no times. The pass takes the longest
 // stream's length, and the start time it learns from the first packet cancels out of a
-// single stream's span. AV_NOPTS_VALUE when only the pass can tell.
-int64_t headerDuration(const AVFormatContext* ctx) {
+// single stream's span. AV_NOPTS_VALUE when only the pass can tell; else *audio is the
+// audio stream's index.
+int64_t headerDuration(AVFormatContext* ctx, int* audioIndex) {
     bool known = false;
     for (const char* name : kHeaderFormats) known = known || strcmp(ctx->iformat->name, name) == 0;
     if (!known || (ctx->ctx_flags & AVFMTCTX_NOHEADER)) return AV_NOPTS_VALUE;
@@ -160,6 +195,7 @@ int64_t headerDuration(const AVFormatContext* ctx) {
         const AVCodecParameters* par = st->codecpar;
         if (par->codec_type == AVMEDIA_TYPE_AUDIO && audio == nullptr) {
             audio = st;
+            *audioIndex = static_cast<int>(i);
             continue;
         }
         if (par->codec_type != AVMEDIA_TYPE_VIDEO ||
@@ -168,7 +204,7 @@ int64_t headerDuration(const AVFormatContext* ctx) {
             return AV_NOPTS_VALUE;
     }
     if (audio == nullptr || audio->codecpar->codec_id == AV_CODEC_ID_NONE ||
-        audio->codecpar->sample_rate <= 0 || audio->codecpar->ch_layout.nb_channels <= 0)
+        !audioParametersKnown(ctx, audio))
         return AV_NOPTS_VALUE;
     // An MP4 whose samples all sit in fragments learns its length while reading them.
     if (strncmp(ctx->iformat->name, "mov,", 4) == 0 && avformat_index_get_entries_count(audio) <= 0)
@@ -202,7 +238,8 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
     // A row needs the tags, the length and the cover, which the header often gives
     // exactly as the stream-info pass would: then the pass, which opens and runs the
     // decoders, is left out.
-    mDuration = check != nullptr ? headerDuration(ctx.get()) : AV_NOPTS_VALUE;
+    int audio = -1;
+    mDuration = check != nullptr ? headerDuration(ctx.get(), &audio) : AV_NOPTS_VALUE;
     if (mDuration == AV_NOPTS_VALUE) {
         if (check != nullptr) {
             skipPictureDecode(ctx.get(), check);
@@ -216,8 +253,8 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
             return 0;
         }
         mDuration = ctx->duration;
+        audio = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     }
-    int audio = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0 || ctx->streams[audio]->codecpar == nullptr) {
         printf("The file named %s does not support !!!\n", devicePath);
         return 0;
