@@ -59,19 +59,41 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool* fullRange) {
     }
 }
 
-// Scales any frame layout into a fresh RGBA buffer of width × height owned by the holder.
-int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int srcStride[],
-              AVPixelFormat srcFormat, int srcWidth, int srcHeight, int width, int height) {
-    bool fullRange = false;
-    AVPixelFormat format = plainFormat(srcFormat, &fullRange);
-    int flags = (width < srcWidth && height < srcHeight) ? SWS_AREA : SWS_BICUBIC;
-    ff::Scaler scaler(sws_getContext(srcWidth, srcHeight, format, width, height, AV_PIX_FMT_RGBA,
-                                     flags, nullptr, nullptr, nullptr));
-    if (!scaler) {
-        holder->empty();
-        return 0;
+// A scaler is costly to set up (its filters) and gives the same pixels however often it
+// runs, so each thread keeps the last few it made: the covers of a library come in a few
+// sizes.
+struct ScalerKey {
+    int srcWidth, srcHeight, srcFormat, width, height, flags;
+    bool fullRange;
+    bool operator==(const ScalerKey& o) const {
+        return srcWidth == o.srcWidth && srcHeight == o.srcHeight && srcFormat == o.srcFormat &&
+               width == o.width && height == o.height && flags == o.flags &&
+               fullRange == o.fullRange;
     }
-    if (fullRange) {
+};
+
+SwsContext* cachedScaler(const ScalerKey& key) {
+    struct Slot {
+        ScalerKey key;
+        ff::Scaler scaler;
+        uint64_t used = 0;
+    };
+    static const int kSlots = 4;
+    thread_local Slot tSlots[kSlots];
+    thread_local uint64_t tClock = 0;
+    Slot* victim = &tSlots[0];
+    for (Slot& slot : tSlots) {
+        if (slot.scaler && slot.key == key) {
+            slot.used = ++tClock;
+            return slot.scaler.get();
+        }
+        if (slot.used < victim->used) victim = &slot;
+    }
+    ff::Scaler scaler(sws_getContext(key.srcWidth, key.srcHeight, AVPixelFormat(key.srcFormat),
+                                     key.width, key.height, AV_PIX_FMT_RGBA, key.flags, nullptr,
+                                     nullptr, nullptr));
+    if (!scaler) return nullptr;
+    if (key.fullRange) {
         int* invTable = nullptr;
         int* table = nullptr;
         int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
@@ -81,6 +103,24 @@ int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int src
                                      contrast, saturation);
         }
     }
+    victim->key = key;
+    victim->scaler = std::move(scaler);
+    victim->used = ++tClock;
+    return victim->scaler.get();
+}
+
+// Scales any frame layout into a fresh RGBA buffer of width × height owned by the holder.
+int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int srcStride[],
+              AVPixelFormat srcFormat, int srcWidth, int srcHeight, int width, int height) {
+    bool fullRange = false;
+    AVPixelFormat format = plainFormat(srcFormat, &fullRange);
+    int flags = (width < srcWidth && height < srcHeight) ? SWS_AREA : SWS_BICUBIC;
+    SwsContext* scaler =
+        cachedScaler(ScalerKey{srcWidth, srcHeight, int(format), width, height, flags, fullRange});
+    if (scaler == nullptr) {
+        holder->empty();
+        return 0;
+    }
     size_t bytes = size_t(width) * size_t(height) * 4;
     uint32_t* pixels = static_cast<uint32_t*>(malloc(bytes));
     if (pixels == nullptr) {
@@ -89,7 +129,7 @@ int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int src
     }
     uint8_t* dstData[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int dstStride[4] = {width * 4, 0, 0, 0};
-    int rows = sws_scale(scaler.get(), srcData, srcStride, 0, srcHeight, dstData, dstStride);
+    int rows = sws_scale(scaler, srcData, srcStride, 0, srcHeight, dstData, dstStride);
     if (rows != height) {
         free(pixels);
         holder->empty();
