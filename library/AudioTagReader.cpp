@@ -5,18 +5,16 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <utility>
 #include <vector>
 
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
+#include "platform/FFmpegFile.h"
 #include "runtime/Log.h"
 
 namespace tavro {
@@ -92,9 +90,9 @@ bool insideId3(const uint8_t* buf, int size) {
 
 }  // namespace
 
-const AVInputFormat* probeInputFormat(const char* host) {
-    int fd = ::open(host, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+namespace {
+
+const AVInputFormat* probeFile(ff::FileReader* file, const char* host) {
     std::vector<uint8_t> buf;
     int have = 0;
     bool eof = false;
@@ -104,8 +102,7 @@ const AVInputFormat* probeInputFormat(const char* host) {
         buf.resize(static_cast<size_t>(size) + AVPROBE_PADDING_SIZE);
         int before = have;
         while (have < size) {
-            ssize_t n = pread(fd, buf.data() + have, static_cast<size_t>(size - have), have);
-            if (n < 0 && errno == EINTR) continue;
+            ssize_t n = file->readAt(buf.data() + have, static_cast<size_t>(size - have), have);
             if (n <= 0) break;
             have += static_cast<int>(n);
         }
@@ -123,8 +120,14 @@ const AVInputFormat* probeInputFormat(const char* host) {
         pd.buf_size = have;
         format = av_probe_input_format2(&pd, 1, &threshold);
     }
-    ::close(fd);
     return format;
+}
+
+}  // namespace
+
+const AVInputFormat* probeInputFormat(const char* host) {
+    ff::FileReader file;
+    return file.open(host) == 0 ? probeFile(&file, host) : nullptr;
 }
 
 namespace {
@@ -230,10 +233,17 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
         return 0;
     }
     ff::FormatInput ctx;
-    const AVInputFormat* format = probeInputFormat(host);
-    if (format == nullptr || ff::openInput(&ctx, host, format) != 0) {
-        printf("Cannot open file %s\n", devicePath);
+    // A failed open keeps nothing: the context goes before the file it reads through.
+    auto fail = [&ctx, this]() {
+        ctx.reset();
+        mFile.reset();
         return 0;
+    };
+    // One descriptor for the probe and the demuxer.
+    const AVInputFormat* format = mFile.open(host) == 0 ? probeFile(&mFile, host) : nullptr;
+    if (format == nullptr || ff::openInput(&ctx, host, format, mFile.io()) != 0) {
+        printf("Cannot open file %s\n", devicePath);
+        return fail();
     }
     // A row needs the tags, the length and the cover, which the header often gives
     // exactly as the stream-info pass would: then the pass, which opens and runs the
@@ -250,14 +260,14 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
         }
         if (avformat_find_stream_info(ctx.get(), nullptr) < 0) {
             printf("Cannot find stream information\n");
-            return 0;
+            return fail();
         }
         mDuration = ctx->duration;
         audio = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     }
     if (audio < 0 || ctx->streams[audio]->codecpar == nullptr) {
         printf("The file named %s does not support !!!\n", devicePath);
-        return 0;
+        return fail();
     }
     mContext = std::move(ctx);
     mAudioStream = audio;
@@ -393,6 +403,7 @@ int AudioTagReader::getCover() {
 
 void AudioTagReader::close() {
     mContext.reset();
+    mFile.reset();
     free(mCover);
     mCover = nullptr;
     mCoverSize = 0;

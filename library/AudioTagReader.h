@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/FFmpegFile.h"
 #include "platform/FFmpegHandles.h"
 #include "runtime/Object.h"
 
@@ -78,6 +79,8 @@ private:
     void readStreamFigures();
     void readCover(const char* devicePath);
 
+    // The file the context reads through; declared first, so it outlives the context.
+    ff::FileReader mFile;
     ff::FormatInput mContext;
     int mAudioStream = -1;
     int mCoverStream = -1;
