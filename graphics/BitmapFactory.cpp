@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/DevicePath.h"
 #include "platform/FFmpegHandles.h"
 #include "runtime/Log.h"
+#include "runtime/Mutex.h"
 #include "runtime/Thread.h"
 
 extern "C" {
@@ -59,9 +62,6 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool* fullRange) {
     }
 }
 
-// A scaler is costly to set up (its filters) and gives the same pixels however often it
-// runs, so each thread keeps the last few it made: the covers of a library come in a few
-// sizes.
 struct ScalerKey {
     int srcWidth, srcHeight, srcFormat, width, height, flags;
     bool fullRange;
@@ -72,41 +72,61 @@ struct ScalerKey {
     }
 };
 
-SwsContext* cachedScaler(const ScalerKey& key) {
-    struct Slot {
+// A scaler is costly to set up (its filters) and gives the same pixels however often it
+// runs, so the idle ones are kept for the next picture of the same size: the covers of a
+// library come in a few sizes. A scaler serves one thread at a time.
+class ScalerPool {
+public:
+    // Any thread. An idle scaler for key, else a new one (null when it cannot be made).
+    ff::Scaler take(const ScalerKey& key) {
+        {
+            MutexGuard guard(mLock);
+            for (size_t i = mIdle.size(); i-- > 0;) {
+                if (mIdle[i].key == key) {
+                    ff::Scaler found = std::move(mIdle[i].scaler);
+                    mIdle.erase(mIdle.begin() + static_cast<long>(i));
+                    return found;
+                }
+            }
+        }
+        ff::Scaler scaler(sws_getContext(key.srcWidth, key.srcHeight, AVPixelFormat(key.srcFormat),
+                                         key.width, key.height, AV_PIX_FMT_RGBA, key.flags, nullptr,
+                                         nullptr, nullptr));
+        if (scaler && key.fullRange) {
+            int* invTable = nullptr;
+            int* table = nullptr;
+            int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+            if (sws_getColorspaceDetails(scaler.get(), &invTable, &srcRange, &table, &dstRange,
+                                         &brightness, &contrast, &saturation) >= 0) {
+                sws_setColorspaceDetails(scaler.get(), invTable, 1, table, dstRange, brightness,
+                                         contrast, saturation);
+            }
+        }
+        return scaler;
+    }
+    // Any thread. A scaler taken for key, now idle; the oldest idle one gives way to it
+    // when the pool is full.
+    void give(const ScalerKey& key, ff::Scaler scaler) {
+        if (!scaler) return;
+        MutexGuard guard(mLock);
+        if (mIdle.size() >= kIdle) mIdle.erase(mIdle.begin());
+        mIdle.push_back(Idle{key, std::move(scaler)});
+    }
+
+private:
+    // About 150 KB each for a cover.
+    static const size_t kIdle = 8;
+    struct Idle {
         ScalerKey key;
         ff::Scaler scaler;
-        uint64_t used = 0;
     };
-    static const int kSlots = 4;
-    thread_local Slot tSlots[kSlots];
-    thread_local uint64_t tClock = 0;
-    Slot* victim = &tSlots[0];
-    for (Slot& slot : tSlots) {
-        if (slot.scaler && slot.key == key) {
-            slot.used = ++tClock;
-            return slot.scaler.get();
-        }
-        if (slot.used < victim->used) victim = &slot;
-    }
-    ff::Scaler scaler(sws_getContext(key.srcWidth, key.srcHeight, AVPixelFormat(key.srcFormat),
-                                     key.width, key.height, AV_PIX_FMT_RGBA, key.flags, nullptr,
-                                     nullptr, nullptr));
-    if (!scaler) return nullptr;
-    if (key.fullRange) {
-        int* invTable = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler.get(), &invTable, &srcRange, &table, &dstRange,
-                                     &brightness, &contrast, &saturation) >= 0) {
-            sws_setColorspaceDetails(scaler.get(), invTable, 1, table, dstRange, brightness,
-                                     contrast, saturation);
-        }
-    }
-    victim->key = key;
-    victim->scaler = std::move(scaler);
-    victim->used = ++tClock;
-    return victim->scaler.get();
+    Mutex mLock;
+    std::vector<Idle> mIdle;  // oldest first
+};
+
+ScalerPool& scalerPool() {
+    static ScalerPool sPool;
+    return sPool;
 }
 
 // Scales any frame layout into a fresh RGBA buffer of width × height owned by the holder.
@@ -115,9 +135,9 @@ int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int src
     bool fullRange = false;
     AVPixelFormat format = plainFormat(srcFormat, &fullRange);
     int flags = (width < srcWidth && height < srcHeight) ? SWS_AREA : SWS_BICUBIC;
-    SwsContext* scaler =
-        cachedScaler(ScalerKey{srcWidth, srcHeight, int(format), width, height, flags, fullRange});
-    if (scaler == nullptr) {
+    ScalerKey key{srcWidth, srcHeight, int(format), width, height, flags, fullRange};
+    ff::Scaler scaler = scalerPool().take(key);
+    if (!scaler) {
         holder->empty();
         return 0;
     }
@@ -129,7 +149,8 @@ int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int src
     }
     uint8_t* dstData[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int dstStride[4] = {width * 4, 0, 0, 0};
-    int rows = sws_scale(scaler, srcData, srcStride, 0, srcHeight, dstData, dstStride);
+    int rows = sws_scale(scaler.get(), srcData, srcStride, 0, srcHeight, dstData, dstStride);
+    scalerPool().give(key, std::move(scaler));
     if (rows != height) {
         free(pixels);
         holder->empty();
