@@ -78,6 +78,38 @@ TEST_F(PictureFiles, MemoryDecodeMatchesFileDecode) {
     EXPECT_EQ(0, memcmp(a.pixels, b.pixels, 91 * 91 * 4));
 }
 
+// Scalers are kept and used again for pictures of the same size: a picture scaled after
+// others gives the pixels it gave first, and a limited-range (WebP) picture scaled after a
+// full-range (JPEG) one of the same size and layout keeps its true colours.
+TEST_F(PictureFiles, PicturesScaledAfterOthersKeepTheirPixels) {
+    std::string other = sDir->path() + "/other.jpg";
+    ASSERT_EQ(0, tavro::test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "color=c=green:s=1000x1000", "-vf",
+                                          "drawbox=x=0:y=0:w=1000:h=300:color=yellow:t=fill",
+                                          "-frames:v", "1", other}));
+    const std::string files[] = {file("jpg"), file("webp"), other, file("png")};
+    std::vector<std::string> first;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(files[i]);
+            PixelHolder holder;
+            ASSERT_EQ(1, BitmapFactory::decodeFile(&holder, files[i].c_str(), 219, 219));
+            std::string pixels(reinterpret_cast<const char*>(holder.pixels), 219 * 219 * 4);
+            if (round == 0)
+                first.push_back(pixels);
+            else
+                EXPECT_TRUE(pixels == first[i]);
+            if (files[i] == other) continue;
+            uint32_t left = holder.pixels[100 * 219 + 40];
+            uint32_t right = holder.pixels[100 * 219 + 180];
+            EXPECT_GE(red(left), 250);
+            EXPECT_LE(blue(left), 5);
+            EXPECT_GE(blue(right), 250);
+            EXPECT_LE(red(right), 5);
+        }
+    }
+}
+
 TEST_F(PictureFiles, FailuresEmptyTheHolder) {
     std::string png = tavro::test::readFile(file("png"));
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(png.data());

@@ -45,6 +45,11 @@ std::vector<Recipe> recipes() {
     r.push_back({"flac24.flac", join(kSine, {"-ac", "2", "-ar", "96000", "-sample_fmt", "s32",
                                              "-bits_per_raw_sample", "24"})});
     r.push_back({"plain.mp3", join(kSine, {"-c:a", "libmp3lame", "-b:a", "128k"})});
+    r.push_back({"ten.mp3",
+                 {"-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:a", "libmp3lame",
+                  "-b:a", "128k"}});
+    r.push_back(
+        {"noxing.mp3", join(kSine, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"})});
     r.push_back(
         {"mp3v24.mp3", join(kSine, {"-c:a", "libmp3lame", "-id3v2_version", "4", "-metadata",
                                     "title=It's a;Test;Song", "-metadata", "artist=Иван;李小龍",
@@ -62,6 +67,8 @@ std::vector<Recipe> recipes() {
                               "-metadata", "artist=Opus Artist", "-metadata", "genre=Chanson"})});
     r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});
     r.push_back({"alac.m4a", join(kSine, {"-c:a", "alac", "-sample_fmt", "s16p"})});
+    r.push_back({"frag.m4a", join(kSine, {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov",
+                                          "-metadata", "title=Fragments"})});
     r.push_back({"pcm.wav", join(kSine, {"-c:a", "pcm_s16le"})});
     r.push_back({"pcm.aiff", join(kSine, {"-c:a", "pcm_s16be"})});
     r.push_back({"pack.wv", join(kSine, {"-c:a", "wavpack"})});
@@ -106,6 +113,36 @@ std::string produce(std::vector<std::string> argv, const std::string& out) {
 
 std::string generate(const std::string& name) {
     std::string out = fixtureDir() + "/" + name;
+    if (name == "twopics.mp3") {
+        std::string front = fixtureLocked("cover.jpg");
+        std::string back = fixtureLocked("folder.png");
+        if (front.empty() || back.empty()) return "";
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, kSine);
+        argv = join(argv, {"-i",
+                           front,
+                           "-i",
+                           back,
+                           "-map",
+                           "0:a",
+                           "-map",
+                           "1:v",
+                           "-map",
+                           "2:v",
+                           "-c:v",
+                           "copy",
+                           "-disposition:v",
+                           "attached_pic",
+                           "-metadata:s:v:1",
+                           "comment=Cover (back)",
+                           "-c:a",
+                           "libmp3lame",
+                           "-id3v2_version",
+                           "3",
+                           "-metadata",
+                           "title=Two Pictures"});
+        return produce(argv, out);
+    }
     if (name == "mp3v23.mp3" || name == "bigcover.flac") {
         std::string picture = fixtureLocked(name == "mp3v23.mp3" ? "cover.jpg" : "noise.png");
         if (picture.empty()) return "";

@@ -10,8 +10,10 @@ namespace test {
 
 // Host path of a generated fixture (generated on first use). Names:
 // "flac16.flac", "flac24.flac", "mp3v23.mp3" (tags, embedded JPEG cover),
-// "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "vorbis.ogg", "opus.ogg"
-// (comments on the stream), "aac.m4a", "alac.m4a", "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",
+// "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "ten.mp3" (10 s), "noxing.mp3"
+// (no frame count, so its length comes from the bit rate), "twopics.mp3" (front and back covers),
+// "vorbis.ogg", "opus.ogg" (comments on the stream), "aac.m4a", "alac.m4a", "frag.m4a"
+// (fragmented), "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",
 // "sun.au", "long.flac" (12 minutes, silent), "longtag.flac" (300-byte title, artist with trailing
 // spaces), "accents.flac" (title of 150 "é": byte 255 splits one), "bigcover.flac" (embedded
 // picture over 1 MB), "cover.jpg", "folder.png", "other.png". Empty string when ffmpeg failed.

@@ -206,6 +206,55 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
     EXPECT_STREQ("(null)", damaged.get("img_path"));
 }
 
+// Songs that embed one picture share one cache file; every song's cache file still holds
+// its own picture's pixels, also when the file it would share has gone.
+TEST(CoverCache, SongsEmbeddingOnePictureShareOneFile) {
+    test::TempRoot root;
+    test::makeDirs(root.at("/data"));
+    std::string red = test::readFile(test::fixture("cover.jpg"));
+    std::string blue = test::readFile(test::fixture("folder.png"));
+    ASSERT_FALSE(red.empty() || blue.empty());
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+    ASSERT_TRUE(cacheCoverBytes("/data/red", bytes(red), red.size(), kCoverSide));
+    ASSERT_TRUE(cacheCoverBytes("/data/blue", bytes(blue), blue.size(), kCoverSide));
+    std::string redPixels = test::readFile(root.at("/data/red"));
+    std::string bluePixels = test::readFile(root.at("/data/blue"));
+    ASSERT_NE(redPixels, bluePixels);
+
+    CoverMemo memo;
+    auto inode = [&](const char* song) {
+        struct stat st;
+        std::string host = root.at(std::string("/data/.album_img/") + song);
+        return stat(host.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Step {
+        const char* song;
+        const std::string* picture;
+        const char* sharesWith;              // the song whose file it shares, or null
+        std::vector<const char*> dropFirst;  // cache files removed before the step
+    } steps[] = {
+        {"S1", &red, nullptr, {}},  {"S2", &red, "S1", {}},
+        {"S3", &blue, nullptr, {}}, {"S4", &blue, "S3", {}},
+        {"S5", &red, "S2", {}},     {"S6", &red, nullptr, {"S1", "S2", "S5"}},
+        {"S7", &red, "S6", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.song);
+        for (const char* song : step.dropFirst) {
+            std::string dropped = root.at(std::string("/data/.album_img/") + song);
+            ASSERT_EQ(0, unlink(dropped.c_str()));
+        }
+        std::string img, coverImg;
+        resolveCover(1, bytes(*step.picture), int(step.picture->size()), step.song, "", &img,
+                     &coverImg, &memo);
+        ASSERT_EQ(std::string("/data/.album_img/") + step.song, img);
+        EXPECT_EQ(step.picture == &red ? redPixels : bluePixels, test::readFile(root.at(img)));
+        if (step.sharesWith) {
+            EXPECT_EQ(inode(step.sharesWith), inode(step.song));
+        }
+    }
+}
+
 // The now-playing screen's picture of a song follows the rows the scan wrote: the folder
 // picture first, else the embedded one, whose lost cache file is written again.
 TEST_F(Scanner, ASongsPictureComesFromItsFolderPictureElseFromTheFile) {

@@ -4,10 +4,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "LibraryFixtures.h"
+#include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaTypes.h"
@@ -168,6 +170,105 @@ TEST(AudioTagReaderFiles, StreamFiguresAndTagsMatchFfprobe) {
     EXPECT_EQ(24, info.bitDepth);
     EXPECT_GT(info.bitRate, 0);
     EXPECT_NEAR(2000, info.duration, 5);
+}
+
+// The scan's check: the picture decodes at the cover size.
+class DecodingCheck : public PictureCheck {
+public:
+    bool decodes(const uint8_t* bytes, int size) override {
+        PixelHolder holder;
+        return BitmapFactory::decodeMemory(&holder, bytes, size_t(size), 219, 219) == 1;
+    }
+};
+
+// Everything a row takes from a reader: the open's answer, every tag and the cover.
+std::string rowView(const std::string& devicePath, PictureCheck* check) {
+    AudioTagReader reader;
+    std::string out = "open=" + std::to_string(reader.open(devicePath.c_str(), check));
+    char buffer[AudioTagReader::kTagBufferSize];
+    for (int i = 0; i <= 9; ++i)
+        out += " " + std::to_string(i) + "=" + (reader.getTag(i, buffer) ? buffer : "-");
+    int kind = reader.getCover();
+    out += " cover=" + std::to_string(kind);
+    if (kind >= 1) {
+        std::string bytes(reinterpret_cast<const char*>(reader.coverBytes()),
+                          size_t(reader.coverSize()));
+        out += "/" + std::to_string(bytes.size()) + "/" +
+               std::to_string(std::hash<std::string>()(bytes));
+    }
+    return out;
+}
+
+// The first MPEG audio frame after the ID3 tag, which LAME makes its frame-count header:
+// its offset and length.
+std::pair<size_t, size_t> firstFrame(const std::string& mp3) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(mp3.data());
+    size_t at = 0;
+    if (mp3.compare(0, 3, "ID3") == 0)
+        at = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+    static const int kRates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kHz[] = {44100, 48000, 32000, 0};
+    int rate = kHz[(b[at + 2] >> 2) & 3];
+    size_t length = rate ? 144000 * kRates[b[at + 2] >> 4] / rate + ((b[at + 2] >> 1) & 1) : 0;
+    return {at, length};
+}
+
+// The scan leaves out the stream-info pass where the header gives its values; every value
+// a row takes must stay what a full open reads, in every format and in the cases where the
+// header does not tell (no frame count, fragments, no length, a refused STREAMINFO, frame
+// counts with no frames behind them).
+TEST(AudioTagReaderFiles, ScanOpenGivesTheRowValuesOfAFullOpen) {
+    test::TempRoot root;
+    std::vector<std::string> paths;
+    const char* fixtures[] = {"flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",
+                              "plain.mp3",   "noxing.mp3",  "twopics.mp3",  "vorbis.ogg",
+                              "opus.ogg",    "aac.m4a",     "alac.m4a",     "frag.m4a",
+                              "pcm.wav",     "pcm.aiff",    "pack.wv",      "wma.wma",
+                              "sun.au",      "long.flac",   "longtag.flac", "bigcover.flac"};
+    for (const char* f : fixtures) {
+        paths.push_back(std::string("/mnt/firstsd/") + f);
+        ASSERT_TRUE(test::placeFixture(f, root.at(paths.back()))) << f;
+    }
+    auto derive = [&](const char* name, const std::string& bytes) {
+        paths.push_back(std::string("/mnt/firstsd/") + name);
+        ASSERT_TRUE(test::writeFile(root.at(paths.back()), bytes));
+    };
+    // STREAMINFO follows "fLaC" and its block header: the maximum block size at bytes 2-3,
+    // the sample count in the low nibble of byte 13 and bytes 14-17.
+    std::string flac = test::readFile(test::fixture("flac16.flac"));
+    ASSERT_GT(flac.size(), 42u);
+    std::string noLength = flac;
+    noLength[21] = char(noLength[21] & 0xf0);
+    for (int i = 22; i < 26; ++i) noLength[i] = 0;
+    derive("nolength.flac", noLength);
+    std::string badInfo = flac;
+    badInfo[10] = badInfo[11] = 0;
+    derive("badinfo.flac", badInfo);
+    // The metadata blocks alone, without frames: the rate is then STREAMINFO's or none.
+    size_t frames = 4;
+    for (bool last = false; !last && frames + 4 <= flac.size();) {
+        last = (flac[frames] & 0x80) != 0;
+        frames += 4 + (size_t(uint8_t(flac[frames + 1])) << 16 |
+                       size_t(uint8_t(flac[frames + 2])) << 8 | uint8_t(flac[frames + 3]));
+    }
+    ASSERT_LT(frames, flac.size());
+    derive("noframes.flac", flac.substr(0, frames));
+    derive("badnoframes.flac", badInfo.substr(0, frames));
+    // A frame count whose frames are lost (zeros where they were, as a copy cut short
+    // leaves them, more than the demuxer searches for a frame), or all but one.
+    std::string mp3 = test::readFile(test::fixture("ten.mp3"));
+    std::pair<size_t, size_t> info = firstFrame(mp3);
+    ASSERT_GT(info.second, 0u);
+    size_t end = info.first + info.second;
+    ASSERT_GT(mp3.size(), end + 70000);
+    derive("zeroed.mp3", mp3.substr(0, end) + std::string(mp3.size() - end, '\0'));
+    derive("oneframe.mp3", mp3.substr(0, end + info.second + info.second / 2));
+
+    DecodingCheck check;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(rowView(path, nullptr), rowView(path, &check));
+    }
 }
 
 TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
