@@ -267,6 +267,70 @@ TEST_F(MediaViewTest, TheQueueOpensAtItsCurrentSongAndATapThereStartsIt) {
     EXPECT_EQ(gPlayer.mPlayingView, top());
 }
 
+// The queue sorts in place from the same buttons, and the song playing stays current.
+TEST_F(MediaViewTest, TheQueueSortsByEachKeyAndKeepsItsCurrentSong) {
+    library();
+    std::vector<int> ids;
+    for (int id = 1; id <= 8; ++id) ids.push_back(id);
+    queue(ids, 5);  // "Three"
+    const std::string current = gPlayinglist->getItem(5)->title;
+    open(MediaView::MODE_PLAYING);
+    const struct {
+        int button;
+        std::vector<std::string> order;
+    } sorts[] = {
+        {60, {"Five", "Four", "Lone", "Nameless", "One", "Six", "Three", "Two"}},
+        // Album, then disc, then track.
+        {180, {"Nameless", "Lone", "One", "Two", "Three", "Five", "Four", "Six"}},
+        // Artist, then album, then track: Ana's Twin keeps disc 2's tracks among disc 1's.
+        {300, {"Nameless", "One", "Four", "Two", "Six", "Three", "Five", "Lone"}},
+    };
+    for (const auto& s : sorts) {
+        SCOPED_TRACE(s.button);
+        tap(470, 36);
+        ASSERT_TRUE(browser->sortButtonsShown());
+        tap(s.button, 100);
+        settle();
+        EXPECT_EQ(s.order, queueTitles());
+        EXPECT_EQ(current, gPlayinglist->getItem(gPlayinglist->getCurrent())->title);
+        EXPECT_EQ(8, browser->list()->getItemCount());
+        EXPECT_EQ(s.order.front(), rowTitle(0));
+        EXPECT_EQ(s.order.back(), rowTitle(7));
+    }
+}
+
+// Each top list reopens where the finger left it; a drill-down level does not move them.
+TEST_F(MediaViewTest, TheTopListsReopenWhereTheyWereLeft) {
+    for (int i = 0; i < 30; ++i) {
+        std::string title = "Song" + std::to_string(100 + i);
+        std::string album = "Album" + std::to_string(10 + i);
+        std::string artist = "Artist" + std::to_string(10 + i);
+        Track t = {title.c_str(), artist.c_str(), album.c_str(), "Jazz", 1, 1};
+        add(t);
+    }
+    const int modes[] = {MediaView::MODE_SONGS, MediaView::MODE_ARTISTS, MediaView::MODE_ALBUMS};
+    int left[3] = {0, 0, 0};
+    // Each list in turn, so the one list view holds another list between the visits.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        open(modes[i]);
+        ASSERT_EQ(30, browser->list()->getItemCount());
+        EXPECT_EQ(0, browser->list()->getScrollY());
+        drag(240, 700, 240, 300 + 50 * i, 8);  // up, slowly: no fling
+        settle();
+        left[i] = browser->list()->getScrollY();
+        EXPECT_LT(left[i], -200);
+        back();
+        ASSERT_NE(static_cast<View*>(browser), top());
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(modes[i]);
+        open(modes[i]);
+        EXPECT_EQ(left[i], browser->list()->getScrollY());
+        back();
+    }
+}
+
 TEST_F(MediaViewTest, TheCoverGridAndBackFromTheTitleBar) {
     library();
     open(MediaView::MODE_ALBUMS);
