@@ -430,6 +430,16 @@ int execBound(sqlite3* db, const char* sql, const std::vector<std::string>& valu
 
 }  // namespace
 
+std::vector<std::string> savedQueue(const std::string& root) {
+    std::vector<std::string> out;
+    for (int i = 1;; ++i) {
+        std::string t = queryText(root + "/data/tavro.db",
+                                  "select title from music where inplay=" + std::to_string(i));
+        if (t.empty()) return out;
+        out.push_back(t);
+    }
+}
+
 bool queueSongs(const std::string& root, const std::vector<std::string>& titles) {
     if (titles.empty()) return false;
     sqlite3* db = nullptr;

@@ -94,6 +94,8 @@ bool storeNote(const std::string& root, const std::string& key, int value);
 // Makes the saved queue exactly these songs of the library, in order, the first one
 // current and not yet played. Answers false when a title is missing.
 bool queueSongs(const std::string& root, const std::vector<std::string>& titles);
+// The titles of the queue the player saved, in queue order.
+std::vector<std::string> savedQueue(const std::string& root);
 // Card 1's noise songs (16-bit, 44.1 kHz, kNoiseSeconds long), which the tests that
 // listen to the sink queue.
 extern const std::vector<std::string> kNoiseSuite;

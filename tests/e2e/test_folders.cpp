@@ -133,14 +133,7 @@ protected:
             10000))
             << title << " heard at " << at;
     }
-    std::vector<std::string> savedQueue() {
-        std::vector<std::string> out;
-        for (int i = 1;; ++i) {
-            std::string t = queryText(db, "select title from music where inplay=" + S(i));
-            if (t.empty()) return out;
-            out.push_back(t);
-        }
-    }
+    std::vector<std::string> savedQueue() { return e2e::savedQueue(root); }
     void quit() {
         ASSERT_EQ(0, player->ctl({"quit"}));
         ASSERT_EQ(0, player->waitEnd(20000));

@@ -221,15 +221,7 @@ protected:
         EXPECT_TRUE(eventually([&] { return heardAt(wav, songFile(root, title)) >= 0; }, 8000))
             << title << " is heard";
     }
-    std::vector<std::string> savedQueue() {
-        std::vector<std::string> out;
-        for (int i = 1;; ++i) {
-            std::string t =
-                queryText(root + "/data/tavro.db", "select title from music where inplay=" + S(i));
-            if (t.empty()) return out;
-            out.push_back(t);
-        }
-    }
+    std::vector<std::string> savedQueue() { return e2e::savedQueue(root); }
 
     test::TempDir host;
     std::string root, log, wav;

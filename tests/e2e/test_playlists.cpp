@@ -109,14 +109,7 @@ protected:
             out.push_back(t);
         }
     }
-    std::vector<std::string> savedQueue() {
-        std::vector<std::string> out;
-        for (int i = 1;; ++i) {
-            std::string t = queryText(db, "select title from music where inplay=" + S(i));
-            if (t.empty()) return out;
-            out.push_back(t);
-        }
-    }
+    std::vector<std::string> savedQueue() { return e2e::savedQueue(root); }
     std::string pathOf(const std::string& title) {
         return queryText(db, "select path from music where title='" + title + "'");
     }

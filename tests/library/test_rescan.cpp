@@ -63,12 +63,7 @@ protected:
     mediaprovider& db = gMediaProvider;
     StateStore store;
     void SetUp() override {
-        test::makeDirs(root.at("/data"));
-        test::makeDirs(root.at("/cards/sd1"));
-        test::makeDirs(root.at("/mnt"));
-        ASSERT_EQ(0, symlink(root.at("/cards/sd1").c_str(), root.at("/mnt/firstsd").c_str()));
-        test::makeDirs(root.at("/mnt/external_sd"));
-        test::makeDirs(root.at("/mnt/usb_storage"));
+        ASSERT_TRUE(test::makeScanFolders(root));
         ASSERT_EQ(SQLITE_OK, db.initialize());
         db.setScanStateStore(&store);
     }

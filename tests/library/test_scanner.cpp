@@ -75,13 +75,7 @@ protected:
     mediaprovider& db = gMediaProvider;
     Notes notes;
     void SetUp() override {
-        test::makeDirs(root.at("/data"));
-        // Card 1 mounted as the board mounts it: the mount point links to the card.
-        test::makeDirs(root.at("/cards/sd1"));
-        test::makeDirs(root.at("/mnt"));
-        ASSERT_EQ(0, symlink(root.at("/cards/sd1").c_str(), root.at("/mnt/firstsd").c_str()));
-        test::makeDirs(root.at("/mnt/external_sd"));
-        test::makeDirs(root.at("/mnt/usb_storage"));
+        ASSERT_TRUE(test::makeScanFolders(root));
         ASSERT_EQ(SQLITE_OK, db.initialize());
         notes.drain();
         notes.seen.clear();

@@ -119,6 +119,13 @@ int runProgram(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool makeScanFolders(const TempDir& root) {
+    return makeDirs(root.at("/data")) && makeDirs(root.at("/cards/sd1")) &&
+           makeDirs(root.at("/mnt")) &&
+           symlink(root.at("/cards/sd1").c_str(), root.at("/mnt/firstsd").c_str()) == 0 &&
+           makeDirs(root.at("/mnt/external_sd")) && makeDirs(root.at("/mnt/usb_storage"));
+}
+
 bool makeDirs(const std::string& hostPath) {
     std::string partial;
     size_t pos = 0;

@@ -72,6 +72,10 @@ int nodeValue(const TempDir& root, const char* devicePath);
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 // Creates the folders of a host path (mkdir -p).
 bool makeDirs(const std::string& hostPath);
+// The folders a scan of a root needs: /data, card 1 mounted as the board mounts it (the
+// mount point links to cards/sd1) and the other storage mount points, empty. False on a
+// failure.
+bool makeScanFolders(const TempDir& root);
 bool writeFile(const std::string& hostPath, const std::string& content);
 std::string readFile(const std::string& hostPath);
 bool haveProgram(const char* name);
