@@ -331,6 +331,19 @@ int mediaprovider::querymusic(const char* condition, MediaInfo** out) {
     return rows.count();
 }
 
+int mediaprovider::findSongId(const char* md5, int isCue, int cueStart) {
+    if (!mDb.isOpen() || md5 == nullptr || md5[0] == '\0') return -1;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, isCue == 1
+                               ? "select _id from music where md5=?1 and iscue=1 and cuestart=?2 "
+                                 "order by _id limit 1"
+                               : "select _id from music where md5=?1 and ifnull(iscue,0)!=1 "
+                                 "order by _id limit 1");
+    stmt.bindText(1, md5);
+    if (isCue == 1) stmt.bindInt(2, cueStart);
+    return stmt.ok() && stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : -1;
+}
+
 int mediaprovider::isInLibrary(const char* path) {
     if (!mDb.isOpen() || path == nullptr) return 0;
     char md5[33];

@@ -102,6 +102,9 @@ public:
     // Any thread; locked; must not be called with the lock held. Rows with the path's
     // fingerprint.
     int isInLibrary(const char* path);
+    // Any thread; locked. The id of the row of this song now: by fingerprint, and for a
+    // cue track (isCue 1) by its start too. -1 when the library has none.
+    int findSongId(const char* md5, int isCue, int cueStart);
     // Locked. "select * from music " + condition (carrying its own where/order by).
     int queryMusic(const char* condition, MusicArray* out);
     // Locked. A complete SQL text; rows appended. Answers the rows added.

@@ -377,10 +377,55 @@ int Playlist::getAudioInfo(int* bitDepth, int* sampleRate, int* bitRate, int* du
 // --- persistence ---
 
 void Playlist::savePlayintList() {
-    int count = getCount();
-    LOG_INFO("--------------------savePlayintList-----------count=%d", count);
+    LOG_INFO("--------------------savePlayintList-----------count=%d", getCount());
+    library()->stopMediaScanner();
+    storeQueue();
+}
+
+int Playlist::rebindToLibrary() {
+    // The loading thread still reads the stored marks, which a scan leaves alone.
+    if (mLoadingStarted && !mLoaded) return 0;
+    struct Song {
+        int id;
+        std::string md5;
+        int isCue;
+        int cueStart;
+    };
+    auto songOf = [](const MediaInfo& m) {
+        return Song{m._id, m.md5 != nullptr ? m.md5 : "", m.iscue, m.cuestart};
+    };
+    std::vector<Song> queued;
+    {
+        MutexGuard guard(mLock);
+        queued.reserve(mEntries.size() + 1);
+        for (const Entry& e : mEntries) queued.push_back(songOf(e.info));
+    }
+    const bool boot = mUseBootInfo && mBootInfo._id > 0;
+    if (boot) queued.push_back(songOf(mBootInfo));
     mediaprovider* lib = library();
-    lib->stopMediaScanner();
+    std::vector<int> now(queued.size(), -1);
+    int moved = 0;
+    for (size_t i = 0; i < queued.size(); ++i) {
+        now[i] = lib->findSongId(queued[i].md5.c_str(), queued[i].isCue, queued[i].cueStart);
+        if (now[i] > 0 && now[i] != queued[i].id) ++moved;
+    }
+    if (moved == 0) return 0;
+    if (boot && now.back() > 0 && mBootInfo._id == queued.back().id) mBootInfo._id = now.back();
+    {
+        // Only entries still as they were: the queue may have been refilled meanwhile.
+        MutexGuard guard(mLock);
+        for (size_t i = 0; i < mEntries.size() && i < queued.size() - (boot ? 1 : 0); ++i)
+            if (now[i] > 0 && mEntries[i].info._id == queued[i].id) mEntries[i].info._id = now[i];
+    }
+    LOG_INFO("queue: %d songs found under their new rows", moved);
+    // Stored now, so that a power cut before the next save keeps the queue.
+    storeQueue();
+    return moved;
+}
+
+void Playlist::storeQueue() {
+    int count = getCount();
+    mediaprovider* lib = library();
     if (mLoadingStarted && !mLoaded) {
         // The stored queue is still the whole truth: writing the partial one would
         // lose it. Only the boot song's position is kept.

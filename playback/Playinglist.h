@@ -125,6 +125,10 @@ public:
     void cursorInit();
     // Stores queue, current song and position. Blocks on SQLite.
     void savePlayintList();
+    // Application thread, after a volume scan, which gives the rows it replaced new ids:
+    // each queued song takes the id of its row now (by fingerprint and cue start), and
+    // the queue is stored again when any moved. Answers how many moved. Blocks on SQLite.
+    int rebindToLibrary();
     // Any thread, at the end of the process (the loop's end, or a forced exit while the
     // application thread is busy): savePlayintList once, whoever comes first; a later
     // caller waits up to waitMs for the save under way.
@@ -295,6 +299,8 @@ private:
     void append(const MediaInfo& info);
     void resetGaplessState();
     void clearResume(MediaInfo* entry);
+    // savePlayintList's marks, current song and order, without stopping a scan.
+    void storeQueue();
     void commonNext();
     // Starts the current entry, passing over those that are missing or cannot be
     // played (backward: towards the first, outside shuffle); stops playback when no

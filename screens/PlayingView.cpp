@@ -553,6 +553,8 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
         case NOTIFY_SCAN_END:
             LOG_INFO("MEDIA_SCANNER_END");
             setVisibleIfChanged(mScanPCTText.get(), false);
+            // The scan gave the songs it replaced new rows; the queue follows them.
+            if (gPlayinglist != nullptr) gPlayinglist->rebindToLibrary();
             break;
         case NOTIFY_SEEK_END:
             setVisibleIfChanged(mShowPlayTimeText.get(), false);

@@ -277,6 +277,8 @@ TEST_F(SettingsFlow, RescanOfTheFirstCardShowsTheScannerAndRefillsTheLibrary) {
     ASSERT_GT(songs, 0);
     const std::string db = root + "/data/tavro.db";
     const long long lastId = queryInt(db, "select max(_id) from music");
+    const std::vector<std::string> queue = savedQueue(root);
+    ASSERT_GT(queue.size(), 2u);
     openSystemRow(ROW_RESCAN);
     tapRow(0);
     EXPECT_TRUE(player->logShows("RescanLibrarySelected", 5000));
@@ -286,11 +288,16 @@ TEST_F(SettingsFlow, RescanOfTheFirstCardShowsTheScannerAndRefillsTheLibrary) {
     EXPECT_EQ(musicRows(root), songs) << "refilled";
     // Every row of the card was made anew by the scan.
     EXPECT_GT(queryInt(db, "select min(_id) from music where path like '/mnt/firstsd/%'"), lastId);
+    // The queue follows its songs to their new rows, stored at once and at the quit.
+    EXPECT_TRUE(eventually([&] { return savedQueue(root) == queue; }, 5000));
     EXPECT_FALSE(player->logShows("mOptionView not NULL", 1)) << "the page closed";
     // The settings open again on a new option page.
     openSettings();
     tapTile(SettingsFrameView::FN_SYSTEM);
     EXPECT_TRUE(waitOnTop("OptionView"));
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    ASSERT_EQ(0, player->waitEnd(20000));
+    EXPECT_EQ(queue, savedQueue(root));
 }
 
 TEST_F(SettingsFlow, AFullRescanThePowerCutShortKeepsTheLibraryAndIsFinishedAtTheNextStart) {

@@ -405,3 +405,51 @@ TEST_F(Queue, AnEmptyQueueSavesNoSongAndSavingWhileLoadingKeepsTheStoredQueue) {
 }
 
 }  // namespace
+
+// A rescan gives the rows it replaces new ids: the queue finds each song again, a cue
+// track by its start, and stores itself so that the next start has it.
+TEST_F(Queue, AfterARescanTheQueueFollowsItsSongsToTheirNewRows) {
+    const std::string cue = "/mnt/firstsd/Music/live.flac";
+    test::writeFile(w.root.at(cue), "placeholder audio bytes");
+    auto addTracks = [&] {
+        std::vector<int> tracks;
+        for (int t = 0; t < 3; ++t) {
+            SongSpec s;
+            s.title = "Track " + std::to_string(t + 1);
+            s.iscue = 1;
+            s.cuestart = t * 60000;
+            tracks.push_back(w.addSong(cue, s));
+        }
+        return tracks;
+    };
+    std::vector<int> tracks = addTracks();
+    MusicArray a;
+    a.add(song(3));
+    a.add(w.row(tracks[1]));
+    a.add(w.row(tracks[0]));
+    a.add(song(6));
+    list->addItems(a);
+    list->setCurrent(1);
+    EXPECT_EQ(0, list->rebindToLibrary()) << "nothing moved yet";
+
+    // The scan's replacement: the same files under new rows; song 6's file is gone.
+    ASSERT_EQ(0,
+              sqlite3_exec(w.library.connection(), "delete from music", nullptr, nullptr, nullptr));
+    const std::vector<int> old = ids;
+    ids = addTen(w);
+    ASSERT_EQ(0, sqlite3_exec(w.library.connection(),
+                              ("delete from music where _id=" + std::to_string(ids[6])).c_str(),
+                              nullptr, nullptr, nullptr));
+    tracks = addTracks();
+
+    EXPECT_EQ(3, list->rebindToLibrary());
+    EXPECT_EQ((std::vector<int>{ids[3], tracks[1], tracks[0], old[6]}), queueIds(list));
+    EXPECT_EQ(1, list->getCurrent());
+    EXPECT_EQ(1, inplayOf(w, ids[3]));
+    EXPECT_EQ(2, inplayOf(w, tracks[1]));
+    EXPECT_EQ(3, inplayOf(w, tracks[0]));
+    EXPECT_EQ(0, inplayOf(w, tracks[2]));
+    int value = -1;
+    w.settings.query(kSettingPlayPosition, &value);
+    EXPECT_EQ(tracks[1], value);
+}
