@@ -52,6 +52,19 @@ const char* const kPlaylistCreate =
 const char* const kPlaylistMemCreate =
     "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\t"
     "playlist_id INTEGER,\taudio_md5 TEXT\t);";
+// A member's cue track (NULL: the whole file), which the tracks' shared fingerprint
+// cannot tell apart. Tables made by earlier builds gain it when the library opens.
+const char* const kPlaylistMemTrack = "ALTER TABLE playlistmem ADD COLUMN cuestart INTEGER";
+
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    SqlStatement stmt(db, sql.c_str());
+    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
+        const char* name = stmt.columnText(1);
+        if (name != nullptr && strcmp(name, column) == 0) return true;
+    }
+    return false;
+}
 
 // The bounds of every path below folder: [folder + "/", folder + "0"), '0' being the
 // byte after '/'. A byte-wise range, so no character of the folder acts as a pattern.
@@ -141,6 +154,10 @@ int mediaprovider::initialize() {
     sqlite3_enable_shared_cache(0);
     exec(kPlaylistCreate, nullptr, nullptr);
     exec(kPlaylistMemCreate, nullptr, nullptr);
+    if (!hasColumn(mDb, "playlistmem", "cuestart")) {
+        if (exec(kPlaylistMemTrack, nullptr, nullptr) == SQLITE_OK)
+            LOG_INFO("playlistmem upgraded: members name their cue track");
+    }
     return rc;
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "library/MediaProvider.h"
 #include "runtime/Log.h"
@@ -17,16 +18,28 @@ namespace {
 
 const char* const kRemark = "(null)";
 
-// The playlist's members by fingerprint with the order of their first addition; songs
-// follow it, and a song added twice is listed once.
+// A member row covers a music row of its fingerprint when it names the whole file
+// (cuestart NULL) or that row's own cue track. Each song is listed once, at the first
+// member row that covers it, so a song added twice keeps its first place.
 const char* const kSongsOfPlaylist =
-    "select music.* from music join (select audio_md5 as m, min(_id) as first from "
-    "playlistmem where playlist_id=?1 group by audio_md5) as p on music.md5=p.m "
-    "order by p.first, music._id";
+    "select music.* from music join playlistmem p on p.audio_md5=music.md5 and (p.cuestart "
+    "is null or (music.iscue=1 and music.cuestart=p.cuestart)) where p.playlist_id=?1 "
+    "group by music._id order by min(p._id), music._id";
 const char* const kSongIdsOfPlaylist =
-    "select music._id from music join (select audio_md5 as m, min(_id) as first from "
-    "playlistmem where playlist_id=?1 group by audio_md5) as p on music.md5=p.m "
-    "order by p.first, music._id";
+    "select music._id from music join playlistmem p on p.audio_md5=music.md5 and "
+    "(p.cuestart is null or (music.iscue=1 and music.cuestart=p.cuestart)) where "
+    "p.playlist_id=?1 group by music._id order by min(p._id), music._id";
+const char* const kRowsOfMember =
+    "select * from music where md5=?2 and (?3<0 or (iscue=1 and cuestart=?3)) and exists "
+    "(select 1 from playlistmem p where p.playlist_id=?1 and p.audio_md5=music.md5 and "
+    "(p.cuestart is null or (music.iscue=1 and music.cuestart=p.cuestart))) order by _id";
+
+// One member row as it is stored; a NULL fingerprint stays NULL.
+struct MemberRow {
+    bool hasMd5 = false;
+    std::string md5;
+    int32_t track = UserPlaylists::kWholeFile;
+};
 
 bool nonEmpty(const char* text) {
     return text != nullptr && text[0] != '\0';
@@ -141,45 +154,166 @@ int UserPlaylists::delPlaylist(int id) {
     return ok ? 0 : -1;
 }
 
-int UserPlaylists::insertToPlaylist(int id, const char* md5) {
+int32_t UserPlaylists::trackOf(const MediaInfo& song) {
+    return song.iscue == 1 && song.cuestart >= 0 ? song.cuestart : kWholeFile;
+}
+
+int UserPlaylists::insertMemberLocked(int id, const char* md5, int32_t track) {
+    SqlStatement stmt(library().connection(),
+                      "insert into playlistmem (playlist_id,audio_md5,cuestart) values(?1,?2,?3)");
+    stmt.bindInt(1, id);
+    stmt.bindText(2, md5);
+    if (track >= 0)
+        stmt.bindInt(3, track);
+    else
+        stmt.bindNull(3);
+    return stmt.step() == SQLITE_DONE ? 0 : -1;
+}
+
+int UserPlaylists::insertToPlaylist(int id, const char* md5, int32_t track) {
     mediaprovider& lib = library();
     if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     LOG_INFO("insertToPlaylist");
     MutexGuard guard(lib.lock());
-    SqlStatement stmt(lib.connection(),
-                      "insert into playlistmem (playlist_id,audio_md5) values(?1,?2)");
-    stmt.bindInt(1, id);
-    stmt.bindText(2, md5);
-    return stmt.step() == SQLITE_DONE ? 0 : -1;
+    return insertMemberLocked(id, md5, track);
 }
 
-int UserPlaylists::insertOnce(int id, const char* md5) {
-    int present = countMember(id, md5);
+int UserPlaylists::insertToPlaylist(int id, const MediaInfo& song) {
+    return insertToPlaylist(id, song.md5, trackOf(song));
+}
+
+int UserPlaylists::insertOnce(int id, const char* md5, int32_t track) {
+    int present = countMember(id, md5, track);
     if (present < 0) return -1;
     if (present > 0) return 0;
-    return insertToPlaylist(id, md5) == 0 ? 1 : -1;
+    return insertToPlaylist(id, md5, track) == 0 ? 1 : -1;
 }
 
-int UserPlaylists::removeFromPlaylist(int id, const char* md5) {
+int UserPlaylists::insertOnce(int id, const MediaInfo& song) {
+    return insertOnce(id, song.md5, trackOf(song));
+}
+
+// The whole-file members of md5 give way to members for every track but this one. The
+// playlist's rows from the first of them on are written again in their order, the new
+// track rows standing where that member stood, so every song keeps its place.
+bool UserPlaylists::splitWholeFileLocked(int id, const char* md5, int32_t track) {
+    sqlite3* db = library().connection();
+    int first = -1;
+    {
+        SqlStatement stmt(db,
+                          "select min(_id) from playlistmem where playlist_id=?1 and "
+                          "audio_md5=?2 and cuestart is null");
+        stmt.bindInt(1, id);
+        stmt.bindText(2, md5);
+        if (!stmt.ok() || stmt.step() != SQLITE_ROW) return false;
+        if (stmt.columnText(0) == nullptr) return true;
+        first = stmt.columnInt(0);
+    }
+    // Tracks that already stand before the whole-file member keep their own row.
+    std::vector<int32_t> others;
+    {
+        SqlStatement stmt(db,
+                          "select cuestart from music m where md5=?2 and iscue=1 and "
+                          "cuestart<>?3 and not exists (select 1 from playlistmem p where "
+                          "p.playlist_id=?1 and p.audio_md5=?2 and p.cuestart=m.cuestart and "
+                          "p._id<?4) group by cuestart order by min(_id)");
+        stmt.bindInt(1, id);
+        stmt.bindText(2, md5);
+        stmt.bindInt(3, track);
+        stmt.bindInt(4, first);
+        int rc = SQLITE_ERROR;
+        while (stmt.ok() && (rc = stmt.step()) == SQLITE_ROW) others.push_back(stmt.columnInt(0));
+        if (!stmt.ok() || rc != SQLITE_DONE) return false;
+    }
+    std::vector<MemberRow> tail;
+    {
+        SqlStatement stmt(db,
+                          "select audio_md5,cuestart from playlistmem where playlist_id=?1 and "
+                          "_id>=?2 order by _id");
+        stmt.bindInt(1, id);
+        stmt.bindInt(2, first);
+        int rc = SQLITE_ERROR;
+        while (stmt.ok() && (rc = stmt.step()) == SQLITE_ROW) {
+            MemberRow row;
+            const char* m = stmt.columnText(0);
+            row.hasMd5 = m != nullptr;
+            if (m != nullptr) row.md5 = m;
+            if (stmt.columnText(1) != nullptr) row.track = stmt.columnInt(1);
+            tail.push_back(row);
+        }
+        if (!stmt.ok() || rc != SQLITE_DONE) return false;
+    }
+    {
+        SqlStatement stmt(db, "delete from playlistmem where playlist_id=?1 and _id>=?2");
+        stmt.bindInt(1, id);
+        stmt.bindInt(2, first);
+        if (stmt.step() != SQLITE_DONE) return false;
+    }
+    bool placed = false;
+    for (const MemberRow& row : tail) {
+        bool same = row.hasMd5 && row.md5 == md5;
+        if (same && (row.track == kWholeFile || row.track == track)) {
+            if (row.track == kWholeFile && !placed) {
+                placed = true;
+                for (int32_t other : others)
+                    if (insertMemberLocked(id, md5, other) != 0) return false;
+            }
+            continue;
+        }
+        if (insertMemberLocked(id, row.hasMd5 ? row.md5.c_str() : nullptr, row.track) != 0)
+            return false;
+    }
+    LOG_INFO("playlist %d: file %s split into %d tracks", id, md5, static_cast<int>(others.size()));
+    return true;
+}
+
+int UserPlaylists::removeFromPlaylist(int id, const char* md5, int32_t track) {
+    mediaprovider& lib = library();
+    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
+    MutexGuard guard(lib.lock());
+    if (track < 0) {
+        SqlStatement stmt(lib.connection(),
+                          "delete from playlistmem where playlist_id=?1 and audio_md5=?2");
+        stmt.bindInt(1, id);
+        stmt.bindText(2, md5);
+        return stmt.step() == SQLITE_DONE ? 0 : -1;
+    }
+    // One step: a failed split never leaves the file's other tracks out of the playlist.
+    lib.exec("SAVEPOINT removetrack", nullptr, nullptr);
+    bool ok = splitWholeFileLocked(id, md5, track);
+    if (ok) {
+        SqlStatement stmt(lib.connection(),
+                          "delete from playlistmem where playlist_id=?1 and audio_md5=?2 and "
+                          "cuestart=?3");
+        stmt.bindInt(1, id);
+        stmt.bindText(2, md5);
+        stmt.bindInt(3, track);
+        ok = stmt.step() == SQLITE_DONE;
+    }
+    lib.exec(ok ? "RELEASE removetrack" : "ROLLBACK TO removetrack", nullptr, nullptr);
+    if (!ok) lib.exec("RELEASE removetrack", nullptr, nullptr);
+    return ok ? 0 : -1;
+}
+
+int UserPlaylists::removeFromPlaylist(int id, const MediaInfo& song) {
+    return removeFromPlaylist(id, song.md5, trackOf(song));
+}
+
+int UserPlaylists::countMember(int id, const char* md5, int32_t track) {
     mediaprovider& lib = library();
     if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     MutexGuard guard(lib.lock());
     SqlStatement stmt(lib.connection(),
-                      "delete from playlistmem where playlist_id=?1 and audio_md5=?2");
+                      "select count(*) from playlistmem where playlist_id=?1 and audio_md5=?2 "
+                      "and (?3<0 or cuestart is null or cuestart=?3)");
     stmt.bindInt(1, id);
     stmt.bindText(2, md5);
-    return stmt.step() == SQLITE_DONE ? 0 : -1;
-}
-
-int UserPlaylists::countMember(int id, const char* md5) {
-    mediaprovider& lib = library();
-    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
-    MutexGuard guard(lib.lock());
-    SqlStatement stmt(lib.connection(),
-                      "select count(*) from playlistmem where playlist_id=?1 and audio_md5=?2");
-    stmt.bindInt(1, id);
-    stmt.bindText(2, md5);
+    stmt.bindInt(3, track < 0 ? kWholeFile : track);
     return stmt.ok() && stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : -1;
+}
+
+int UserPlaylists::countMember(int id, const MediaInfo& song) {
+    return countMember(id, song.md5, trackOf(song));
 }
 
 int UserPlaylists::queryPlaylists(PlaylistArray* out, const char* name) {
@@ -224,15 +358,18 @@ int UserPlaylists::queryPlaylistSongIds(int id, IntArray* out) {
     return n;
 }
 
-int UserPlaylists::queryPlaylistMember(int id, const char* md5, MusicArray* out) {
+int UserPlaylists::queryPlaylistMember(int id, const char* md5, MusicArray* out, int32_t track) {
     if (out == nullptr || !nonEmpty(md5) || library().connection() == nullptr) return 0;
     MutexGuard guard(library().lock());
-    SqlStatement stmt(library().connection(),
-                      "select * from music where md5=?2 and exists (select 1 from playlistmem "
-                      "where playlist_id=?1 and audio_md5=?2) order by _id");
+    SqlStatement stmt(library().connection(), kRowsOfMember);
     stmt.bindInt(1, id);
     stmt.bindText(2, md5);
+    stmt.bindInt(3, track < 0 ? kWholeFile : track);
     return appendRows(stmt, out);
+}
+
+int UserPlaylists::queryPlaylistMember(int id, const MediaInfo& song, MusicArray* out) {
+    return queryPlaylistMember(id, song.md5, out, trackOf(song));
 }
 
 }  // namespace tavro

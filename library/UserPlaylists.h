@@ -1,7 +1,9 @@
 // User playlists: named lists of songs kept in the music database (tables playlist and
 // playlistmem). A member names its song by fingerprint, so membership survives a rescan
-// that gives the song a new _id. Every name and fingerprint enters SQL as a bound
-// parameter.
+// that gives the song a new _id. The tracks of a cue sheet share their file's
+// fingerprint, so a member also names its track: its cuestart, or NULL for the whole file
+// (every row of that fingerprint, which is what rows of earlier builds and m3u imports
+// mean). Every name and fingerprint enters SQL as a bound parameter.
 #pragma once
 
 #include <stdint.h>
@@ -58,14 +60,30 @@ public:
     int getPlaylist(int id, PlaylistItem* out);
     // Deletes the playlist and all its members (songs stay in the library). 0 or -1.
     int delPlaylist(int id);
+    // A track of a cue file is named by its cuestart; kWholeFile names every row of the
+    // fingerprint (a plain song, or a file as an m3u names it).
+    static const int32_t kWholeFile = -1;
+    // The track a song row is: its cuestart for a cue track, else kWholeFile.
+    static int32_t trackOf(const MediaInfo& song);
+
     // Adds one member row (the same song may be added twice). 0 or -1.
-    int insertToPlaylist(int id, const char* md5);
-    // Adds the song unless the playlist has it already. 1 added, 0 present, -1 error.
-    int insertOnce(int id, const char* md5);
-    // Removes every member row of the playlist with that fingerprint. 0 or -1.
-    int removeFromPlaylist(int id, const char* md5);
-    // Member rows of the playlist with that fingerprint.
-    int countMember(int id, const char* md5);
+    int insertToPlaylist(int id, const char* md5, int32_t track = kWholeFile);
+    int insertToPlaylist(int id, const MediaInfo& song);
+    // Adds the song unless the playlist has it already: a track is present when the
+    // playlist has that track or its whole file, a whole file when it has any member of
+    // that fingerprint (so importing an export again adds nothing). 1 added, 0 present,
+    // -1 error.
+    int insertOnce(int id, const char* md5, int32_t track = kWholeFile);
+    int insertOnce(int id, const MediaInfo& song);
+    // A whole file: removes every member row of that fingerprint. A track: removes that
+    // track's rows; a whole-file member covering it is replaced, in its place, by members
+    // for the file's other tracks. 0 or -1.
+    int removeFromPlaylist(int id, const char* md5, int32_t track = kWholeFile);
+    int removeFromPlaylist(int id, const MediaInfo& song);
+    // Member rows that cover the song: for a whole file every row of that fingerprint,
+    // for a track its own rows and the whole-file ones.
+    int countMember(int id, const char* md5, int32_t track = kWholeFile);
+    int countMember(int id, const MediaInfo& song);
 
     // All playlists in table order (with a name: only those so named). Answers the rows
     // appended.
@@ -76,13 +94,16 @@ public:
     int queryPlaylistSongs(int id, MusicArray* out);
     // Their ids, in the same order.
     int queryPlaylistSongIds(int id, IntArray* out);
-    // The library rows of one member (its fingerprint), when the playlist has it.
-    int queryPlaylistMember(int id, const char* md5, MusicArray* out);
+    // The library rows of that fingerprint (a track: that track's row) the playlist holds.
+    int queryPlaylistMember(int id, const char* md5, MusicArray* out, int32_t track = kWholeFile);
+    int queryPlaylistMember(int id, const MediaInfo& song, MusicArray* out);
 
 private:
     mediaprovider& library();
     int findLocked(const char* name);
     int insertPlaylistLocked(const char* name);
+    int insertMemberLocked(int id, const char* md5, int32_t track);
+    bool splitWholeFileLocked(int id, const char* md5, int32_t track);
 
     mediaprovider* mLibrary;
 };

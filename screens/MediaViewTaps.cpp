@@ -97,7 +97,7 @@ void MediaView::tapPlaylist(int row) {
         mPickPlaylist = false;
         MediaInfo song;
         if (gMediaProvider.getMusicById(&song, mLastTapped._id) == 1 && song.md5 != nullptr)
-            gUserPlaylists.insertToPlaylist(item->id, song.md5);
+            gUserPlaylists.insertToPlaylist(item->id, song);
         showSortButtons(false);
         openSongs(SONGS_BY_TITLE);
         return;

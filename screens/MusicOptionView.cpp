@@ -64,7 +64,7 @@ void MusicOptionView::remove(const MediaInfo& song) {
             l->service()->isPlaying() == 1)
             l->stopPlayback();
         // Only the membership goes; the file and its row stay.
-        gUserPlaylists.removeFromPlaylist(mPlaylistId, song.md5);
+        gUserPlaylists.removeFromPlaylist(mPlaylistId, song);
         gPlayer.musicLibraryChanged();
         return;
     }

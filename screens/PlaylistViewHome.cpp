@@ -58,7 +58,7 @@ void PlaylistViewHome::addSongsTo(int playlistId) {
             continue;
         }
         LOG_INFO("mPlayListAdapter musicInfo %s", song.path ? song.path : "");
-        gUserPlaylists.insertToPlaylist(playlistId, song.md5);
+        gUserPlaylists.insertToPlaylist(playlistId, song);
     }
 }
 

@@ -2,6 +2,7 @@
 // in a temporary device root.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@
 namespace tavro {
 namespace {
 
-MediaInfo songRow(const std::string& path, const std::string& name, int iscue = 0,
-                  int track = 1000) {
+MediaInfo songRow(const std::string& path, const std::string& name, int iscue = 0, int track = 1000,
+                  int cuestart = 0) {
     MediaInfo m;
     char md5[33];
     fingerprint(path.c_str(), md5);
@@ -35,6 +36,7 @@ MediaInfo songRow(const std::string& path, const std::string& name, int iscue = 
     MediaInfo::setText(m.md5, md5);
     m.iscue = iscue;
     m.track = track;
+    m.cuestart = cuestart;
     return m;
 }
 
@@ -73,13 +75,18 @@ protected:
         while (gMessageQueue.peekMessage(&m)) {
         }
     }
-    void add(const std::string& path, const std::string& name, int iscue = 0, int track = 1000) {
-        db.insertMediaInfo(songRow(path, name, iscue, track));
+    void add(const std::string& path, const std::string& name, int iscue = 0, int track = 1000,
+             int cuestart = 0) {
+        db.insertMediaInfo(songRow(path, name, iscue, track, cuestart));
     }
     long long rows(const char* sql) {
         IntArray n;
         db.queryIdsBySql(&n, sql);
         return n.get(0);
+    }
+    int members(int id) {
+        return int(rows(
+            ("select count(*) from playlistmem where playlist_id=" + std::to_string(id)).c_str()));
     }
     std::vector<std::string> names() {
         PlaylistArray all;
@@ -355,6 +362,202 @@ TEST_F(Playlists, ExportWritesCrLfLinesOnTheFirstCardThatTakesThem) {
     EXPECT_EQ(-1, exportPlaylist(lists, id, "x", {"/mnt/usb_storage"}, &written));
 }
 
+// A live album as one file with a three-track sheet, between two plain songs.
+class CueMembers : public Playlists {
+protected:
+    const std::string kLive = "/mnt/firstsd/Studio Live/Concert.flac";
+    void SetUp() override {
+        Playlists::SetUp();
+        add("/mnt/firstsd/a.flac", "a.flac");
+        add(kLive, "Intro", 1, 1, 0);
+        add(kLive, "Song", 1, 2, 240000);
+        add(kLive, "Encore", 1, 3, 540000);
+        add("/mnt/firstsd/b.flac", "b.flac");
+    }
+    // The library row named so (names are unique here).
+    MediaInfo song(const std::string& name) {
+        MusicArray found;
+        db.queryMusic(("where name='" + name + "'").c_str(), &found);
+        EXPECT_EQ(1, found.count()) << name;
+        return found.count() > 0 ? *found.get(0) : MediaInfo();
+    }
+    std::vector<std::string> songsOf(int id) {
+        MusicArray songs;
+        lists.queryPlaylistSongs(id, &songs);
+        IntArray ids;
+        lists.queryPlaylistSongIds(id, &ids);
+        EXPECT_EQ(songs.count(), ids.count());
+        for (int i = 0; i < songs.count() && i < ids.count(); ++i)
+            EXPECT_EQ(songs.get(i)->_id, ids.get(i));
+        return namesOf(songs);
+    }
+};
+
+TEST_F(CueMembers, AMemberIsItsTrackOrTheWholeFile) {
+    // a: add the song as the screens do; o: add once; f: add the whole file of the song
+    // (what an import names); r: remove the song as the option screen does; R: remove its file.
+    struct Step {
+        char op;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> songs;
+        int members;
+    } cases[] = {
+        {"one track lists only it", {{'a', "Encore"}}, {"Encore"}, 1},
+        {"a track added once twice", {{'o', "Encore"}, {'o', "Encore"}}, {"Encore"}, 1},
+        {"a track added twice is listed once", {{'a', "Encore"}, {'a', "Encore"}}, {"Encore"}, 2},
+        {"two tracks in the order added",
+         {{'a', "Encore"}, {'a', "b.flac"}, {'a', "Intro"}},
+         {"Encore", "b.flac", "Intro"},
+         3},
+        {"the whole file lists every track", {{'f', "Song"}}, {"Intro", "Song", "Encore"}, 1},
+        {"a track of a whole-file member is present",
+         {{'f', "Song"}, {'o', "Encore"}},
+         {"Intro", "Song", "Encore"},
+         1},
+        {"a whole file after one of its tracks",
+         {{'a', "Encore"}, {'f', "Intro"}},
+         {"Encore", "Intro", "Song"},
+         2},
+        {"removing a track of the whole file keeps the others in place",
+         {{'a', "a.flac"}, {'f', "Intro"}, {'a', "b.flac"}, {'r', "Song"}},
+         {"a.flac", "Intro", "Encore", "b.flac"},
+         4},
+        {"removing two tracks of the whole file",
+         {{'f', "Intro"}, {'r', "Song"}, {'r', "Intro"}},
+         {"Encore"},
+         1},
+        {"a file added twice, then a track removed",
+         {{'f', "Intro"}, {'a', "a.flac"}, {'f', "Intro"}, {'r', "Intro"}},
+         {"Song", "Encore", "a.flac"},
+         3},
+        {"a track added before its whole file keeps its place",
+         {{'a', "Encore"}, {'a', "a.flac"}, {'f', "Intro"}, {'r', "Song"}},
+         {"Encore", "a.flac", "Intro"},
+         3},
+        {"removing a track member removes only it",
+         {{'a', "Intro"}, {'a', "Encore"}, {'a', "Encore"}, {'r', "Encore"}},
+         {"Intro"},
+         1},
+        {"removing the file removes every track",
+         {{'a', "Intro"}, {'f', "Song"}, {'R', "Song"}},
+         {},
+         0},
+        {"removing a plain song",
+         {{'a', "a.flac"}, {'a', "b.flac"}, {'r', "a.flac"}},
+         {"b.flac"},
+         1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int id = lists.newPlaylist(("Case" + std::to_string(n++)).c_str());
+        // Another playlist holding the whole file is never touched.
+        int other = lists.newPlaylist(("Other" + std::to_string(n)).c_str());
+        ASSERT_EQ(0, lists.insertToPlaylist(other, md5Of(kLive).c_str()));
+        for (const Step& s : c.steps) {
+            MediaInfo m = song(s.name);
+            switch (s.op) {
+                case 'a':
+                    EXPECT_EQ(0, lists.insertToPlaylist(id, m));
+                    break;
+                case 'o':
+                    EXPECT_LE(0, lists.insertOnce(id, m));
+                    break;
+                case 'f':
+                    EXPECT_EQ(0, lists.insertToPlaylist(id, m.md5));
+                    break;
+                case 'r':
+                    EXPECT_EQ(0, lists.removeFromPlaylist(id, m));
+                    break;
+                case 'R':
+                    EXPECT_EQ(0, lists.removeFromPlaylist(id, m.md5));
+                    break;
+            }
+        }
+        EXPECT_EQ(c.songs, songsOf(id));
+        EXPECT_EQ(c.members, members(id));
+        for (const char* name : {"Intro", "Song", "Encore"}) {
+            bool listed = false;
+            for (const std::string& s : c.songs) listed = listed || s == name;
+            MediaInfo m = song(name);
+            EXPECT_EQ(listed, lists.countMember(id, m) > 0) << name;
+            MusicArray rows;
+            EXPECT_EQ(listed ? 1 : 0, lists.queryPlaylistMember(id, m, &rows)) << name;
+        }
+        EXPECT_EQ(std::vector<std::string>({"Intro", "Song", "Encore"}), songsOf(other));
+    }
+    EXPECT_EQ(5, rows("select count(*) from music"));
+}
+
+TEST_F(CueMembers, AnImportAddsNothingTheTracksOfItsFileAlreadyCover) {
+    int id = lists.newPlaylist("Live");
+    ASSERT_EQ(1, lists.insertOnce(id, song("Encore")));
+    EXPECT_EQ(0, lists.insertOnce(id, song("Encore")));
+    // Importing its own export names the file, which the playlist has in part: a second
+    // import adds nothing.
+    EXPECT_EQ(0, lists.insertOnce(id, md5Of(kLive).c_str()));
+    EXPECT_EQ(std::vector<std::string>({"Encore"}), songsOf(id));
+    ASSERT_EQ(1, lists.insertOnce(id, md5Of("/mnt/firstsd/a.flac").c_str()));
+    EXPECT_EQ(0, lists.insertOnce(id, song("a.flac")));
+}
+
+TEST_F(CueMembers, ExportNamesAFileOncePerPlaylist) {
+    test::makeDirs(root.at("/mnt/firstsd"));
+    int id = lists.newPlaylist("Live");
+    lists.insertToPlaylist(id, song("Encore"));
+    lists.insertToPlaylist(id, song("a.flac"));
+    lists.insertToPlaylist(id, song("Intro"));
+    lists.insertToPlaylist(id, md5Of(kLive).c_str());
+    std::string written;
+    ASSERT_EQ(0, exportPlaylist(lists, id, "Live", {"/mnt/firstsd"}, &written));
+    EXPECT_EQ(kLive + "\r\n/mnt/firstsd/a.flac\r\n", test::readFile(root.at(written)));
+}
+
+TEST_F(CueMembers, ALibraryOfAnEarlierBuildGainsTheTrackColumnAndKeepsItsPlaylists) {
+    db.close();
+    std::string file = root.at("/data/tavro.db");
+    for (const char* end : {"", "-wal", "-shm"}) unlink((file + end).c_str());
+    sqlite3* old = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &old));
+    std::string sql =
+        "CREATE TABLE playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+        "TEXT,\t\tremark TEXT\t\t);"
+        "CREATE TABLE playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
+        "INTEGER,\taudio_md5 TEXT\t);"
+        "insert into playlist (name,remark) values('Old','(null)');"
+        "insert into playlistmem (playlist_id,audio_md5) values(1,'" +
+        md5Of("/mnt/firstsd/b.flac") + "'),(1,'" + md5Of(kLive) + "'),(1,'" +
+        md5Of("/mnt/firstsd/a.flac") + "');";
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(old, sql.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(old);
+
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(SQLITE_OK, db.initialize());
+        EXPECT_EQ(1, rows("select count(*) from pragma_table_info('playlistmem') where "
+                          "name='cuestart'"));
+        EXPECT_EQ(3, rows("select count(*) from playlistmem where cuestart is null"));
+        if (open == 0) {
+            add("/mnt/firstsd/a.flac", "a.flac");
+            add(kLive, "Intro", 1, 1, 0);
+            add(kLive, "Song", 1, 2, 240000);
+            add(kLive, "Encore", 1, 3, 540000);
+            add("/mnt/firstsd/b.flac", "b.flac");
+        }
+        EXPECT_EQ(std::vector<std::string>({"b.flac", "Intro", "Song", "Encore", "a.flac"}),
+                  songsOf(lists.findPlaylist("Old")));
+        db.close();
+    }
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    int id = lists.findPlaylist("Old");
+    EXPECT_EQ(0, lists.removeFromPlaylist(id, song("Song")));
+    EXPECT_EQ(std::vector<std::string>({"b.flac", "Intro", "Encore", "a.flac"}), songsOf(id));
+}
+
 class PlaylistImport : public Playlists {
 protected:
     void SetUp() override {
@@ -362,10 +565,6 @@ protected:
         for (const char* f : {"/mnt/firstsd/Music/one.flac", "/mnt/firstsd/Music/two.flac",
                               "/mnt/firstsd/Other/three.flac"})
             ASSERT_TRUE(test::placeFixture("flac16.flac", root.at(f)));
-    }
-    int members(int id) {
-        return int(rows(
-            ("select count(*) from playlistmem where playlist_id=" + std::to_string(id)).c_str()));
     }
 };
 

@@ -274,6 +274,34 @@ TEST_F(Options, DeletingAPlaylistMemberOnlyTakesItOutOfThePlaylist) {
     gUserPlaylists.delPlaylist(list);
 }
 
+TEST_F(Options, DeletingOneCueTrackFromAPlaylistKeepsTheFilesOtherTracks) {
+    MediaInfo tracks[] = {add("concert.flac", 1, 0), add("concert.flac", 1, 240000),
+                          add("concert.flac", 1, 540000)};
+    int list = gUserPlaylists.newPlaylist("Cue list");
+    ASSERT_GT(list, 0);
+    // The whole file, as an imported m3u names it.
+    ASSERT_EQ(0, gUserPlaylists.insertToPlaylist(list, tracks[0].md5));
+    gPlayer.showMusicOptionView(&tracks[1], OPERATE_TYPE_MUSIC_PLAYLIST, list);
+    idle();
+    tapAndAnswer(songTile(MusicOptionView::FN_DELETE), kYes);
+    MusicArray left;
+    gUserPlaylists.queryPlaylistSongs(list, &left);
+    ASSERT_EQ(2, left.count());
+    EXPECT_EQ(tracks[0]._id, left.get(0)->_id);
+    EXPECT_EQ(tracks[2]._id, left.get(1)->_id);
+    EXPECT_TRUE(fileThere(tracks[1]));
+    EXPECT_EQ(3, rowsOf(tracks[1]));
+
+    gPlayer.showMusicOptionView(&tracks[2], OPERATE_TYPE_MUSIC_PLAYLIST, list);
+    idle();
+    tapAndAnswer(songTile(MusicOptionView::FN_DELETE), kYes);
+    left.clear();
+    gUserPlaylists.queryPlaylistSongs(list, &left);
+    ASSERT_EQ(1, left.count());
+    EXPECT_EQ(tracks[0]._id, left.get(0)->_id);
+    gUserPlaylists.delPlaylist(list);
+}
+
 TEST_F(Options, ASidewaysSwipeClosesTheOptionsWithoutActing) {
     MediaInfo a = add("swiped.flac");
     for (bool group : {false, true}) {

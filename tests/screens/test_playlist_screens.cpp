@@ -112,6 +112,41 @@ TEST_F(PlaylistScreens, AGroupIsAddedInItsOrder) {
     EXPECT_STREQ("g2", members.get(2)->title);
 }
 
+TEST_F(PlaylistScreens, ACueTrackIsAddedAloneAlsoInAGroup) {
+    // One file, three tracks sharing its fingerprint.
+    const std::string path = "/mnt/firstsd/PLC/Concert.flac";
+    std::string host = world.root.at(path);
+    makeDirs(host.substr(0, host.rfind('/')));
+    ASSERT_EQ(0, runProgram({"cp", flacFile(), host}));
+    MediaInfo tracks[3];
+    const char* titles[] = {"Intro", "Song", "Encore"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(
+            1, gMediaProvider.getMusicById(
+                   &tracks[i], world.addSong(path, titles[i], 3000, "(null)", 1, i * 1000, i + 1)));
+    int single = gUserPlaylists.newPlaylist("Single");
+    int group = gUserPlaylists.newPlaylist("Group");
+    gPlayer.showPlaylistViewHome(&tracks[2]);
+    idle();
+    tapTile(0);
+    MusicArray members;
+    gUserPlaylists.queryPlaylistSongs(single, &members);
+    ASSERT_EQ(1, members.count());
+    EXPECT_STREQ("Encore", members.get(0)->title);
+
+    MusicArray two;
+    two.add(tracks[1]);
+    two.add(tracks[0]);
+    gPlayer.showPlaylistViewHome(two);
+    idle();
+    tapTile(1);
+    members.clear();
+    gUserPlaylists.queryPlaylistSongs(group, &members);
+    ASSERT_EQ(2, members.count());
+    EXPECT_STREQ("Song", members.get(0)->title);
+    EXPECT_STREQ("Intro", members.get(1)->title);
+}
+
 class Finder : public PlaylistScreens {
 protected:
     void SetUp() override {
