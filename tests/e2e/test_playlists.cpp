@@ -70,16 +70,17 @@ protected:
         ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
     }
     // My Music, albums, "Noise Suite": its three songs in track order.
-    void openNoiseSuite() {
+    void openNoiseSuite() { openAlbum("noise suite", 3); }
+    void openAlbum(const std::string& key, int songs) {
         openMyMusic();
         tap(kAlbumsTileX, kAlbumsTileY);
         ASSERT_TRUE(onTop("MediaView"));
         long long row = queryInt(
-            db, "select count(distinct album_key) from music where album_key<'noise suite'");
+            db, "select count(distinct album_key) from music where album_key<'" + key + "'");
         ASSERT_GE(row, 0);
         ASSERT_LT(row, 7) << "the album's row is on the first screen";
         tap(240, rowY(int(row)));
-        ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
+        ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=" + S(songs), 5000));
     }
     // The browser's playlist tiles, from now playing.
     void openPlaylistTiles() {
@@ -253,6 +254,34 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     tap(kOperateExportX, kOperateExportY);
     EXPECT_EQ(pathOf("Departure") + "\r\n", test::readFile(root + "/cards/sd2/m3u/Playlist2.m3u"));
     EXPECT_NE(0, access((root + "/cards/sd1/m3u/Playlist2.m3u").c_str(), F_OK));
+}
+
+TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
+    start();
+    // "Concert" is one file with a sheet of four tracks; the last is "Encore".
+    openAlbum("concert", 4);
+    longPress(240, rowY(3), "MusicOptionView");
+    tap(kOptionAddX, kOptionAddY);
+    ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
+    tapTile(0);
+    tapTile(0);
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
+    EXPECT_EQ(1, members("Playlist1"));
+    EXPECT_EQ("Encore", queryText(db,
+                                  "select title from music join playlistmem p on "
+                                  "music.md5=p.audio_md5 and music.cuestart=p.cuestart"));
+
+    tap(36, 36);  // back to the albums
+    tap(36, 36);  // and to My Music
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+    tap(kPlaylistsTileX, kPlaylistsTileY);
+    ASSERT_TRUE(onTop("MediaView"));
+    longPress(80, 152, "PlaylistOperateView");
+    tap(kOperatePlayX, kOperatePlayY);
+    EXPECT_TRUE(eventually([&] { return player->shownTitle() == "Encore"; }, 5000));
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    ASSERT_EQ(0, player->waitEnd(20000));
+    EXPECT_EQ((std::vector<std::string>{"Encore"}), savedQueue());
 }
 
 }  // namespace
