@@ -13,6 +13,11 @@
 namespace tavro {
 namespace e2e {
 
+// A number as the control channel and SQL texts take it.
+inline std::string S(int v) {
+    return std::to_string(v);
+}
+
 const std::string& binaryDir();
 
 // A device root copied from a template kept in the build folder, so that the music is

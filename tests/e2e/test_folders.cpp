@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "tests/e2e/DemoRootTest.h"
+#include "tests/e2e/Touches.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
-const int kYesX = 130, kAnswerY = 460;
 const int kCueMs = 10000;  // each track of the cue album (under a minute)
 const char* const kCueTitles[] = {"Cue One", "Cue Two", "Cue Three"};
 const char* const kFive[] = {"e", "c", "a", "d", "b"};  // written out of order
@@ -103,7 +99,7 @@ protected:
     void insertScannedCardTwo() {
         ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
         ASSERT_TRUE(onTop("SDInsertView")) << player->topScreen();
-        tap(kYesX, kAnswerY);
+        tap(kYes.x, kYes.y);
         ASSERT_TRUE(eventually([&] { return musicRows(root, cardTwoSongs) == 12; }, 30000))
             << player->log();
         ASSERT_TRUE(eventually([&] { return player->topScreen() != "MediaScannerView"; }, 10000));

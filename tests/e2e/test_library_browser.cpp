@@ -20,10 +20,6 @@ using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
 int rowY(int row) {
     return 72 + row * 110 + 55;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/e2e/PlayerRun.h"
+#include "tests/e2e/Touches.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -18,18 +19,13 @@ using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
 // Centres of the tiles and rows on the panel.
-const int kSongsTileX = 127, kSongsTileY = 362;
-const int kArtistsTileX = 92, kArtistsTileY = 547;
-const int kOptionPlayX = 154, kOptionPlayY = 314;
-const int kOptionInfoX = 326, kOptionInfoY = 314;
-const int kOptionDeleteX = 326, kOptionDeleteY = 486;
-const int kGroupPlayX = 154, kGroupPlayY = 400;
-const int kYesX = 130, kAnswerY = 460;
+const Touch kSongsTile = myMusicTile(MyMusiceFrameView::FN_SONGS);
+const Touch kArtistsTile = myMusicTile(MyMusiceFrameView::FN_ARTISTS);
+const Touch kOptionPlay = songOption(MusicOptionView::FN_PLAY);
+const Touch kOptionInfo = songOption(MusicOptionView::FN_INFORMATION);
+const Touch kOptionDelete = songOption(MusicOptionView::FN_DELETE);
+const Touch kGroupPlay = groupOption(MusicGroupOption::FN_PLAY);
 
 int rowY(int row) {
     return 72 + row * 110 + 55;
@@ -77,7 +73,7 @@ protected:
     // track order.
     void openNoiseSuite() {
         openMyMusic();
-        tap(kArtistsTileX, kArtistsTileY);
+        tap(kArtistsTile.x, kArtistsTile.y);
         ASSERT_TRUE(waitOnTop("MediaView"));
         long long before =
             queryInt(db,
@@ -124,7 +120,7 @@ TEST_F(MyMusic, ASwipeOpensItsTilesAndAnotherReturnsToNowPlaying) {
     bool named = false;
     for (const ViewLine& v : player->views()) named = named || v.name == "My Music";
     EXPECT_TRUE(named);
-    tap(kSongsTileX, kSongsTileY);
+    tap(kSongsTile.x, kSongsTile.y);
     EXPECT_TRUE(waitOnTop("MediaView")) << player->topScreen();
     // Back from the top list: the frame again, then a swipe to the left: now playing.
     tap(36, 36);
@@ -141,7 +137,7 @@ TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
     openNoiseSuite();
 
     longPress(240, rowY(0), "MusicOptionView");
-    tap(kOptionInfoX, kOptionInfoY);
+    tap(kOptionInfo.x, kOptionInfo.y);
     ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
     EXPECT_TRUE(player->logShows("show playing music info.", 5000));
     int shown = litFigurePixels();
@@ -149,7 +145,7 @@ TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
     ASSERT_TRUE(waitOnTop("MediaView")) << player->topScreen();
 
     longPress(240, rowY(1), "MusicOptionView");
-    tap(kOptionInfoX, kOptionInfoY);
+    tap(kOptionInfo.x, kOptionInfo.y);
     ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
     int blank = litFigurePixels();
     EXPECT_EQ(1, player->logCount("show playing music info."));
@@ -167,9 +163,9 @@ TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
     openNoiseSuite();
 
     longPress(240, rowY(0), "MusicOptionView");
-    tap(kOptionDeleteX, kOptionDeleteY);
+    tap(kOptionDelete.x, kOptionDelete.y);
     ASSERT_TRUE(waitOnTop("MessageView")) << player->topScreen();
-    tap(kYesX, kAnswerY);
+    tap(kYes.x, kYes.y);
     EXPECT_TRUE(eventually([&] { return access(file.c_str(), F_OK) != 0; }, 5000));
     EXPECT_EQ(0, musicRows(root, "where title='Noise One'"));
     EXPECT_EQ(1, musicRows(root, "where title='Noise Two'"));
@@ -191,13 +187,13 @@ TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
 TEST_F(MyMusic, AnArtistsOptionsPlayEveryOneOfItsSongs) {
     start({"Noise One"});
     openMyMusic();
-    tap(kArtistsTileX, kArtistsTileY);
+    tap(kArtistsTile.x, kArtistsTile.y);
     ASSERT_TRUE(waitOnTop("MediaView"));
     std::string artist =
         queryText(db, "select artist from music group by artist order by artist_key limit 1");
     ASSERT_FALSE(artist.empty());
     longPress(240, rowY(0), "MusicGroupOption");
-    tap(kGroupPlayX, kGroupPlayY);
+    tap(kGroupPlay.x, kGroupPlay.y);
     std::string first =
         queryText(db, "select title from music where artist='" + artist + "' order by _id limit 1");
     EXPECT_TRUE(playing(first)) << first;

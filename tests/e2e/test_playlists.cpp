@@ -11,25 +11,21 @@
 #include <vector>
 
 #include "tests/e2e/DemoRootTest.h"
+#include "tests/e2e/Touches.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
 // Centres of what a finger touches.
-const int kAlbumsTileX = 242, kAlbumsTileY = 619;
-const int kPlaylistsTileX = 390, kPlaylistsTileY = 619;
-const int kOptionAddX = 154, kOptionAddY = 486;
-const int kOptionDeleteX = 326, kOptionDeleteY = 486;
+const Touch kAlbumsTile = myMusicTile(MyMusiceFrameView::FN_ALBUMS);
+const Touch kPlaylistsTile = myMusicTile(MyMusiceFrameView::FN_PLAYLISTS);
+const Touch kOptionAdd = songOption(MusicOptionView::FN_ADD_TO_PLAYLIST);
+const Touch kOptionDelete = songOption(MusicOptionView::FN_DELETE);
 const int kOperatePlayX = 154, kOperatePlayY = 400;
 const int kOperateExportX = 326, kOperateExportY = 314;
 const int kOperateDeleteX = 326, kOperateDeleteY = 486;
-const int kYesX = 130, kNoX = 340, kAnswerY = 460;
 
 class Playlists : public DemoRootTest {
 protected:
@@ -73,7 +69,7 @@ protected:
     void openNoiseSuite() { openAlbum("noise suite", 3); }
     void openAlbum(const std::string& key, int songs) {
         openMyMusic();
-        tap(kAlbumsTileX, kAlbumsTileY);
+        tap(kAlbumsTile.x, kAlbumsTile.y);
         ASSERT_TRUE(onTop("MediaView"));
         long long row = queryInt(
             db, "select count(distinct album_key) from music where album_key<'" + key + "'");
@@ -85,13 +81,13 @@ protected:
     // The browser's playlist tiles, from now playing.
     void openPlaylistTiles() {
         openMyMusic();
-        tap(kPlaylistsTileX, kPlaylistsTileY);
+        tap(kPlaylistsTile.x, kPlaylistsTile.y);
         ASSERT_TRUE(onTop("MediaView"));
     }
     // From a song row's options, through "My Playlist", into the playlist of that tile.
     void addRowTo(int row, int tile) {
         longPress(240, rowY(row), "MusicOptionView");
-        tap(kOptionAddX, kOptionAddY);
+        tap(kOptionAdd.x, kOptionAdd.y);
         ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
         tapTile(tile);
         ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
@@ -172,7 +168,7 @@ TEST_F(Playlists, SongsAddedFromTheirOptionsArePlayedAsTheQueueFromTheOperationS
     openNoiseSuite();
     // The first song's options make both playlists on the way.
     longPress(240, rowY(2), "MusicOptionView");
-    tap(kOptionAddX, kOptionAddY);
+    tap(kOptionAdd.x, kOptionAdd.y);
     ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
     tapTile(0);
     tapTile(1);
@@ -186,7 +182,7 @@ TEST_F(Playlists, SongsAddedFromTheirOptionsArePlayedAsTheQueueFromTheOperationS
     tap(36, 36);  // back to the albums
     tap(36, 36);  // and to My Music
     ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
-    tap(kPlaylistsTileX, kPlaylistsTileY);
+    tap(kPlaylistsTile.x, kPlaylistsTile.y);
     ASSERT_TRUE(onTop("MediaView"));
     longPress(80, 152, "PlaylistOperateView");
     tap(kOperatePlayX, kOperatePlayY);
@@ -211,9 +207,9 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     tapTile(0);
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
     longPress(240, rowY(1), "MusicOptionView");
-    tap(kOptionDeleteX, kOptionDeleteY);
+    tap(kOptionDelete.x, kOptionDelete.y);
     ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
-    tap(kYesX, kAnswerY);
+    tap(kYes.x, kYes.y);
     ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
     EXPECT_EQ((std::vector<std::string>{"Noise One", "Noise Three"}), memberTitles("Playlist1"));
     EXPECT_EQ(0, access(two.c_str(), F_OK)) << "the file stays";
@@ -228,16 +224,16 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
               test::readFile(root + "/cards/sd1/m3u/Playlist1.m3u"));
 
     // Delete: "no" keeps it, "yes" takes it and its members; the songs stay.
-    for (int x : {kNoX, kYesX}) {
-        SCOPED_TRACE(x);
+    for (const Touch& answer : {kNo, kYes}) {
+        SCOPED_TRACE(answer.x);
         longPress(80, 152, "PlaylistOperateView");
         tap(kOperateDeleteX, kOperateDeleteY);
         ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
-        tap(x, kAnswerY);
+        tap(answer.x, answer.y);
         ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
-        EXPECT_EQ(x == kNoX ? 1 : 0, queryInt(db,
-                                              "select count(*) from playlist where "
-                                              "name='Playlist1'"));
+        EXPECT_EQ(answer.x == kNo.x ? 1 : 0, queryInt(db,
+                                                      "select count(*) from playlist where "
+                                                      "name='Playlist1'"));
     }
     EXPECT_EQ(0, queryInt(db,
                           "select count(*) from playlistmem where playlist_id not in (select "
@@ -248,7 +244,7 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     // that it is in.
     ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
     ASSERT_TRUE(onTop("SDInsertView"));
-    tap(kNoX, kAnswerY);
+    tap(kNo.x, kNo.y);
     ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
     longPress(80, 152, "PlaylistOperateView");
     tap(kOperateExportX, kOperateExportY);
@@ -261,7 +257,7 @@ TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
     // "Concert" is one file with a sheet of four tracks; the last is "Encore".
     openAlbum("concert", 4);
     longPress(240, rowY(3), "MusicOptionView");
-    tap(kOptionAddX, kOptionAddY);
+    tap(kOptionAdd.x, kOptionAdd.y);
     ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
     tapTile(0);
     tapTile(0);
@@ -274,7 +270,7 @@ TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
     tap(36, 36);  // back to the albums
     tap(36, 36);  // and to My Music
     ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
-    tap(kPlaylistsTileX, kPlaylistsTileY);
+    tap(kPlaylistsTile.x, kPlaylistsTile.y);
     ASSERT_TRUE(onTop("MediaView"));
     longPress(80, 152, "PlaylistOperateView");
     tap(kOperatePlayX, kOperatePlayY);

@@ -19,10 +19,6 @@ using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
 const int kRowHeight = 110;
 const int kTitleHeight = 72;
 // System page rows.

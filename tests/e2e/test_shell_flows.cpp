@@ -15,10 +15,6 @@ using namespace tavro::e2e;
 
 namespace {
 
-std::string S(int v) {
-    return std::to_string(v);
-}
-
 class Shell : public ::testing::Test {
 protected:
     // demo: the demo root with a language chosen earlier; else an empty first start.
