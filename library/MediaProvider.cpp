@@ -348,17 +348,25 @@ int mediaprovider::querymusic(const char* condition, MediaInfo** out) {
     return rows.count();
 }
 
-int mediaprovider::findSongId(const char* md5, int isCue, int cueStart) {
-    if (!mDb.isOpen() || md5 == nullptr || md5[0] == '\0') return -1;
+void mediaprovider::findSongIds(const std::vector<SongKey>& songs, std::vector<int>* ids) {
+    ids->assign(songs.size(), -1);
+    if (!mDb.isOpen()) return;
     MutexGuard guard(mLock);
-    SqlStatement stmt(mDb, isCue == 1
-                               ? "select _id from music where md5=?1 and iscue=1 and cuestart=?2 "
-                                 "order by _id limit 1"
-                               : "select _id from music where md5=?1 and ifnull(iscue,0)!=1 "
-                                 "order by _id limit 1");
-    stmt.bindText(1, md5);
-    if (isCue == 1) stmt.bindInt(2, cueStart);
-    return stmt.ok() && stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : -1;
+    SqlStatement track(mDb,
+                       "select _id from music where md5=?1 and iscue=1 and cuestart=?2 "
+                       "order by _id limit 1");
+    SqlStatement file(mDb,
+                      "select _id from music where md5=?1 and ifnull(iscue,0)!=1 "
+                      "order by _id limit 1");
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const SongKey& song = songs[i];
+        if (song.md5.empty()) continue;
+        SqlStatement& stmt = song.isCue == 1 ? track : file;
+        stmt.reset();
+        stmt.bindText(1, song.md5.c_str());
+        if (song.isCue == 1) stmt.bindInt(2, song.cueStart);
+        if (stmt.ok() && stmt.step() == SQLITE_ROW) (*ids)[i] = stmt.columnInt(0);
+    }
 }
 
 int mediaprovider::isInLibrary(const char* path) {

@@ -102,9 +102,16 @@ public:
     // Any thread; locked; must not be called with the lock held. Rows with the path's
     // fingerprint.
     int isInLibrary(const char* path);
-    // Any thread; locked. The id of the row of this song now: by fingerprint, and for a
-    // cue track (isCue 1) by its start too. -1 when the library has none.
-    int findSongId(const char* md5, int isCue, int cueStart);
+    // A song as the library finds it again after a scan: by fingerprint, and a cue track
+    // (isCue 1) by its start too.
+    struct SongKey {
+        std::string md5;
+        int isCue;
+        int cueStart;
+    };
+    // Any thread; locked once for all. ids gets, for each song, the id of its row now, or
+    // -1 when the library has none.
+    void findSongIds(const std::vector<SongKey>& songs, std::vector<int>* ids);
     // Locked. "select * from music " + condition (carrying its own where/order by).
     int queryMusic(const char* condition, MusicArray* out);
     // Locked. A complete SQL text; rows appended. Answers the rows added.

@@ -385,37 +385,32 @@ void Playlist::savePlayintList() {
 int Playlist::rebindToLibrary() {
     // The loading thread still reads the stored marks, which a scan leaves alone.
     if (mLoadingStarted && !mLoaded) return 0;
-    struct Song {
-        int id;
-        std::string md5;
-        int isCue;
-        int cueStart;
+    std::vector<int> was;
+    std::vector<mediaprovider::SongKey> songs;
+    auto add = [&](const MediaInfo& m) {
+        was.push_back(m._id);
+        songs.push_back({m.md5 != nullptr ? m.md5 : "", m.iscue, m.cuestart});
     };
-    auto songOf = [](const MediaInfo& m) {
-        return Song{m._id, m.md5 != nullptr ? m.md5 : "", m.iscue, m.cuestart};
-    };
-    std::vector<Song> queued;
     {
         MutexGuard guard(mLock);
-        queued.reserve(mEntries.size() + 1);
-        for (const Entry& e : mEntries) queued.push_back(songOf(e.info));
+        was.reserve(mEntries.size() + 1);
+        songs.reserve(mEntries.size() + 1);
+        for (const Entry& e : mEntries) add(e.info);
     }
     const bool boot = mUseBootInfo && mBootInfo._id > 0;
-    if (boot) queued.push_back(songOf(mBootInfo));
-    mediaprovider* lib = library();
-    std::vector<int> now(queued.size(), -1);
+    if (boot) add(mBootInfo);
+    std::vector<int> now;
+    library()->findSongIds(songs, &now);
     int moved = 0;
-    for (size_t i = 0; i < queued.size(); ++i) {
-        now[i] = lib->findSongId(queued[i].md5.c_str(), queued[i].isCue, queued[i].cueStart);
-        if (now[i] > 0 && now[i] != queued[i].id) ++moved;
-    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] > 0 && now[i] != was[i]) ++moved;
     if (moved == 0) return 0;
-    if (boot && now.back() > 0 && mBootInfo._id == queued.back().id) mBootInfo._id = now.back();
+    if (boot && now.back() > 0 && mBootInfo._id == was.back()) mBootInfo._id = now.back();
     {
         // Only entries still as they were: the queue may have been refilled meanwhile.
         MutexGuard guard(mLock);
-        for (size_t i = 0; i < mEntries.size() && i < queued.size() - (boot ? 1 : 0); ++i)
-            if (now[i] > 0 && mEntries[i].info._id == queued[i].id) mEntries[i].info._id = now[i];
+        for (size_t i = 0; i < mEntries.size() && i < was.size() - (boot ? 1 : 0); ++i)
+            if (now[i] > 0 && mEntries[i].info._id == was[i]) mEntries[i].info._id = now[i];
     }
     LOG_INFO("queue: %d songs found under their new rows", moved);
     // Stored now, so that a power cut before the next save keeps the queue.

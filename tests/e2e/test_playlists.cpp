@@ -84,6 +84,17 @@ protected:
         tap(kPlaylistsTile.x, kPlaylistsTile.y);
         ASSERT_TRUE(onTop("MediaView"));
     }
+    // From an album's song list back to My Music, then Play on the first playlist's
+    // operation screen.
+    void playFirstPlaylistFromAnAlbum() {
+        tap(36, 36);  // back to the albums
+        tap(36, 36);  // and to My Music
+        ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+        tap(kPlaylistsTile.x, kPlaylistsTile.y);
+        ASSERT_TRUE(onTop("MediaView"));
+        longPress(80, 152, "PlaylistOperateView");
+        tap(kOperatePlayX, kOperatePlayY);
+    }
     // From a song row's options, through "My Playlist", into the playlist of that tile.
     void addRowTo(int row, int tile) {
         longPress(240, rowY(row), "MusicOptionView");
@@ -179,13 +190,7 @@ TEST_F(Playlists, SongsAddedFromTheirOptionsArePlayedAsTheQueueFromTheOperationS
     EXPECT_EQ((std::vector<std::string>{"Noise Three", "Noise One"}), memberTitles("Playlist1"));
     EXPECT_EQ((std::vector<std::string>{"Noise Two"}), memberTitles("Playlist2"));
 
-    tap(36, 36);  // back to the albums
-    tap(36, 36);  // and to My Music
-    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
-    tap(kPlaylistsTile.x, kPlaylistsTile.y);
-    ASSERT_TRUE(onTop("MediaView"));
-    longPress(80, 152, "PlaylistOperateView");
-    tap(kOperatePlayX, kOperatePlayY);
+    playFirstPlaylistFromAnAlbum();
     EXPECT_TRUE(onTop("MediaView")) << "the operation screen closes";
     EXPECT_TRUE(hearsSong(root, wav, "Noise Three")) << player->log();
     EXPECT_TRUE(eventually([&] { return player->shownTitle() == "Noise Three"; }, 5000));
@@ -267,13 +272,7 @@ TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
                                   "select title from music join playlistmem p on "
                                   "music.md5=p.audio_md5 and music.cuestart=p.cuestart"));
 
-    tap(36, 36);  // back to the albums
-    tap(36, 36);  // and to My Music
-    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
-    tap(kPlaylistsTile.x, kPlaylistsTile.y);
-    ASSERT_TRUE(onTop("MediaView"));
-    longPress(80, 152, "PlaylistOperateView");
-    tap(kOperatePlayX, kOperatePlayY);
+    playFirstPlaylistFromAnAlbum();
     EXPECT_TRUE(eventually([&] { return player->shownTitle() == "Encore"; }, 5000));
     ASSERT_EQ(0, player->ctl({"quit"}));
     ASSERT_EQ(0, player->waitEnd(20000));
