@@ -23,12 +23,12 @@
 #include "platform/DevicePath.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
-#include "screens/AlbumAdapter.h"
-#include "screens/MediaView.h"
-#include "screens/MusicAdapter.h"
-#include "screens/MyMusiceFrameView.h"
-#include "screens/Player.h"
-#include "screens/TitleView.h"
+#include "screens/common/TitleView.h"
+#include "screens/library/AlbumAdapter.h"
+#include "screens/library/MediaView.h"
+#include "screens/library/MusicAdapter.h"
+#include "screens/library/MyMusiceFrameView.h"
+#include "screens/shell/Player.h"
 
 using namespace tavro;
 

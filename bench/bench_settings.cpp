@@ -13,10 +13,10 @@
 #include "platform/Surface.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Message.h"
-#include "screens/OptionView.h"
-#include "screens/Player.h"
-#include "screens/SettingsFrameView.h"
-#include "screens/TitleView.h"
+#include "screens/common/TitleView.h"
+#include "screens/settings/OptionView.h"
+#include "screens/settings/SettingsFrameView.h"
+#include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
 using namespace tavro;

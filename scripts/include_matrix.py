@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints which folder includes which (counts of #include "folder/..." lines) and fails
 listing every include that points upward, against the layers in scripts/layers.txt.
-Program entries (main_*.cpp) are no layer's code and are left out.
+A program entry (main_*.cpp) inside a layer fails too: programs/ holds them all.
 
 usage: scripts/include_matrix.py [SOURCE_DIR]
 """
@@ -41,13 +41,16 @@ def scan(root, layers):
     counts = {}  # (from, to) -> count
     between = []  # (file, line number, folder) of every include between layers
     unknown = []
+    entries = []  # program entries found inside a layer
     for layer in layers:
         base = os.path.join(root, layer)
         for dirpath, _, files in os.walk(base):
             for name in sorted(files):
-                if not name.endswith((".h", ".cpp", ".c")) or name.startswith("main_"):
+                if not name.endswith((".h", ".cpp", ".c")):
                     continue
                 path = os.path.join(dirpath, name)
+                if name.startswith("main_"):
+                    entries.append(os.path.relpath(path, root))
                 with open(path, errors="replace") as f:
                     for number, text in enumerate(f, 1):
                         m = INCLUDE.match(text)
@@ -62,21 +65,23 @@ def scan(root, layers):
                             between.append((rel, number, target))
                         elif target not in DATA_FOLDERS:
                             unknown.append((rel, number, target))
-    return counts, between, unknown
+    return counts, between, unknown, entries
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
     order, visible = read_layers(os.path.join(root, "scripts", "layers.txt"))
-    counts, includes, unknown = scan(root, order)
+    counts, includes, unknown, entries = scan(root, order)
     bad = [(f, n, t) for (f, n, t) in includes if t not in visible[f.split(os.sep)[0]]]
 
     print("includes by folder (from -> to: count), layers from the bottom:")
     for src in order:
         row = [f"{dst} {counts[(src, dst)]}" for dst in order if (src, dst) in counts]
         print(f"  {src:9} -> {', '.join(row) if row else '-'}")
-    if bad or unknown:
+    if bad or unknown or entries:
+        for f in entries:
+            print(f"  {f}: a program entry inside a layer (programs/ holds them)")
         if bad:
             print(f"{len(bad)} upward include(s):")
             for f, n, t in bad:

@@ -4,10 +4,10 @@
 
 #include <stddef.h>
 
-#include "screens/FrameView.h"
-#include "screens/MusicGroupOption.h"
-#include "screens/MusicOptionView.h"
-#include "screens/MyMusiceFrameView.h"
+#include "screens/common/FrameView.h"
+#include "screens/library/MusicGroupOption.h"
+#include "screens/library/MusicOptionView.h"
+#include "screens/library/MyMusiceFrameView.h"
 
 namespace tavro {
 namespace e2e {

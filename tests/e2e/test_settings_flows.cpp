@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "screens/SettingsFrameView.h"
+#include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
 

@@ -8,7 +8,7 @@
 #include "tests/screens/test_playing_fixture.h"
 // After the shell's header: linux/input.h names its keys as macros.
 #include "app/InputReader.h"
-#include "screens/FrameView.h"
+#include "screens/common/FrameView.h"
 
 namespace tavro {
 namespace test {

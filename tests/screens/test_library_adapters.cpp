@@ -12,8 +12,8 @@
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
 #include "playback/Playinglist.h"
-#include "screens/AlbumAdapter.h"
-#include "screens/MusicAdapter.h"
+#include "screens/library/AlbumAdapter.h"
+#include "screens/library/MusicAdapter.h"
 #include "tests/screens/test_playing_fixture.h"
 #include "widgets/ListView.h"
 

@@ -13,11 +13,11 @@
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
-#include "screens/AlbumAdapter.h"
-#include "screens/MediaView.h"
-#include "screens/MusicAdapter.h"
-#include "screens/Player.h"
-#include "screens/TitleView.h"
+#include "screens/common/TitleView.h"
+#include "screens/library/AlbumAdapter.h"
+#include "screens/library/MediaView.h"
+#include "screens/library/MusicAdapter.h"
+#include "screens/shell/Player.h"
 #include "tests/screens/test_playing_fixture.h"
 
 namespace tavro {

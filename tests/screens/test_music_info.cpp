@@ -9,8 +9,8 @@
 
 #include "graphics/BitmapFactory.h"
 #include "library/MediaProvider.h"
-#include "screens/MusicInfoView.h"
-#include "screens/Player.h"
+#include "screens/library/MusicInfoView.h"
+#include "screens/shell/Player.h"
 #include "tests/screens/test_playing_fixture.h"
 #include "widgets/TextView.h"
 

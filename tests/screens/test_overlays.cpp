@@ -5,7 +5,7 @@
 
 // The shell's header names keys that linux/input.h defines as macros: it comes first.
 // clang-format off
-#include "screens/Player.h"
+#include "screens/shell/Player.h"
 #include "tests/screens/test_playing_fixture.h"
 // clang-format on
 
@@ -26,16 +26,16 @@
 #include "platform/Surface.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "screens/LanguageSelectedView.h"
-#include "screens/LockView.h"
-#include "screens/MediaScannerView.h"
-#include "screens/MessageView.h"
-#include "screens/PlayingView.h"
-#include "screens/PowerOffView.h"
-#include "screens/SDInsertView.h"
-#include "screens/Statusbar.h"
-#include "screens/TitleView.h"
-#include "screens/USBView.h"
+#include "screens/common/TitleView.h"
+#include "screens/dialogs/LockView.h"
+#include "screens/dialogs/MediaScannerView.h"
+#include "screens/dialogs/MessageView.h"
+#include "screens/dialogs/PowerOffView.h"
+#include "screens/dialogs/SDInsertView.h"
+#include "screens/dialogs/USBView.h"
+#include "screens/playing/PlayingView.h"
+#include "screens/playing/Statusbar.h"
+#include "screens/settings/LanguageSelectedView.h"
 #include "widgets/ListView.h"
 #include "widgets/TextView.h"
 

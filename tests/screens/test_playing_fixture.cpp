@@ -15,7 +15,7 @@
 #include "playback/MediaPlayerService.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "screens/Player.h"
+#include "screens/shell/Player.h"
 #include "widgets/StaticView.h"
 #include "widgets/TextView.h"
 

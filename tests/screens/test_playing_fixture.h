@@ -14,8 +14,8 @@
 #include "app/ViewManager.h"
 #include "library/MediaTypes.h"
 #include "platform/Display.h"
-#include "screens/Player.h"
-#include "screens/PlayingView.h"
+#include "screens/playing/PlayingView.h"
+#include "screens/shell/Player.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {

@@ -5,8 +5,8 @@
 
 #include "app/ViewManager.h"
 #include "device/DeviceManager.h"
-#include "screens/DropDownView.h"
-#include "screens/Player.h"
+#include "screens/playing/DropDownView.h"
+#include "screens/shell/Player.h"
 #include "tests/screens/test_playing_fixture.h"
 
 using namespace tavro;

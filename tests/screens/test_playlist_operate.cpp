@@ -10,7 +10,7 @@
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
-#include "screens/PlaylistOperateView.h"
+#include "screens/playlists/PlaylistOperateView.h"
 #include "test_playing_fixture.h"
 #include "tests/support/TestEnv.h"
 

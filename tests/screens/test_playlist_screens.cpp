@@ -12,8 +12,8 @@
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "runtime/KernelListener.h"
-#include "screens/FinderView.h"
-#include "screens/PlaylistViewHome.h"
+#include "screens/folders/FinderView.h"
+#include "screens/playlists/PlaylistViewHome.h"
 #include "test_playing_fixture.h"
 #include "tests/support/TestEnv.h"
 

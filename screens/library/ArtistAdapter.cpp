@@ -1,0 +1,74 @@
+#include "screens/library/ArtistAdapter.h"
+
+#include "graphics/Canvas.h"
+#include "library/MediaProvider.h"
+#include "resources/ResourceIds.h"
+#include "widgets/ListView.h"
+
+namespace tavro {
+
+namespace {
+
+const int kArtistBack = IMG_ARTIST_ROW_BADGE;
+const int kArtistIcon = IMG_ARTIST_ROW_FIGURE;
+const int kGenreIcon = IMG_GENRE_ROW_ICON;
+const uint32_t kTextWhite = 0xFFFFFF;
+const uint32_t kTextLit = 0x0000FF;
+
+// A group row: its song read by id, the background, the name in large type.
+int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at, bool artist) {
+    MediaInfo song;
+    if (gMediaProvider.getMusicById(&song, id) != 1) return 0;
+    Bitmap* b = c->getBitmap();
+    LibraryAdapter::drawRowBackground(c, b->getWidth(), b->getHeight(), darkAlways || !pressed);
+    if (artist) {
+        c->drawImage(kArtistBack, 14, 11, 1);
+        c->drawImage(kArtistIcon, 14, 11, 1);
+    } else {
+        c->drawImage(kGenreIcon, 0, 1, 1);
+    }
+    const char* name = artist ? song.artist : song.genre;
+    c->setTextColor(pressed ? kTextLit : kTextWhite);
+    c->setFontSize(40);
+    c->drawText(name != nullptr ? name : "", -1, at, DT_VCENTER);
+    return 1;
+}
+
+}  // namespace
+
+ArtistAdapter::ArtistAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_ARTIST;
+}
+
+void ArtistAdapter::setGenre(const char* genre) {
+    mHasGenre = genre != nullptr;
+    mGenre = mHasGenre ? genre : "";
+}
+
+int ArtistAdapter::refresh() {
+    MusicFilter f;
+    if (mHasGenre) f.genre = mGenre.c_str();
+    return fill(loadGroup(&mIds, GROUP_ARTIST, f));
+}
+
+int ArtistAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
+    if (c == nullptr || item == nullptr) return 0;
+    return drawNameRow(c, mIds.get(item->item), selected != 0, false, Rect(115, 35, 480, 105),
+                       true);
+}
+
+GenreAdapter::GenreAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_GENRE;
+}
+
+int GenreAdapter::refresh() {
+    return fill(loadGroup(&mIds, GROUP_GENRE, MusicFilter()));
+}
+
+int GenreAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
+    if (c == nullptr || item == nullptr) return 0;
+    return drawNameRow(c, mIds.get(item->item), selected != 0, true, Rect(110, 35, 480, 105),
+                       false);
+}
+
+}  // namespace tavro

@@ -1,0 +1,162 @@
+#include "screens/library/MusicAdapter.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "graphics/Canvas.h"
+#include "library/UserPlaylists.h"
+#include "playback/Playinglist.h"
+#include "runtime/Log.h"
+#include "widgets/ListView.h"
+
+namespace tavro {
+
+namespace {
+
+const uint32_t kTextWhite = 0xFFFFFF;
+const uint32_t kTextLit = 0x0000FF;
+const uint32_t kSongArtist = 0x525252;
+const uint32_t kQueueArtist = 0x666666;
+const int kVisibleRows = 7;
+
+bool sameText(const char* a, const char* b) {
+    return strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
+
+}  // namespace
+
+MusicAdapter::MusicAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_SONG;
+}
+
+void MusicAdapter::setQuery(const MusicFilter& filter, int order) {
+    mHasGenre = filter.genre != nullptr;
+    mGenre = mHasGenre ? filter.genre : "";
+    mHasArtist = filter.artist != nullptr;
+    mArtist = mHasArtist ? filter.artist : "";
+    mHasAlbum = filter.album != nullptr;
+    mAlbum = mHasAlbum ? filter.album : "";
+    mOrder = order;
+    mPlaylistId = -1;
+}
+
+void MusicAdapter::setPlaylist(int playlistId) {
+    mPlaylistId = playlistId;
+}
+
+int MusicAdapter::refresh() {
+    resetList();
+    mIds.clear();
+    mHighlighted = -1;
+    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
+    if (mPlaylistId >= 0) {
+        gUserPlaylists.queryPlaylistSongIds(mPlaylistId, &mIds);
+    } else {
+        MusicFilter f;
+        if (mHasGenre) f.genre = mGenre.c_str();
+        if (mHasArtist) f.artist = mArtist.c_str();
+        if (mHasAlbum) f.album = mAlbum.c_str();
+        gMediaProvider.querySongIds(&mIds, f, mOrder);
+    }
+    return fill(mIds.count());
+}
+
+void MusicAdapter::paintedAll(int count, uint32_t elapsedMs) {
+    LOG_INFO("MusicAdapter444::rePaintList count=%d time=====%dms", count, int(elapsedMs));
+}
+
+bool MusicAdapter::isPlayingSong(const MediaInfo& song) {
+    Playlist* list = gPlayinglist;
+    if (list == nullptr) return false;
+    const MediaInfo* playing = list->getPlayingItem();
+    if (playing == nullptr || playing->_id != song._id) return false;
+    // The tracks of a cue sheet share their file; the name tells them apart.
+    if (song.iscue == 1)
+        return sameText(playing->path, song.path) && sameText(playing->name, song.name);
+    return true;
+}
+
+int MusicAdapter::findPlayingRow() const {
+    Playlist* list = gPlayinglist;
+    if (list == nullptr) return -1;
+    const MediaInfo* playing = list->getPlayingItem();
+    if (playing == nullptr) return -1;
+    for (int i = 0; i < mIds.count(); ++i)
+        if (mIds.get(i) == playing->_id) return i;
+    return -1;
+}
+
+void MusicAdapter::drawSongRow(Canvas* c, int width, int height, int number, const MediaInfo& song,
+                               bool lit, uint32_t artistColour) {
+    drawRowBackground(c, width, height, !lit);
+    char digits[16];
+    formatRowNumber(number, digits, sizeof digits);
+    c->setTextColor(kTextWhite);
+    c->setFontSize(24);
+    c->drawText(digits, -1, Rect(0, 0, 110, 110), DT_CENTER | DT_VCENTER);
+    c->setTextColor(lit ? kTextLit : kTextWhite);
+    c->setFontSize(30);
+    c->drawText(song.title != nullptr ? song.title : "", -1, Rect(110, 20, 480, 60),
+                DT_VCENTER | DT_END_ELLIPSIS);
+    c->setTextColor(artistColour);
+    c->setFontSize(22);
+    c->drawText(song.artist != nullptr ? song.artist : "", -1, Rect(110, 60, 480, 90), DT_VCENTER);
+}
+
+int MusicAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, int) {
+    if (canvas == nullptr || item == nullptr) return 0;
+    MediaInfo song;
+    if (gMediaProvider.getMusicById(&song, mIds.get(item->item)) != 1) return 0;
+    bool playing = isPlayingSong(song);
+    if (playing) mHighlighted = item->item;
+    Bitmap* b = canvas->getBitmap();
+    drawSongRow(canvas, b->getWidth(), b->getHeight(), item->item + 1, song,
+                playing || selected != 0, kSongArtist);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+
+PlayingListAdapter::PlayingListAdapter(ListView* list) : LibraryAdapter(list) {
+    mKind = ROW_PLAYING;
+}
+
+int PlayingListAdapter::getCount() {
+    return gPlayinglist != nullptr ? gPlayinglist->getCount() : 0;
+}
+
+int PlayingListAdapter::rowId(int row) const {
+    const MediaInfo* song = gPlayinglist != nullptr ? gPlayinglist->getItem(row) : nullptr;
+    return song != nullptr ? song->_id : -1;
+}
+
+int PlayingListAdapter::openingScroll(int count, int current) {
+    if (count <= kVisibleRows) return 0;
+    return -kRowHeight * std::min(std::max(current, 0), count - kVisibleRows);
+}
+
+int PlayingListAdapter::refresh() {
+    resetList();
+    mHighlighted = -1;
+    if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
+    int count = getCount();
+    int current = gPlayinglist != nullptr ? gPlayinglist->getCurrent() : 0;
+    mScrollAfterFill = count > kVisibleRows ? openingScroll(count, current) : kNoScroll;
+    return fill(count);
+}
+
+int PlayingListAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, int) {
+    Playlist* list = gPlayinglist;
+    if (canvas == nullptr || item == nullptr || list == nullptr) return 0;
+    const MediaInfo* song = list->getItem(item->item);
+    if (song == nullptr) return 0;
+    bool current = item->item == list->getCurrent();
+    if (current) mHighlighted = item->item;
+    Bitmap* b = canvas->getBitmap();
+    MusicAdapter::drawSongRow(canvas, b->getWidth(), b->getHeight(), item->item + 1, *song,
+                              current || selected != 0, kQueueArtist);
+    return 1;
+}
+
+}  // namespace tavro

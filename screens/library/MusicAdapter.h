@@ -1,0 +1,80 @@
+// The song lists of the library browser: MusicAdapter (songs of the library, of a group or
+// of a user playlist, read by id when painted) and PlayingListAdapter (the now-playing
+// queue). Rows are numbered and the playing song is highlighted.
+#pragma once
+
+#include <string>
+
+#include "library/MediaProvider.h"
+#include "library/MediaTypes.h"
+#include "screens/library/LibraryAdapter.h"
+
+namespace tavro {
+
+class MusicAdapter : public LibraryAdapter {
+public:
+    explicit MusicAdapter(ListView* list);
+
+    // Application thread, before refresh: the songs the filter lets through in the order,
+    // or a user playlist's songs.
+    void setQuery(const MusicFilter& filter, int order);
+    void setPlaylist(int playlistId);
+
+    // Application thread. Ends the painter, empties the list, reads the ids (blocks on
+    // SQLite) and starts the painter. Answers the row count.
+    int refresh() override;
+    // Application thread, in the list's render. Reads the row's song by id.
+    int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
+    int getCount() override { return mIds.count(); }
+
+    // Application thread. The ids in list order (stable until the next refresh).
+    const IntArray& ids() const { return mIds; }
+    int rowId(int row) const override { return mIds.get(row); }
+    // The row of the playing song (its id, and for a cue track its path and name), or -1.
+    int findPlayingRow() const;
+    // The row last painted as playing, or -1.
+    int highlightedRow() const { return mHighlighted; }
+    void setHighlightedRow(int row) { mHighlighted = row; }
+    int order() const { return mOrder; }
+    int playlistId() const { return mPlaylistId; }
+
+    // Any thread. True when the row's song is the playing one.
+    static bool isPlayingSong(const MediaInfo& song);
+    // Application thread, in a render: one numbered song row (number 1-based).
+    static void drawSongRow(Canvas* canvas, int width, int height, int number,
+                            const MediaInfo& song, bool lit, uint32_t artistColour);
+
+protected:
+    void paintedAll(int count, uint32_t elapsedMs) override;
+
+private:
+    std::string mGenre, mArtist, mAlbum;
+    bool mHasGenre = false, mHasArtist = false, mHasAlbum = false;
+    int mOrder = SONGS_BY_TITLE;
+    int mPlaylistId = -1;
+    IntArray mIds;
+    int mHighlighted = -1;
+};
+
+class PlayingListAdapter : public LibraryAdapter {
+public:
+    explicit PlayingListAdapter(ListView* list);
+
+    // Application thread. Ends the painter, empties the list and starts the painter over
+    // the queue's entries; the list then opens at the current entry. Answers the count.
+    int refresh() override;
+    int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
+    // The queue's count (application thread).
+    int getCount() override;
+    int rowId(int row) const override;
+    int highlightedRow() const { return mHighlighted; }
+    void setHighlightedRow(int row) { mHighlighted = row; }
+
+    // Where a list of count rows opens so that the current entry shows.
+    static int openingScroll(int count, int current);
+
+private:
+    int mHighlighted = -1;
+};
+
+}  // namespace tavro

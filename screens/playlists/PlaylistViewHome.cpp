@@ -1,0 +1,86 @@
+#include "screens/playlists/PlaylistViewHome.h"
+
+#include "library/MediaProvider.h"
+#include "library/UserPlaylists.h"
+#include "resources/ResourceIds.h"
+#include "runtime/Log.h"
+#include "screens/common/TitleView.h"
+#include "screens/shell/Player.h"
+#include "widgets/ListView.h"
+
+namespace tavro {
+
+PlaylistViewHome::PlaylistViewHome(const wchar_t* text, View* parent, const Rect* rect,
+                                   uint32_t style, int state)
+    : View(text, parent, rect, style, state) {}
+
+PlaylistViewHome::~PlaylistViewHome() = default;
+
+int PlaylistViewHome::onCreate() {
+    if (!mTitle) {
+        Rect r(0, 0, 480, 72);
+        mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
+        mTitle->setTitle(STR_PLAYLISTS);
+        r = Rect(0, 72, 480, mRect.height());
+        mList.reset(new ListView(L"Playlist List", this, &r, ListView::STYLE_ROWS, 1));
+        mList->onCreate();
+        mList->setTextColors(0xFFFFFF, 0x0000FF);
+        mAdapter.setList(mList.get());
+        reload();
+    }
+    invalidate();
+    return 0;
+}
+
+int PlaylistViewHome::onDraw() {
+    Bitmap* bitmap = beginDraw(0xFF000000u);
+    if (bitmap == nullptr) return 0;
+    gPlayer.drawChosenWallpaper(&mCanvas);
+    endDraw(bitmap);
+    return 0;
+}
+
+void PlaylistViewHome::setSongs(const MusicArray& songs) {
+    mSongs = songs;
+}
+
+void PlaylistViewHome::reload() {
+    if (mList) mAdapter.refresh();
+}
+
+void PlaylistViewHome::addSongsTo(int playlistId) {
+    for (int i = 0; i < mSongs.count(); ++i) {
+        const MediaInfo* wanted = mSongs.get(i);
+        // Read again: the song may have been rescanned or deleted since it was chosen.
+        MediaInfo song;
+        if (gMediaProvider.getMusicById(&song, wanted->_id) == 0) {
+            LOG_ERROR("song %d is no longer in the library", int(wanted->_id));
+            continue;
+        }
+        LOG_INFO("mPlayListAdapter musicInfo %s", song.path ? song.path : "");
+        gUserPlaylists.insertToPlaylist(playlistId, song);
+    }
+}
+
+int PlaylistViewHome::onNotify(View* source, int32_t code, int32_t value) {
+    if (source == nullptr) return 0;
+    if (source == mTitle.get() && code == TitleView::NOTIFY_BACK) {
+        gPlayer.dismissPlaylistViewHome();
+    } else if (source == mList.get() && code == ListView::NOTIFY_TAP) {
+        const PlaylistItem* item = mAdapter.itemAt(value);
+        if (item == nullptr) return 0;
+        LOG_INFO("item.id=%d", int(item->id));
+        if (item->id == UserPlaylists::kNewPlaylistId) {
+            if (mList->getItemCount() <= UserPlaylists::kMaxFromTile) {
+                gUserPlaylists.genPlaylistName();
+                reload();
+            }
+        } else {
+            addSongsTo(item->id);
+            gPlayer.dismissPlaylistViewHome();
+        }
+    }
+    return 0;
+}
+
+}  // namespace tavro
