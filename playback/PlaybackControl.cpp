@@ -42,12 +42,6 @@ bool hasPath(const MediaInfo* info) {
     return info != nullptr && info->path != nullptr && info->path[0] != '\0';
 }
 
-int64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 bool isDsdName(const char* path) {
@@ -149,7 +143,6 @@ int Playlist::play(const wchar_t* /*path*/) {
     // The song that would follow; arming the gapless successor may settle it again.
     int count = getCount();
     int next = mPlayMode == PLAY_SHUFFLE ? moveRandom(false) : nextIndexAfter(mCurrent);
-    mNextIndex = next;
     char nextPath[kPathSize] = "";
     if (next >= 0 && next < count) {
         MediaInfo* n = getItem(next);
@@ -165,7 +158,6 @@ int Playlist::play(const wchar_t* /*path*/) {
         if (!mUseBootInfo && mCurrent >= 0 && mCurrent < int(mEntries.size()))
             mEntries[size_t(mCurrent)].played = 1;
     }
-    mPlayStartTime = nowMs();
     setWakeLock();
     return 0;
 }
@@ -296,7 +288,6 @@ void Playlist::armGaplessSuccessor(int count, char (&nextPath)[kPathSize]) {
                count > 0) {
         // Repeat-one plays the same song again; a successor would be heard first.
         int next = nextIndexAfter(mCurrent);
-        mNextIndex = next;
         MediaInfo* n = getItem(next);
         if (hasPath(n)) {
             copyPath(nextPath, n->path);

@@ -172,12 +172,6 @@ MediaInfo* Playlist::getItem(int index) {
     return &mEntries[size_t(index)].info;
 }
 
-int Playlist::isPlayed(int index) {
-    MutexGuard guard(mLock);
-    if (index < 0 || index >= int(mEntries.size())) return -1;
-    return mEntries[size_t(index)].played;
-}
-
 MediaInfo* Playlist::getPlayingItem() {
     if (mUseBootInfo) return &mBootInfo;
     return getItem(mCurrent);

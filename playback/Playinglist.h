@@ -4,6 +4,15 @@
 // starts and chaining, pause and resume, the output path, equaliser and line mute, and
 // the end-of-stream events.
 //
+// One class over four files:
+//   Playinglist.cpp      entries, search, fill, sort, shuffle pick, saving and restoring
+//                        the queue, the equaliser settings
+//   PlaybackControl.cpp  starts (same song, new source, gapless hand-over), output path,
+//                        pause, resume, stop, seeking steps, wake lock, line-mute thread
+//   PlaybackEvents.cpp   what follows the end of a song, message 31, the now-playing
+//                        screen's presses, cue-end tick and time display
+//   SongDeletion.cpp     deleting a song's file with its entries and library rows
+//
 // Threads: every operation runs on the application thread unless its comment says
 // otherwise. The loading thread (cursorInit) builds the restored queue on its own and
 // hands it over in one step under mLock; the un-mute thread only sets the DAC volume;
@@ -121,8 +130,6 @@ public:
     int startLoading();
     // Waits for the loading thread (tests, shutdown). Answers at once when none runs.
     void waitLoaded();
-    // Loading thread. Builds the saved queue and makes the saved song current.
-    void cursorInit();
     // Stores queue, current song and position. Blocks on SQLite.
     void savePlayintList();
     // Application thread, after a volume scan, which gives the rows it replaced new ids:
@@ -149,10 +156,6 @@ public:
     void replaceItems(const MusicArray& songs);
     // Answers 1 when removed, 0 when refused. mCurrent is left to the caller.
     int removeItem(int index);
-    // Removes every entry of the file (all tracks of a cue sheet). The current song
-    // stays current when it is another file; when it goes, the entry that followed it
-    // becomes current (the first one past the end). Answers the entries removed.
-    int removeEntriesOfFile(const char* path);
     // Deletes a song's file from storage, then its queue entries and its library rows
     // (every track of the file). The current song is stopped first when it is that file
     // and plays or is paused. A file that cannot be deleted (read-only card, already
@@ -182,13 +185,8 @@ public:
     // The four stream figures of the current file; answers 1, or 0 with none.
     int getAudioInfo(int* bitDepth, int* sampleRate, int* bitRate, int* durationMs);
     int isLoaded() const { return mLoaded; }
-    // The played mark of an entry (-1 outside the queue).
-    int isPlayed(int index);
 
     // --- equaliser (application thread; each blocks briefly on SQLite or the service) ---
-    // Applies settings 6 (on/off) and 5 (preset) and the preset's bands to the service;
-    // bands are not sent while the line output is in use.
-    void loadEqFromNote();
     // Switches the equaliser at the service (always off for a DSD file; untouched while
     // the line output is in use) and remembers on as mEqOpen.
     void AudioEqualizerEnable(int on);
@@ -210,12 +208,6 @@ public:
     void startPlay();
     // Starts the current entry as it stands (a handed-over successor continues). As play.
     int playNext();
-    // Moves to the next entry (a shuffle pick in shuffle), then playNext or, without
-    // start, stopPlayback (entries that cannot be played are passed over). Answers 0.
-    int moveNext(bool start);
-    // Moves to the previous entry in any mode, then play (passing backwards over entries
-    // that cannot be played) or stopPlayback. Answers 0.
-    int playPrev(bool start);
     // 2 paused, 3 resumed, 1 started, 0 nothing to play.
     int playPauseOrStart();
     // Sets mPaused and pauses the service; the wake lock stays. 1, or -1.
@@ -227,19 +219,8 @@ public:
     // While playing: 3 s on (not past the end) / back (only beyond 3 s).
     void fastForward();
     void fastRewind();
-    // What follows the end of a song, by play mode.
-    void callbackPlay();
     // Stops playback (playing or paused) when a card is removed.
     void stopForSdcardEject();
-    // Hands the path to the service and notes whether it is a DSD file.
-    void setSource(const wchar_t* path);
-    // Output path, volume and equaliser for the file about to be prepared. Answers 0
-    // when the output could not be set up (the file is then not prepared). May block for
-    // seconds while a DSD output waits for its device.
-    int selectOutputInterface();
-    // Take / release the "playerlock" wake lock once.
-    void setWakeLock();
-    void releaseWakeLock();
     // Platform's callback thread. Posts message 31 to the event view with the event and
     // the start generation; touches nothing else.
     static void MediaPlayerEventCallback(void* user, int event, int a, int b);
@@ -265,26 +246,72 @@ public:
     TimeDisplay getTimeDisplay();
     kestin::MediaPlayerService* service() const { return mService; }
 
-    // State as specified; public for the screens and tests.
-    int32_t mCurrent = 0;
-    int32_t mGaplessPlay = 0;
-    MediaInfo mBootInfo;
-    int32_t mIsDsd = 0;
-    int32_t mCurrentIsCue = 0;
-    int32_t mCurrentCueStart = -1;
+    // What the service was last started with.
+    // The file it plays ("null" before the first start).
+    const char* playingPath() const { return mCurrentPath; }
+    // The cue track's start within that file; -1 for a whole file.
+    int playingCueStart() const { return mCurrentCueStart; }
+    int playingIsDsd() const { return mIsDsd; }
+    // Paused by the user: play resumes rather than starts afresh.
+    int isPaused() const { return mPaused; }
+    int holdsWakeLock() const { return isWakeLock; }
+    // The song after the current one is handed to the service for a gapless change.
+    int successorArmed() const { return mNeedGapless; }
+    const char* armedSuccessorPath() const { return mNextPath; }
+    // Gapless hand-overs since the last start afresh.
+    int gaplessHandOvers() const { return mGaplessPlay; }
+    // The boot song stands in as the current one until the queue has come in.
+    int bootSongStandsIn() const { return mUseBootInfo; }
+    // The order the queue was last sorted by (-1: never sorted in this run).
+    int sortOrder() const { return mOrderBy; }
+
+private:
     static constexpr int kPathSize = 1024;
-    char mCurrentPath[kPathSize];
-    char mNextPath[kPathSize];
-    // A path into one of the buffers above; null becomes empty, a longer one is cut.
+    // A path into a path buffer; null becomes empty, a longer one is cut.
     static void copyPath(char (&out)[kPathSize], const char* path) {
         snprintf(out, sizeof out, "%s", path != nullptr ? path : "");
     }
+    // Loading thread. Builds the saved queue and makes the saved song current.
+    void cursorInit();
+    // Removes every entry of the file (all tracks of a cue sheet). The current song
+    // stays current when it is another file; when it goes, the entry that followed it
+    // becomes current (the first one past the end). Answers the entries removed.
+    int removeEntriesOfFile(const char* path);
+    // Applies settings 6 (on/off) and 5 (preset) and the preset's bands to the service;
+    // bands are not sent while the line output is in use.
+    void loadEqFromNote();
+    // Moves to the next entry (a shuffle pick in shuffle), then playNext or, without
+    // start, stopPlayback (entries that cannot be played are passed over). Answers 0.
+    int moveNext(bool start);
+    // Moves to the previous entry in any mode, then play (passing backwards over entries
+    // that cannot be played) or stopPlayback. Answers 0.
+    int playPrev(bool start);
+    // What follows the end of a song, by play mode.
+    void callbackPlay();
+    // Hands the path to the service and notes whether it is a DSD file.
+    void setSource(const wchar_t* path);
+    // Output path, volume and equaliser for the file about to be prepared. Answers 0
+    // when the output could not be set up (the file is then not prepared). May block for
+    // seconds while a DSD output waits for its device.
+    int selectOutputInterface();
+    // Take / release the "playerlock" wake lock once.
+    void setWakeLock();
+    void releaseWakeLock();
+
+    int32_t mCurrent = 0;
+    int32_t mGaplessPlay = 0;
+    MediaInfo mBootInfo;
+    // What the service plays: a DSD file, a cue track from its start, the file's path.
+    int32_t mIsDsd = 0;
+    int32_t mCurrentIsCue = 0;
+    int32_t mCurrentCueStart = -1;
+    char mCurrentPath[kPathSize];
+    // The successor handed to the service (mNeedGapless) and its path.
+    char mNextPath[kPathSize];
     uint8_t mNeedGapless = 0;
     int32_t mUseBootInfo = 0;
-    int32_t mNextIndex = 0;
     int32_t mOrderBy = -1;
     int32_t mPaused = 0;
-    int64_t mPlayStartTime = 0;
     int32_t isWakeLock = 0;
     int32_t mGapless = 0;
     int32_t mPlayMode = 0;
@@ -293,7 +320,6 @@ public:
     std::atomic<uint8_t> mStopLoading{0};
     std::atomic<uint8_t> mLoaded{0};
 
-private:
     bool sameEntry(const MediaInfo& queued, const MediaInfo& wanted) const;
     int findEntry(const MediaInfo& info);
     void append(const MediaInfo& info);

@@ -57,11 +57,11 @@ TEST_F(Control, RepeatAllArmsTheFirstAfterTheLastAndWrapsWithoutARestart) {
     list->setPlayMode(PLAY_REPEAT_ALL);
     list->setCurrent(3);
     list->startPlay();
-    EXPECT_EQ(1, list->mNeedGapless);
-    EXPECT_STREQ(w.row(ids[0]).path, list->mNextPath);
+    EXPECT_EQ(1, list->successorArmed());
+    EXPECT_STREQ(w.row(ids[0]).path, list->armedSuccessorPath());
     ASSERT_TRUE(test::pump(list, [&] { return list->getCurrent() == 0; }));
-    EXPECT_EQ(1, list->mGaplessPlay);
-    EXPECT_EQ(1, list->mNeedGapless);  // and the second is armed behind it
+    EXPECT_EQ(1, list->gaplessHandOvers());
+    EXPECT_EQ(1, list->successorArmed());  // and the second is armed behind it
     list->stopPlayback();
     WavData wav = readWav(out);
     std::vector<int32_t> last = decode(albumTrack(3));
@@ -177,19 +177,19 @@ TEST_F(Control, PauseResumeAndTheWakeLock) {
     queue({song(put(longFile(), "p.flac"))});
     sink(4);
     EXPECT_EQ(1, list->playPauseOrStart());
-    EXPECT_EQ(1, list->isWakeLock);
+    EXPECT_EQ(1, list->holdsWakeLock());
     EXPECT_EQ(0u, test::readFile(w.root.at("/sys/power/wake_lock")).find("playerlock"));
     ASSERT_TRUE(waitPosition(2100));
     EXPECT_EQ(2, list->playPauseOrStart());
     EXPECT_EQ(0, list->service()->isPlaying());
-    EXPECT_EQ(1, list->mPaused);
-    EXPECT_EQ(0, list->isWakeLock);
+    EXPECT_EQ(1, list->isPaused());
+    EXPECT_EQ(0, list->holdsWakeLock());
     int shown = list->getTimeDisplay().elapsed;
     EXPECT_GE(shown, 2000);
     EXPECT_EQ(3, list->playPauseOrStart());
     EXPECT_EQ(1, list->service()->isPlaying());
-    EXPECT_EQ(0, list->mPaused);
-    EXPECT_EQ(1, list->isWakeLock);
+    EXPECT_EQ(0, list->isPaused());
+    EXPECT_EQ(1, list->holdsWakeLock());
     int at = list->service()->getCurrentPosition();
     EXPECT_GE(at, shown / 1000 * 1000 + 500);
     // Seeking steps.
@@ -200,7 +200,7 @@ TEST_F(Control, PauseResumeAndTheWakeLock) {
     list->fastForward();  // never beyond the end
     EXPECT_LE(list->service()->getCurrentPosition(), list->service()->getDuration());
     list->stopPlayback();
-    EXPECT_EQ(0, list->isWakeLock);
+    EXPECT_EQ(0, list->holdsWakeLock());
     EXPECT_EQ(0u, test::readFile(w.root.at("/sys/power/wake_unlock")).find("playerlock"));
 }
 
@@ -238,14 +238,15 @@ TEST_F(Control, TheBootSongsResumePositionIsUsedOnlyOnce) {
     list->savePlayintList();
     list = w.newPlaylist();
     list->BootMusicInit();
-    ASSERT_EQ(1, list->mUseBootInfo);
+    ASSERT_EQ(1, list->bootSongStandsIn());
     sink(4);
     list->startPlay();  // before the queue has come in
     EXPECT_GE(list->service()->getCurrentPosition(), 5000);
     // The loader read the row before that start used the position.
     w.library.updateAddTime(5000, id);
-    list->cursorInit();
-    ASSERT_EQ(0, list->mUseBootInfo);
+    list->startLoading();
+    list->waitLoaded();
+    ASSERT_EQ(0, list->bootSongStandsIn());
     EXPECT_EQ(0, list->getPlayingItem()->add_time);
     list->stopPlayback();
     list->startPlay();
@@ -261,13 +262,38 @@ TEST_F(Control, NextWhileASuccessorIsArmedStartsTheNextSongAtOnce) {
     list->setPlayMode(PLAY_REPEAT_ALL);
     list->startPlay();
     ASSERT_TRUE(waitPosition(1500));
-    ASSERT_EQ(1, list->mNeedGapless);
+    ASSERT_EQ(1, list->successorArmed());
     list->nextPressed();
     EXPECT_EQ(1, list->getCurrent());
     EXPECT_EQ(2, countLines(log, "prepare() success!"));
     EXPECT_LT(list->service()->getCurrentPosition(), 1000);
     EXPECT_EQ(0, countLines(log, "gaplessPlay sucess"));
     list->stopPlayback();
+}
+
+// Shuffle picks the next song only at the end, and gapless off plays none: either switch
+// takes back a successor already handed to the service.
+TEST_F(Control, ShuffleOrGaplessOffTakesBackTheArmedSuccessor) {
+    std::string host = longFile();
+    queue({song(put(host, "a0.flac")), song(put(host, "a1.flac"))});
+    sink(2);
+    const struct {
+        const char* name;
+        void (*apply)(Playlist*);
+    } cases[] = {
+        {"shuffle", [](Playlist* l) { l->setPlayMode(PLAY_SHUFFLE); }},
+        {"gapless off", [](Playlist* l) { l->setGapless(0); }},
+    };
+    for (const auto& c : cases) {
+        list->setGapless(kGaplessOn);
+        list->setPlayMode(PLAY_REPEAT_ALL);
+        list->setCurrent(0);
+        list->startPlay();
+        ASSERT_EQ(1, list->successorArmed()) << c.name;
+        c.apply(list);
+        EXPECT_EQ(0, list->successorArmed()) << c.name;
+        list->stopPlayback();
+    }
 }
 
 TEST_F(Control, AnEndEventOfAReplacedSongIsDroppedAndCardEjectStops) {
@@ -296,7 +322,7 @@ TEST_F(Control, AnEndEventOfAReplacedSongIsDroppedAndCardEjectStops) {
 
     list->stopForSdcardEject();
     EXPECT_EQ(0, list->service()->isPlaying());
-    EXPECT_EQ(0, list->isWakeLock);
+    EXPECT_EQ(0, list->holdsWakeLock());
     EXPECT_EQ(1, countLines(log, "info->path = /mnt/firstsd/Music/e1.flac"));
     list->stopForSdcardEject();  // idle: nothing more
     EXPECT_EQ(1, countLines(log, "info->path ="));
@@ -379,10 +405,10 @@ TEST_P(Missing, AGoneFileIsPassedOverAtTheEndOfTheSongBefore) {
     EXPECT_EQ(c.skipped, countLines(log, "file missing: skipped"));
     if (c.next >= 0) {
         EXPECT_EQ(c.next, list->getCurrent());
-        EXPECT_EQ(1, list->isWakeLock);
+        EXPECT_EQ(1, list->holdsWakeLock());
         list->stopPlayback();
     } else {
-        EXPECT_EQ(0, list->isWakeLock);
+        EXPECT_EQ(0, list->holdsWakeLock());
     }
 }
 
@@ -453,7 +479,7 @@ TEST_F(Control, UnplayableSongsArePassedOverLikeMissingOnes) {
         ASSERT_TRUE(test::pump(list, [&] { return list->getCurrent() == 3; }));
         EXPECT_EQ(1, list->service()->isPlaying());
         EXPECT_EQ(2, countLines(log, "not playable: skipped") - before);
-        EXPECT_EQ(1, list->isWakeLock);
+        EXPECT_EQ(1, list->holdsWakeLock());
         list->stopPlayback();
     }
 }
@@ -467,11 +493,11 @@ TEST_F(Control, AQueueOfNothingPlayableStopsCleanly) {
         list->setCurrent(0);
         list->startPlay();
         EXPECT_EQ(0, list->service()->isPlaying());
-        EXPECT_EQ(0, list->isWakeLock);
-        EXPECT_EQ(0, list->mPaused);
+        EXPECT_EQ(0, list->holdsWakeLock());
+        EXPECT_EQ(0, list->isPaused());
         list->nextPressed();
         EXPECT_EQ(0, list->service()->isPlaying());
-        EXPECT_EQ(0, list->isWakeLock);
+        EXPECT_EQ(0, list->holdsWakeLock());
     }
 }
 
@@ -483,10 +509,10 @@ TEST_F(Control, APlayPressAfterAStopWhilePausedStartsTheSong) {
     ASSERT_TRUE(waitPosition(500));
     EXPECT_EQ(2, list->playPauseOrStart());
     list->stop();
-    EXPECT_EQ(0, list->mPaused);
+    EXPECT_EQ(0, list->isPaused());
     EXPECT_EQ(1, list->playPauseOrStart());
     EXPECT_EQ(1, list->service()->isPlaying());
-    EXPECT_EQ(1, list->isWakeLock);
+    EXPECT_EQ(1, list->holdsWakeLock());
     list->stopPlayback();
 }
 

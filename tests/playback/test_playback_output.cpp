@@ -56,8 +56,8 @@ TEST_F(Cue, ATrackStartsAtItsCueStartSilencedForASecond) {
     list->setCurrent(1);
     list->startPlay();
     EXPECT_EQ(0, w.nodeValue(node::kCodecVolume));  // silent at the start
-    EXPECT_EQ(2000, list->mCurrentCueStart);
-    EXPECT_EQ(0, list->mNeedGapless);
+    EXPECT_EQ(2000, list->playingCueStart());
+    EXPECT_EQ(0, list->successorArmed());
     ASSERT_TRUE(test::pump(list, [&] { return w.nodeValue(node::kCodecVolume) != 0; }));
     list->stopPlayback();
     std::vector<int32_t> ref = decode(cueFile());
@@ -154,7 +154,7 @@ TEST_F(CueLayout, ALateEndCheckPlaysOnInsideTheFollowingTrack) {
     EXPECT_EQ(1, list->getCurrent());
     EXPECT_EQ(1, countLines(log, "cue playing"));
     EXPECT_GE(list->service()->getCurrentPosition(), before);  // no seek back to 1500
-    EXPECT_EQ(1500, list->mCurrentCueStart);
+    EXPECT_EQ(1500, list->playingCueStart());
     list->stopPlayback();
 }
 
@@ -189,7 +189,7 @@ TEST_F(Cue, AnotherTrackFarAwaySeeksAndAnotherFileReopens) {
     list->setCurrent(3);
     list->playNext();
     EXPECT_EQ(2, countLines(log, "prepare() success!"));
-    EXPECT_EQ(0, list->mCurrentIsCue);
+    EXPECT_EQ(-1, list->playingCueStart());
     list->stopPlayback();
 }
 
@@ -238,13 +238,13 @@ TEST_F(Control, DsdSelectsOutputTwoAndSwitchesTheEqualiserOff) {
     queue({dsd, pcm});
     sink(0);
     list->startPlay();
-    EXPECT_EQ(1, list->mIsDsd);
+    EXPECT_EQ(1, list->playingIsDsd());
     EXPECT_EQ(2, w.nodeValue(node::kCodecMode));
     EXPECT_EQ(0, list->getEqOpen());
     EXPECT_EQ(1, countLines(log, "output interface 2"));
     list->setCurrent(1);
     list->startPlay();
-    EXPECT_EQ(0, list->mIsDsd);
+    EXPECT_EQ(0, list->playingIsDsd());
     EXPECT_EQ(1, w.nodeValue(node::kCodecMode));
     EXPECT_EQ(1, list->getEqOpen());
     EXPECT_EQ(1, countLines(log, "output interface 0"));

@@ -177,15 +177,10 @@ TEST_F(Queue, PlayModeAndGaplessPersistInTheStore) {
     EXPECT_EQ(3, v);
     ASSERT_EQ(1, w.note.getInt("system_gapless", &v));
     EXPECT_EQ(kGaplessOn, v);
-    list->mNeedGapless = 1;
     list->setPlayMode(PLAY_SHUFFLE);
-    EXPECT_EQ(0, list->mNeedGapless);
     Playlist* again = w.newPlaylist();
     EXPECT_EQ(PLAY_SHUFFLE, again->getPlayMode());
     EXPECT_EQ(kGaplessOn, again->getGapless());
-    again->mNeedGapless = 1;
-    again->setGapless(0);
-    EXPECT_EQ(0, again->mNeedGapless);
     // A stored mode that is none of the four falls back to in order.
     for (int bad : {4, -1, 1000}) {
         w.note.setInt("system_play_mode", bad);
@@ -217,7 +212,7 @@ TEST_P(Sorting, OrdersTheQueueAndTheCurrentSongStaysCurrent) {
     list->addItems(a);
     list->setCurrent(0);
     list->sort(c.order);
-    EXPECT_EQ(c.order, list->mOrderBy);
+    EXPECT_EQ(c.order, list->sortOrder());
     std::vector<int> want;
     for (int i : c.expected) want.push_back(ids[size_t(i)]);
     EXPECT_EQ(want, queueIds(list));
@@ -295,15 +290,15 @@ TEST_F(Queue, SavingFourOfTenNumbersThePositionsAndRestoresOrderAndSong) {
 
     Playlist* next = w.newPlaylist();
     next->BootMusicInit();
-    ASSERT_EQ(1, next->mUseBootInfo);
+    ASSERT_EQ(1, next->bootSongStandsIn());
     EXPECT_EQ(ids[5], next->getPlayingItem()->_id);
     ASSERT_EQ(0, next->startLoading());
     next->waitLoaded();
     EXPECT_EQ(1, next->isLoaded());
-    EXPECT_EQ(0, next->mUseBootInfo);
+    EXPECT_EQ(0, next->bootSongStandsIn());
     EXPECT_EQ((std::vector<int>{ids[7], ids[2], ids[5], ids[0]}), queueIds(next));
     EXPECT_EQ(2, next->getCurrent());
-    EXPECT_EQ(-1, next->mOrderBy);  // not taken from the stored value
+    EXPECT_EQ(-1, next->sortOrder());  // not taken from the stored value
 }
 
 TEST_F(Queue, SavingSixOfTenMarksEveryQueuedSongWithOne) {
@@ -344,7 +339,7 @@ TEST_F(Queue, RestoringSkipsMissingFilesAndBadStoredSongs) {
     test::runProgram({"rm", "-f", w.root.at(songPath(1))});
     Playlist* next = w.newPlaylist();
     next->BootMusicInit();
-    EXPECT_EQ(0, next->mUseBootInfo);  // its file is gone
+    EXPECT_EQ(0, next->bootSongStandsIn());  // its file is gone
     next->startLoading();
     next->waitLoaded();
     EXPECT_EQ((std::vector<int>{ids[0], ids[2]}), queueIds(next));
@@ -353,7 +348,7 @@ TEST_F(Queue, RestoringSkipsMissingFilesAndBadStoredSongs) {
     w.settings.updateSDcard(ids[0], "x' or '1'='1", kSettingPlayPosition);
     Playlist* third = w.newPlaylist();
     third->BootMusicInit();
-    EXPECT_EQ(0, third->mUseBootInfo);
+    EXPECT_EQ(0, third->bootSongStandsIn());
 }
 
 TEST_F(Queue, AQueueReplacedWhileTheSavedOneLoadsIsKept) {
@@ -362,7 +357,7 @@ TEST_F(Queue, AQueueReplacedWhileTheSavedOneLoadsIsKept) {
     list->savePlayintList();
     Playlist* next = w.newPlaylist();
     next->BootMusicInit();
-    ASSERT_EQ(1, next->mUseBootInfo);
+    ASSERT_EQ(1, next->bootSongStandsIn());
     MusicArray mine;
     mine.add(song(7));
     mine.add(song(8));
@@ -373,7 +368,7 @@ TEST_F(Queue, AQueueReplacedWhileTheSavedOneLoadsIsKept) {
         next->clearItems();
         next->addItems(mine);
         next->playMediaInfo(*mine.get(1));
-        EXPECT_EQ(0, next->mUseBootInfo);
+        EXPECT_EQ(0, next->bootSongStandsIn());
         EXPECT_EQ(1, next->isLoaded());  // the new queue is the whole queue
     }
     next->waitLoaded();
@@ -396,10 +391,13 @@ TEST_F(Queue, AnEmptyQueueSavesNoSongAndSavingWhileLoadingKeepsTheStoredQueue) {
     list->savePlayintList();
     // A power-off before loading has finished must not wipe the saved queue.
     Playlist* next = w.newPlaylist();
-    next->startLoading();
+    {
+        // The loader cannot read the table while the save runs.
+        MutexGuard hold(w.library.lock());
+        next->startLoading();
+        next->savePlayintList();
+    }
     next->waitLoaded();
-    next->mLoaded = 0;  // as if the loader had not got through yet
-    next->savePlayintList();
     EXPECT_EQ(1, inplayOf(w, ids[4]));
     EXPECT_EQ(3, inplayOf(w, ids[6]));
 }

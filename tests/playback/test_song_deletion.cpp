@@ -169,12 +169,12 @@ TEST_F(Deletion, APlayingOrPausedSongIsStoppedWhileItsFileIsStillThere) {
         EXPECT_EQ(1, watch.stops);
         EXPECT_EQ(1, watch.stopsWithFile);
         EXPECT_EQ(0, list->service()->isPlaying());
-        EXPECT_EQ(0, list->mPaused);
+        EXPECT_EQ(0, list->isPaused());
         EXPECT_FALSE(exists(track(1)));
         EXPECT_EQ("Track 2", currentTitle());
         // Play starts the song that is current now, never the deleted one.
         EXPECT_EQ(1, list->playPauseOrStart());
-        EXPECT_STREQ(w.root.at(track(2)).c_str(), w.root.at(list->mCurrentPath).c_str());
+        EXPECT_STREQ(w.root.at(track(2)).c_str(), w.root.at(list->playingPath()).c_str());
         list->stopPlayback();
     }
 }

@@ -158,7 +158,7 @@ TEST_F(MediaViewTest, TheFifthSongOfAnAlbumPlaysAtOnceWithTheAlbumAsTheQueue) {
               queueTitles());
     EXPECT_EQ(4, gPlayinglist->getCurrent());
     EXPECT_STREQ("Four", gPlayinglist->getPlayingItem()->title);
-    EXPECT_EQ(0, gPlayinglist->mUseBootInfo);
+    EXPECT_EQ(0, gPlayinglist->bootSongStandsIn());
 }
 
 TEST_F(MediaViewTest, BackClimbsEveryLevelItCameDown) {

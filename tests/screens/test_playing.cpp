@@ -181,7 +181,7 @@ TEST_F(NowPlaying, TapsPlayPauseAndSkip) {
 
     tapButton(view->mPlayButton.get());
     EXPECT_FALSE(playing());
-    EXPECT_EQ(1, gPlayinglist->mPaused);
+    EXPECT_EQ(1, gPlayinglist->isPaused());
     EXPECT_EQ(2286, view->playButtonImage());
 
     // Stepping while paused moves without starting.
@@ -229,11 +229,11 @@ TEST_F(NowPlaying, DisplayFollowsTheGaplessHandOver) {
     gPlayinglist->setPlayMode(PLAY_REPEAT_ALL);
     queue({songs().alpha, songs().beta});
     startPlaying();
-    ASSERT_EQ(1, gPlayinglist->mNeedGapless);
+    ASSERT_EQ(1, gPlayinglist->successorArmed());
     ASSERT_TRUE(runUntil([&] { return gPlayinglist->getCurrent() == 1; }, 15000));
     idle();
-    EXPECT_LE(view->mProgressBar->getValue(), 1);  // the time restarts with the new song
-    EXPECT_GT(gPlayinglist->mGaplessPlay, 0);      // handed over, not reopened
+    EXPECT_LE(view->mProgressBar->getValue(), 1);    // the time restarts with the new song
+    EXPECT_GT(gPlayinglist->gaplessHandOvers(), 0);  // handed over, not reopened
     EXPECT_EQ("Beta", title());
     EXPECT_EQ("2/2", std::string(view->countText()));
     EXPECT_EQ("00:03", std::string(view->totalText()));
@@ -279,13 +279,13 @@ TEST_F(NowPlaying, DeviceChangesPauseOrStopPlayback) {
     };
     for (auto& c : cases) {
         if (!playing()) {
-            gPlayinglist->mPaused = 0;
+            gPlayinglist->stop();  // a fresh start, not a resume
             startPlaying();
         }
         gMessageQueue.postMessage(view, VM_DEVICEBROADCAST, c.event, c.param);
         idle();
         EXPECT_EQ(c.playing, playing() ? 1 : 0) << c.event << "/" << c.param;
-        EXPECT_EQ(c.paused, gPlayinglist->mPaused) << c.event << "/" << c.param;
+        EXPECT_EQ(c.paused, gPlayinglist->isPaused()) << c.event << "/" << c.param;
         EXPECT_EQ(c.playing ? 2294 : 2286, view->playButtonImage()) << c.event;
     }
 }
