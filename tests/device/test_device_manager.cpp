@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "device/DeviceManager.h"
 #include "runtime/KernelListener.h"
@@ -11,6 +12,7 @@
 #include "runtime/Note.h"
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
+#include "tests/support/BoardNodes.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -33,29 +35,14 @@ protected:
         }
         gSlept = 0;
         setDeviceSleeper(countSleep);
-        const char* nodes[][2] = {
-            {node::kCodecVolume, "0"},
-            {node::kCodecMute, "1"},
-            {node::kLineMute, "0"},
-            {node::kCodecFilter, "0"},
-            {node::kCodecMode, "0"},
-            {node::kCodecPower, "1"},
-            {node::kCodecSpdif, "0"},
-            {node::kHeadsetSwitch, "0"},
-            {node::kBacklight, "0"},
-            {node::kCpuMinFreq, "0"},
-            {node::kCpuMaxFreq, "0"},
-            {node::kUsbState, "DISCONNECTED\n"},
-            {node::kBatteryStatus, "Discharging\n"},
-            {node::kBatteryCapacity, "80\n"},
-            {node::kLun0File, ""},
-            {node::kLun1File, ""},
-        };
-        for (auto& n : nodes) set(n[0], n[1]);
-        makeDirs(root.at("/dev/block/platform/10214000.rksdmmc"));
-        makeDirs(root.at("/dev/block/platform/10218000.rksdmmc"));
-        for (const char* c : {"/cards/sd1", "/cards/sd2", "/cards/usb", "/mnt"})
-            makeDirs(root.at(c));
+        // Away from the board's defaults wherever start writes, so its writes show.
+        std::vector<test::NodeText> away = test::kCodecCleared;
+        away.insert(away.end(), {{node::kCodecMute, "1"},
+                                 {node::kBacklight, "0"},
+                                 {node::kCpuMinFreq, "0"},
+                                 {node::kCpuMaxFreq, "0"}});
+        ASSERT_TRUE(test::writeBoardNodes(root, away));
+        ASSERT_TRUE(test::makeCardFolders(root));
         ASSERT_EQ(1, note.open());
     }
     void TearDown() override {
@@ -68,12 +55,6 @@ protected:
         int v = -999;
         note.getInt(key, &v);
         return v;
-    }
-    void addCard(const char* name, const char* controller, const char* fs) {
-        writeFile(root.at(std::string("/dev/block/") + name), fs);
-        if (controller != nullptr)
-            writeFile(
-                root.at(std::string("/dev/block/platform/") + controller + ".rksdmmc/" + name), "");
     }
     int deviceChanges(int id) {
         int n = 0;
@@ -251,10 +232,10 @@ TEST_F(Board, SpdifPollReportsEachChangeOnce) {
 }
 
 TEST_F(Board, CardsAreMountedAndExportedToTheComputer) {
-    addCard("mmcblk1p1", "10214000", "exfat");
-    addCard("mmcblk1", "10214000", "exfat");
-    addCard("mmcblk2", "10218000", "vfat");
-    addCard("sda1", nullptr, "vfat");
+    test::addCard(root, board::SLOT_CARD1, "exfat");
+    test::addCard(root, board::SLOT_CARD1, "exfat", true);
+    test::addCard(root, board::SLOT_CARD2, "vfat", true);
+    test::addCard(root, board::SLOT_USB, "vfat");
     writeFile(root.at("/cards/sd2/b.mp3"), "b");
     dm.start(&note, &tasks);
     EXPECT_EQ(1, dm.isPresent(PRESENT_CARD1));

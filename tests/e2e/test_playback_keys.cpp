@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/BoardLayout.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
 
@@ -160,7 +161,7 @@ TEST_F(DemoPlayer, HeadsetUnplugPausesAndPowerOffKeepsThePlace) {
     std::string text = player->log();
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
     EXPECT_NE(text.find("callShell: sync"), std::string::npos);
-    EXPECT_EQ(readNode(root, "/sys/class/codec/codec_power"), "0");
+    EXPECT_EQ(readNode(root, board::kCodecPower), "0");
 
     // The next start shows the same song and resumes where it was.
     start();
@@ -193,7 +194,7 @@ TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {
     ASSERT_EQ(player->ctl({"key", "power", "tap"}), 0);
     ASSERT_TRUE(player->logShows("setScreenBlank\xA1\xA1unblank", 5000));
     ASSERT_TRUE(player->idle());
-    EXPECT_NE(readNode(root, "/sys/devices/backlight.15/backlight/rk28_bl/brightness"), "0");
+    EXPECT_NE(readNode(root, board::kBacklight), "0");
     EXPECT_TRUE(player->running());
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 0);
 
@@ -202,7 +203,7 @@ TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {
     EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
     EXPECT_FALSE(player->running());
     EXPECT_EQ(player->logCount("callShell: reboot -p"), 1);
-    EXPECT_EQ(readNode(root, "/sys/class/codec/codec_power"), "0");
+    EXPECT_EQ(readNode(root, board::kCodecPower), "0");
 }
 
 TEST_F(DemoPlayer, AnEqualiserPresetShapesWhatIsHeard) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screens/settings/SettingsFrameView.h"
+#include "sim/BoardLayout.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
 
@@ -148,8 +149,8 @@ TEST_F(SettingsFlow, PlayModeFilterAndGainLandWhereTheyAct) {
         const char* node;
         const char* want;
     } cases[] = {
-        {"filter on", SettingsFrameView::FN_FILTER, 2, "/sys/class/codec/codec_filt", "1"},
-        {"filter off", SettingsFrameView::FN_FILTER, 1, "/sys/class/codec/codec_filt", "0"},
+        {"filter on", SettingsFrameView::FN_FILTER, 2, board::kCodecFilter, "1"},
+        {"filter off", SettingsFrameView::FN_FILTER, 1, board::kCodecFilter, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,18 +161,17 @@ TEST_F(SettingsFlow, PlayModeFilterAndGainLandWhereTheyAct) {
         back();
     }
     // Gain low takes 12 steps off the level the codec is given; high gives them back.
-    const std::string high = readNode(root, "/sys/class/codec/cs4398_volume");
+    const std::string high = readNode(root, board::kCodecVolume);
     tapTile(SettingsFrameView::FN_GAIN);
     tapRow(2);
     EXPECT_TRUE(
         eventually([&] { return noteValue(root, "system_gaingital_filter") == "0"; }, 5000));
-    const std::string low = readNode(root, "/sys/class/codec/cs4398_volume");
+    const std::string low = readNode(root, board::kCodecVolume);
     EXPECT_NE(high, low);
     const int level = atoi(high.c_str()) % 1000;
     EXPECT_EQ(atoi(low.c_str()) % 1000, level - 12) << high << " -> " << low;
     tapRow(1);
-    EXPECT_TRUE(
-        eventually([&] { return readNode(root, "/sys/class/codec/cs4398_volume") == high; }, 5000));
+    EXPECT_TRUE(eventually([&] { return readNode(root, board::kCodecVolume) == high; }, 5000));
 }
 
 TEST_F(SettingsFlow, UsbAudioStopsPlaybackAndShowsTheUsbScreen) {
@@ -184,7 +184,7 @@ TEST_F(SettingsFlow, UsbAudioStopsPlaybackAndShowsTheUsbScreen) {
     tapRow(2);
     EXPECT_TRUE(waitOnTop("USBView")) << player->log();
     EXPECT_TRUE(silentFor(1000)) << "playback stopped";
-    EXPECT_EQ(readNode(root, "/sys/class/codec/codec_mode"), "3");
+    EXPECT_EQ(readNode(root, board::kCodecMode), "3");
     // Back to the player: the USB page shows mass storage again.
     tap(240, 650);
     EXPECT_TRUE(waitOnTop("OptionView")) << player->log();
@@ -350,7 +350,7 @@ TEST_F(SettingsFlow, TheBrightnessSliderWritesTheBacklightNode) {
     boot();
     openSystemRow(ROW_BRIGHTNESS);
     ASSERT_TRUE(waitOnTop("BrightnessView")) << player->log();
-    const char* node = "/sys/devices/backlight.15/backlight/rk28_bl/brightness";
+    const char* node = board::kBacklight;
     tap(448, 355);
     EXPECT_TRUE(eventually([&] { return atoi(readNode(root, node).c_str()) >= 190; }, 5000))
         << readNode(root, node);

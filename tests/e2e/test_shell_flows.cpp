@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/BoardLayout.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
 
@@ -92,7 +93,7 @@ TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
     ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());
     EXPECT_TRUE(silentFor(600)) << "a new card stops the music";
-    EXPECT_EQ(readNode(root, "/sys/power/wake_unlock").find("playerlock"), 0u);
+    EXPECT_EQ(readNode(root, board::kWakeUnlock).find("playerlock"), 0u);
     // Whole disk and partition: two arrivals, one dialog.
     EXPECT_EQ(player->logCount("sdcard arrive"), 1);
     EXPECT_EQ(player->logCount("deviceChange id=1"), 2);
@@ -157,7 +158,7 @@ TEST_F(Shell, RemovingThePlayingCardStopsAndForgetsIt) {
 
 TEST_F(Shell, VolumeKeysStepTheCodec) {
     boot(true);
-    const std::string node = "/sys/class/codec/cs4398_volume";
+    const std::string node = board::kCodecVolume;
     ASSERT_EQ(readNode(root, node), "165165");
     ASSERT_EQ(player->ctl({"key", "volup", "tap"}), 0);
     ASSERT_TRUE(waitOnTop("VolumeView"));
@@ -187,7 +188,7 @@ TEST_F(Shell, LongPlayLocksAndOnlyALeftSlideUnlocks) {
     ASSERT_EQ(player->ctl({"key", "play", "hold", "2300"}), 0);
     ASSERT_TRUE(waitOnTop("LockView")) << player->log();
     // Locked: the playback and volume keys do nothing, and the panel stays shut.
-    const std::string volume = readNode(root, "/sys/class/codec/cs4398_volume");
+    const std::string volume = readNode(root, board::kCodecVolume);
     ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
     ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
     ASSERT_EQ(player->ctl({"key", "volup", "tap"}), 0);
@@ -195,7 +196,7 @@ TEST_F(Shell, LongPlayLocksAndOnlyALeftSlideUnlocks) {
     ASSERT_TRUE(player->idle());
     EXPECT_TRUE(silentFor(400));
     EXPECT_EQ(player->shownTitle(), title);
-    EXPECT_EQ(readNode(root, "/sys/class/codec/cs4398_volume"), volume);
+    EXPECT_EQ(readNode(root, board::kCodecVolume), volume);
     EXPECT_TRUE(onTopIs("LockView"));
     EXPECT_FALSE(hasView("DropDown"));
     // A slide that starts right of the thumb snaps back.
@@ -227,7 +228,7 @@ TEST_F(Shell, DropDownPanelChangesTheSettings) {
         {"gapless on", 230, 46, "system_gapless", nullptr, "5000"},
         {"gapless off", 440, 46, "system_gapless", nullptr, "0"},
         {"gain low", 230, 138, "system_gaingital_filter", nullptr, "0"},
-        {"filter switch", 356, 230, "", "/sys/class/codec/codec_filt", nullptr},
+        {"filter switch", 356, 230, "", board::kCodecFilter, nullptr},
         {"shuffle", 300, 424, "system_play_mode", nullptr, "2"},
         {"repeat one", 420, 424, "system_play_mode", nullptr, "3"},
     };
@@ -296,8 +297,8 @@ TEST_F(Shell, QuitWhileAQuestionIsOpenEndsAtOnceAndConfirmsNothing) {
 
 TEST_F(Shell, UsbAndOtgDevicesReachTheBoard) {
     boot(true);
-    const std::string minFreq = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_min_freq";
-    const std::string lun = "/sys/class/android_usb/f_mass_storage/lun/file";
+    const std::string minFreq = board::kCpuMinFreq;
+    const std::string lun = board::kLun0File;
 
     // A computer on the cable in mass-storage mode: the USB screen, the card exported.
     ASSERT_EQ(player->ctl({"usb-cable", "connect"}), 0);

@@ -6,7 +6,8 @@
 #include "library/MediaProvider.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "support/TestEnv.h"
+#include "tests/support/BoardNodes.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -15,9 +16,7 @@ TEST(ScanWakeLock, HeldForTheWholeVolumeScan) {
     test::TempRoot root;
     test::makeDirs(root.at("/data"));
     test::makeDirs(root.at("/mnt/firstsd"));
-    test::makeDirs(root.at("/sys/power"));
-    test::writeFile(root.at("/sys/power/wake_lock"), "");
-    test::writeFile(root.at("/sys/power/wake_unlock"), "");
+    ASSERT_TRUE(test::writeBoardNodes(root));
     Party app;
     ASSERT_EQ(&app, gApplication);
     ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
@@ -34,10 +33,8 @@ TEST(ScanWakeLock, HeldForTheWholeVolumeScan) {
     ASSERT_TRUE(ended);
     while (gMediaProvider.isVolumeScanRunning()) sleep(10);
     gMediaProvider.close();
-    EXPECT_NE(std::string::npos,
-              test::readFile(root.at("/sys/power/wake_lock")).find("mediascanner"));
-    EXPECT_NE(std::string::npos,
-              test::readFile(root.at("/sys/power/wake_unlock")).find("mediascanner"));
+    EXPECT_NE(std::string::npos, test::readFile(root.at(board::kWakeLock)).find("mediascanner"));
+    EXPECT_NE(std::string::npos, test::readFile(root.at(board::kWakeUnlock)).find("mediascanner"));
 }
 
 }  // namespace

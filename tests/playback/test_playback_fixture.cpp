@@ -10,6 +10,7 @@
 #include "runtime/Message.h"
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
+#include "tests/support/BoardNodes.h"
 
 namespace tavro {
 namespace test {
@@ -29,13 +30,7 @@ std::string lower(std::string s) {
 QueueWorld::QueueWorld() {
     drainMessages();
     setDeviceSleeper(noSleep);
-    const char* nodes[][2] = {
-        {node::kCodecVolume, "0"},      {node::kCodecMute, "0"},     {node::kLineMute, "0"},
-        {node::kCodecFilter, "0"},      {node::kCodecMode, "0"},     {node::kCodecPower, "1"},
-        {node::kCodecSpdif, "0"},       {node::kHeadsetSwitch, "0"}, {"/sys/power/wake_lock", ""},
-        {"/sys/power/wake_unlock", ""},
-    };
-    for (auto& n : nodes) setNode(n[0], n[1]);
+    writeBoardNodes(root, kCodecCleared);
     makeDirs(root.at("/mnt/firstsd"));
     makeDirs(root.at("/data"));
     note.open();

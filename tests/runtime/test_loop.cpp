@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/Surface.h"
 #include "runtime/Message.h"
+#include "tests/support/BoardNodes.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/View.h"
 
@@ -245,13 +246,11 @@ TEST(WakeLock, WritesTheNameWithItsTerminatorAndFailsWithoutTheFile) {
     test::TempRoot root;
     Party app;
     EXPECT_EQ(app.wakeLock("tavro"), -1);
-    ASSERT_TRUE(test::makeDirs(root.at("/sys/power")));
-    test::writeFile(root.at("/sys/power/wake_lock"), "");
-    test::writeFile(root.at("/sys/power/wake_unlock"), "");
+    ASSERT_TRUE(test::writeBoardNodes(root));
     EXPECT_EQ(app.wakeLock("tavro"), 0);
     EXPECT_EQ(app.wakeUnlock("playerlock"), 0);
-    EXPECT_EQ(test::readFile(root.at("/sys/power/wake_lock")), std::string("tavro", 6));
-    EXPECT_EQ(test::readFile(root.at("/sys/power/wake_unlock")), std::string("playerlock", 11));
+    EXPECT_EQ(test::readFile(root.at(board::kWakeLock)), std::string("tavro", 6));
+    EXPECT_EQ(test::readFile(root.at(board::kWakeUnlock)), std::string("playerlock", 11));
 }
 
 }  // namespace

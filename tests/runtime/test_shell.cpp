@@ -8,6 +8,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "runtime/Shell.h"
+#include "tests/support/BoardNodes.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -76,29 +77,21 @@ protected:
     void SetUp() override {
         gSlept = 0;
         setDeviceSleeper(countSleep);
-        makeDirs(root.at("/dev/block/platform/10214000.rksdmmc"));
-        makeDirs(root.at("/dev/block/platform/10218000.rksdmmc"));
-        makeDirs(root.at("/cards/sd1"));
-        makeDirs(root.at("/cards/sd2"));
-        makeDirs(root.at("/mnt"));
+        ASSERT_TRUE(test::makeCardFolders(root));
         writeFile(root.at("/cards/sd1/song.flac"), "1");
         writeFile(root.at("/cards/sd2/song.flac"), "2");
     }
     void TearDown() override { setDeviceSleeper(nullptr); }
-    void addCard(const char* name, const char* controller, const char* fs) {
-        writeFile(root.at(std::string("/dev/block/") + name), fs);
-        writeFile(root.at(std::string("/dev/block/platform/") + controller + ".rksdmmc/" + name),
-                  "");
-    }
+    void addCard(int slot, const char* fs) { ASSERT_TRUE(test::addCard(root, slot, fs)); }
     test::TempRoot root;
 };
 
 TEST_F(Mounts, FallbacksReachTheCardsFileSystem) {
-    addCard("mmcblk1p1", "10214000", "exfat");
+    addCard(board::SLOT_CARD1, "exfat");
     EXPECT_EQ(1, callMount("/dev/block/mmcblk1p1", "/mnt/firstsd"));
     EXPECT_EQ("1", readFile(root.at("/mnt/firstsd/song.flac")));
 
-    addCard("mmcblk2p1", "10218000", "ntfs");
+    addCard(board::SLOT_CARD2, "ntfs");
     EXPECT_EQ(1, callMount("/dev/block/mmcblk2p1", "/mnt/external_sd"));
     EXPECT_EQ("2", readFile(root.at("/mnt/external_sd/song.flac")));
 

@@ -6,6 +6,7 @@
 // The shell's header names keys that linux/input.h defines as macros: it comes first.
 // clang-format off
 #include "screens/shell/Player.h"
+#include "sim/BoardLayout.h"
 #include "tests/screens/test_playing_fixture.h"
 // clang-format on
 
@@ -43,9 +44,6 @@ namespace tavro {
 namespace test {
 
 namespace {
-
-const char* const kBatteryStatus = "/sys/class/power_supply/rk-bat/status";
-const char* const kBatteryCapacity = "/sys/class/power_supply/rk-bat/capacity";
 
 // A now-playing-like screen: a full screen with a status bar along the top; it records
 // what reaches it.
@@ -110,8 +108,8 @@ protected:
         gViewManager.mTouchTarget = nullptr;
         gViewManager.mTouchInProgress = false;
         world.setNode(node::kCodecVolume, "150150");
-        world.setNode(kBatteryStatus, "Discharging");
-        world.setNode(kBatteryCapacity, "80");
+        world.setNode(board::kBatteryStatus, "Discharging");
+        world.setNode(board::kBatteryCapacity, "80");
         gSettingProvider.update(5, 2);
         gSettingProvider.update(6, 1);
     }
@@ -285,8 +283,8 @@ TEST_F(Overlays, IdleScreenWithStatusbarStopsRepaintingUntilAShownValueChanges) 
 }
 
 TEST_F(Overlays, ChargingClimbsToFullThenRestartsAndABatteryEventRereads) {
-    world.setNode(kBatteryStatus, "Charging");
-    world.setNode(kBatteryCapacity, "95");
+    world.setNode(board::kBatteryStatus, "Charging");
+    world.setNode(board::kBatteryCapacity, "95");
     IdleScreen screen;
     show(&screen);
     EXPECT_EQ(Statusbar::BATTERY_CHARGING, screen.bar->batteryStatus());
@@ -295,8 +293,8 @@ TEST_F(Overlays, ChargingClimbsToFullThenRestartsAndABatteryEventRereads) {
     ASSERT_TRUE(pump(2500, [&] { return screen.bar->capacity() == 95; }));
     EXPECT_EQ(95, screen.bar->realCapacity());
 
-    world.setNode(kBatteryStatus, "Full");
-    world.setNode(kBatteryCapacity, "100");
+    world.setNode(board::kBatteryStatus, "Full");
+    world.setNode(board::kBatteryCapacity, "100");
     gViewManager.mViewZAxis.broadcast(VM_DEVICEBROADCAST, 8, 0);
     idle();
     EXPECT_EQ(Statusbar::BATTERY_FULL, screen.bar->batteryStatus());
@@ -312,12 +310,12 @@ TEST_F(Overlays, EmptyBatteryAsksTheShellOncePerBarToPowerOff) {
     show(&lock);
     // A value that cannot be read is not an empty battery.
     for (const char* garbled : {"", "n/a\n"}) {
-        world.setNode(kBatteryCapacity, garbled);
+        world.setNode(board::kBatteryCapacity, garbled);
         pump(1200);
         EXPECT_EQ(0, powerOffs) << garbled;
         EXPECT_EQ(80, screen.bar->realCapacity());
     }
-    world.setNode(kBatteryCapacity, "0");
+    world.setNode(board::kBatteryCapacity, "0");
     ASSERT_TRUE(pump(2500, [&] { return powerOffs > 0; }));
     pump(2200);
     EXPECT_LE(powerOffs, 2) << "each bar asks once, not at every tick";

@@ -16,6 +16,7 @@
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "screens/shell/Player.h"
+#include "tests/support/BoardNodes.h"
 #include "widgets/StaticView.h"
 #include "widgets/TextView.h"
 
@@ -56,20 +57,7 @@ PlayingWorld::PlayingWorld() {
     makeDirs(root.at("/system"));
     std::string image = std::string(TAVRO_BINARY_DIR) + "/system/tavro";
     symlink(image.c_str(), root.at("/system/tavro").c_str());
-    const char* nodes[][2] = {
-        {node::kCodecVolume, "0"},
-        {node::kCodecMute, "0"},
-        {node::kLineMute, "0"},
-        {node::kCodecFilter, "0"},
-        {node::kCodecMode, "0"},
-        {node::kCodecPower, "1"},
-        {node::kCodecSpdif, "0"},
-        {node::kHeadsetSwitch, "0"},
-        {"/sys/power/wake_lock", ""},
-        {"/sys/power/wake_unlock", ""},
-        {node::kUsbState, "DISCONNECTED"},
-    };
-    for (auto& n : nodes) setNode(n[0], n[1]);
+    writeBoardNodes(root, kCodecCleared);
     makeDirs(root.at("/mnt/firstsd/Music"));
     makeDirs(root.at("/data"));
     wavOut = root.at("/out.wav");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/BoardLayout.h"
 #include "tests/screens/test_playing_fixture.h"
 // After the shell's header: linux/input.h names its keys as macros.
 #include "device/DeviceManager.h"
@@ -34,8 +35,6 @@ namespace tavro {
 namespace test {
 namespace {
 
-const char* const kBacklightNode = "/sys/devices/backlight.15/backlight/rk28_bl/brightness";
-const char* const kFilterNode = "/sys/class/codec/codec_filt";
 const int kRowHeight = 110;
 
 class Settings : public PlayingTest {
@@ -189,10 +188,10 @@ TEST_F(Settings, ChoicesApplyAndTheSelectionShowsTheValueInForce) {
         {"gapless spacer", SettingsFrameView::FN_GAPLESS, 0, [&] { return list->getGapless(); },
          kGaplessOn, 2},
         {"gapless off", SettingsFrameView::FN_GAPLESS, 1, [&] { return list->getGapless(); }, 0, 1},
-        {"filter on", SettingsFrameView::FN_FILTER, 2, [&] { return world.nodeValue(kFilterNode); },
-         1, 2},
+        {"filter on", SettingsFrameView::FN_FILTER, 2,
+         [&] { return world.nodeValue(board::kCodecFilter); }, 1, 2},
         {"filter off", SettingsFrameView::FN_FILTER, 1,
-         [&] { return world.nodeValue(kFilterNode); }, 0, 1},
+         [&] { return world.nodeValue(board::kCodecFilter); }, 0, 1},
         {"gain low", SettingsFrameView::FN_GAIN, 2, [&] { return device.getGainFilter(); }, 0, 2},
         {"gain high", SettingsFrameView::FN_GAIN, 1, [&] { return device.getGainFilter(); }, 1, 1},
         {"shuffle", SettingsFrameView::FN_PLAY_MODE, 2, [&] { return list->getPlayMode(); },
@@ -291,7 +290,7 @@ TEST_F(Settings, ALanguageSwitchRedrawsEveryScreenOnTheStack) {
 }
 
 TEST_F(Settings, TheBrightnessSliderWritesTheBacklight) {
-    world.setNode(kBacklightNode, "149");
+    world.setNode(board::kBacklight, "149");
     tapTile(SettingsFrameView::FN_SYSTEM);
     tapRow(1);
     ASSERT_NE(nullptr, option()->child());
@@ -305,7 +304,7 @@ TEST_F(Settings, TheBrightnessSliderWritesTheBacklight) {
         drag(slider->mRect.left + slider->thumbPosition().x + 10, 355, x, 355, 20);
         const int value = slider->getValue();
         EXPECT_EQ(value, gPlayer.mDeviceManager.getBrightness());
-        EXPECT_EQ(30 + 171 * value / 100, world.nodeValue(kBacklightNode));
+        EXPECT_EQ(30 + 171 * value / 100, world.nodeValue(board::kBacklight));
     }
     tapBack();
     EXPECT_EQ(nullptr, option()->child()) << "closed and deleted";

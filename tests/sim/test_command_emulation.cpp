@@ -9,6 +9,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "sim/CommandEmulation.h"
+#include "tests/support/BoardNodes.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -30,20 +31,14 @@ int code(int status) {
 class BoardCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        makeDirs(root.at("/dev/block/platform/10214000.rksdmmc"));
-        makeDirs(root.at("/dev/block/platform/10218000.rksdmmc"));
+        ASSERT_TRUE(test::makeCardFolders(root));
         makeDirs(root.at("/cards/sd1/Music"));
-        makeDirs(root.at("/cards/sd2"));
         makeDirs(root.at("/mnt/firstsd"));
         makeDirs(root.at("/sys/class/android_usb/f_mass_storage/lun"));
         writeFile(root.at("/cards/sd1/Music/a.flac"), "flac");
-        addCard("mmcblk1p1", "10214000", "exfat");
+        addCard(board::SLOT_CARD1, "exfat");
     }
-    void addCard(const char* name, const char* controller, const char* fs) {
-        writeFile(root.at(std::string("/dev/block/") + name), fs);
-        writeFile(root.at(std::string("/dev/block/platform/") + controller + ".rksdmmc/" + name),
-                  "");
-    }
+    void addCard(int slot, const char* fs) { ASSERT_TRUE(test::addCard(root, slot, fs)); }
     int run(const char* line, std::string* out = nullptr) { return emulateCommandLine(line, out); }
 
     test::TempRoot root;
@@ -68,7 +63,7 @@ TEST_F(BoardCommands, MountFollowsTheCardsFileSystemAndUmountRestoresTheFolder) 
 }
 
 TEST_F(BoardCommands, MountErrorsLeadThroughTheFallbacks) {
-    addCard("mmcblk2p1", "10218000", "ntfs");
+    addCard(board::SLOT_CARD2, "ntfs");
     std::string out;
     run("mount -t exfat /dev/block/mmcblk2p1 /mnt/external_sd 2>&1", &out);
     EXPECT_NE(std::string::npos, out.find("mount: I/O error")) << out;

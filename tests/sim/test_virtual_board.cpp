@@ -95,25 +95,17 @@ TEST(RootBuilder, FreshRootHasTheBoardDefaults) {
         EXPECT_TRUE(exists(r + folder)) << folder;
     EXPECT_TRUE(isFifo(r + "/dev/input/event0"));
     EXPECT_TRUE(isFifo(r + "/dev/input/event1"));
-    struct {
-        const char* path;
-        const char* value;
-    } defaults[] = {
-        {"/sys/class/switch/h2w/state", "0"},
-        {"/sys/class/codec/codec_spif", "0"},
-        {"/sys/class/switch/spdif_cable/state", "0"},
-        {"/sys/class/power_supply/rk-bat/status", "Discharging\n"},
-        {"/sys/class/power_supply/rk-bat/capacity", "80\n"},
-        {"/sys/class/android_usb/android0/state", "DISCONNECTED\n"},
-        {"/sys/devices/backlight.15/backlight/rk28_bl/brightness", "149"},
-        {"/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq", "408000"},
-        {"/sys/power/wake_lock", ""},
-        {"/sys/class/android_usb/f_mass_storage/lun1/file", ""},
-    };
-    for (const auto& d : defaults) {
-        EXPECT_TRUE(exists(r + d.path)) << d.path;
-        EXPECT_EQ(test::readFile(r + d.path), d.value) << d.path;
+    for (const board::NodeDefault* d = board::nodeDefaults(); d->path != nullptr; ++d) {
+        EXPECT_TRUE(exists(r + d->path)) << d->path;
+        EXPECT_EQ(test::readFile(r + d->path), d->value) << d->path;
     }
+    // What the player's start reads of a fresh board: no cable, a battery in use, the
+    // panel lit.
+    EXPECT_EQ(test::readFile(r + board::kUsbState), "DISCONNECTED\n");
+    EXPECT_EQ(test::readFile(r + board::kBatteryStatus), "Discharging\n");
+    EXPECT_EQ(test::readFile(r + board::kHeadsetSwitch), "0");
+    EXPECT_EQ(test::readFile(r + board::kSpdifSwitch), "0");
+    EXPECT_EQ(test::readFile(r + board::kBacklight), "149");
     // Only card 2 was asked for; the board's own flash is always there.
     EXPECT_TRUE(exists(r + "/dev/block/mmcblk2p1"));
     EXPECT_TRUE(exists(r + "/dev/block/platform/10218000.rksdmmc/mmcblk2p1"));
