@@ -1,14 +1,10 @@
 #include "tests/e2e/PlayerRun.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -16,8 +12,6 @@
 
 #include "runtime/Thread.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 namespace tavro {
 namespace e2e {
@@ -132,55 +126,24 @@ std::string makeEmptyRoot(const std::string& dest) {
     return !t.empty() && copyTree(t, dest) ? dest : "";
 }
 
-PlayerRun::PlayerRun(const std::string& root, const std::string& log, const std::string& audio)
-    : mRoot(root), mLog(log) {
-    std::vector<std::string> argv = {
-        binaryDir() + "/tavro", "--root", root, "--display", "offscreen", "--audio", audio};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    std::vector<std::string> env = {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string v = *e;
-        if (v.compare(0, 9, "TAVRO_LOG") != 0 && v.compare(0, 13, "TAVRO_DISPLAY") != 0 &&
-            v.compare(0, 11, "TAVRO_AUDIO") != 0 && v.compare(0, 8, "DISPLAY=") != 0)
-            env.push_back(v);
-    }
-    // Playback at the speed a listener hears it: positions and seeks mean seconds.
-    env.push_back("TAVRO_AUDIO_PACE=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) mPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-}
+PlayerRun::PlayerRun(const std::string& root, const std::string& log, const std::string& audio,
+                     const std::string& display)
+    : mRoot(root),
+      mLog(log),
+      // Playback at the speed a listener hears it: positions and seeks mean seconds.
+      mProcess({binaryDir() + "/tavro", "--root", root, "--display",
+                display.empty() ? "offscreen" : "sdl", "--audio", audio},
+               {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0", "TAVRO_DISPLAY=", "TAVRO_SCALE=",
+                "TAVRO_AUDIO=", "TAVRO_AUDIO_PACE=1", "DISPLAY=" + display, "WAYLAND_DISPLAY="}) {}
 
-PlayerRun::~PlayerRun() {
-    if (mPid > 0 && !mEnded) {
-        kill(mPid, SIGKILL);
-        waitpid(mPid, nullptr, 0);
-    }
-}
+PlayerRun::~PlayerRun() = default;
 
 bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms) {
     // Only what was written since the last look is read again.
     std::string tail;
     long seen = 0;
     for (int waited = 0; waited <= ms; ++waited) {
-        if (!running()) return false;
-        if (kill(mPid, SIGSTOP) != 0) return false;
-        int status = 0;
-        if (waitpid(mPid, &status, WUNTRACED) != mPid || !WIFSTOPPED(status)) {
-            mEnded = true;
-            mExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return false;
-        }
+        if (!mProcess.hold()) return false;
         if (FILE* f = fopen(mLog.c_str(), "rb")) {
             char chunk[65536];
             size_t n;
@@ -192,37 +155,23 @@ bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms) {
             fclose(f);
         }
         if (tail.find(text) != std::string::npos) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-            mEnded = true;
-            mExitStatus = 128 + SIGKILL;
+            mProcess.kill();
             return true;
         }
         if (tail.size() > text.size()) tail.erase(0, tail.size() - text.size());
-        kill(mPid, SIGCONT);
+        mProcess.resume();
         usleep(1000);
     }
-    kill(mPid, SIGCONT);
+    mProcess.resume();
     return false;
 }
 
 bool PlayerRun::running() {
-    return mPid > 0 && waitEnd(0) == -1;
+    return mProcess.running();
 }
 
 int PlayerRun::waitEnd(int ms) {
-    // Once reaped, the status stays the answer (running() must not say "still running").
-    if (mEnded) return mExitStatus;
-    for (int waited = 0;; waited += 20) {
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) == mPid) {
-            mEnded = true;
-            mExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return mExitStatus;
-        }
-        if (waited >= ms) return -1;
-        tavro::sleep(20);
-    }
+    return mProcess.waitEnd(ms);
 }
 
 bool PlayerRun::ready(int ms) {

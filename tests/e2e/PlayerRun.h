@@ -2,13 +2,12 @@
 // tavro-mkroot, driven through tavroctl. Shared by the end-to-end tests.
 #pragma once
 
-#include <sys/types.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "graphics/BitmapFactory.h"
+#include "tests/support/Process.h"
 
 namespace tavro {
 namespace e2e {
@@ -38,8 +37,10 @@ struct ViewLine {
 
 class PlayerRun {
 public:
-    // audio: "null" or "wav:FILE". Starts at once; ready() waits for the channel.
-    PlayerRun(const std::string& root, const std::string& log, const std::string& audio = "null");
+    // audio: "null" or "wav:FILE"; display: an X display to show the window on, headless
+    // when empty. Starts at once; ready() waits for the channel.
+    PlayerRun(const std::string& root, const std::string& log, const std::string& audio = "null",
+              const std::string& display = "");
     ~PlayerRun();
     PlayerRun(const PlayerRun&) = delete;
     PlayerRun& operator=(const PlayerRun&) = delete;
@@ -81,9 +82,7 @@ public:
 private:
     std::string mRoot;
     std::string mLog;
-    pid_t mPid = -1;
-    bool mEnded = false;
-    int mExitStatus = -1;
+    test::Process mProcess;
 };
 
 // The first integer column of the first row of a query on a database file (host path);

@@ -1,12 +1,8 @@
 // The whole player, headless on a fresh device root, driven the way a person or a script
 // drives the simulator: through tavroctl and the control channel.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,9 +11,9 @@
 #include "graphics/BitmapFactory.h"
 #include "platform/DevicePath.h"
 #include "runtime/Thread.h"
+#include "sim/BoardLayout.h"
+#include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
-
-extern char** environ;
 
 using namespace tavro;
 
@@ -25,96 +21,7 @@ namespace {
 
 const std::string kBin = TAVRO_BINARY_DIR;
 
-// A child process, ended (killed if need be) with the test. env replaces the named
-// variables of ours ("NAME=value"; "NAME=" alone removes one).
-class Process {
-public:
-    Process(std::vector<std::string> argv, const std::vector<std::string>& env) {
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(&a[0]);
-        args.push_back(nullptr);
-        std::vector<std::string> all;
-        for (const std::string& e : env)
-            if (e.back() != '=') all.push_back(e);
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string v = *e;
-            bool replaced = false;
-            for (const std::string& r : env)
-                replaced = replaced || v.compare(0, r.find('=') + 1, r, 0, r.find('=') + 1) == 0;
-            if (!replaced) all.push_back(v);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : all) envp.push_back(&e[0]);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&mPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() {
-        if (mPid > 0 && !mEnded) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool running() const { return mPid > 0 && !mEnded; }
-    // The exit status once it ended within ms, else -1.
-    int waitEnd(int ms) {
-        for (int waited = 0; waited <= ms; waited += 20) {
-            int status = 0;
-            if (waitpid(mPid, &status, WNOHANG) == mPid) {
-                mEnded = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            tavro::sleep(20);
-        }
-        return -1;
-    }
-
-private:
-    pid_t mPid = -1;
-    bool mEnded = false;
-};
-
-// The player on a root, headless unless a display is given.
-class Player : public Process {
-public:
-    Player(const std::string& root, const std::string& log, const std::string& display = "")
-        : Process({kBin + "/tavro", "--root", root, "--display",
-                   display.empty() ? "offscreen" : "sdl", "--audio", "null"},
-                  {"TAVRO_LOG=" + log, "TAVRO_LOG_STDERR=0",
-                   "TAVRO_DISPLAY=", "TAVRO_SCALE=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}),
-          mRoot(root),
-          mLog(log) {}
-    // tavroctl's exit status; the printed answer in out.
-    int ctl(const std::vector<std::string>& command, std::string* out = nullptr) {
-        std::vector<std::string> argv = {kBin + "/tavroctl", "--root", mRoot};
-        argv.insert(argv.end(), command.begin(), command.end());
-        std::string text;
-        int rc = test::runProgram(argv, &text);
-        if (out != nullptr) *out = text;
-        return rc;
-    }
-    // Polls the log until it holds the text (up to ms).
-    bool logShows(const std::string& text, int ms) {
-        for (int waited = 0; waited <= ms; waited += 50) {
-            if (test::readFile(mLog).find(text) != std::string::npos) return true;
-            tavro::sleep(50);
-        }
-        return false;
-    }
-
-private:
-    std::string mRoot;
-    std::string mLog;
-};
+using Player = e2e::PlayerRun;
 
 // Polls tavroctl until the channel answers and start-up settled.
 bool waitReady(Player& player) {
@@ -180,9 +87,9 @@ TEST(Smoke, HeadlessPlayerAnswersTheChannelAndEndsCleanly) {
     EXPECT_FALSE(uniform) << "the panel shows nothing";
 
     // The device manager's start-up: 165 on both channels, no balance, the DAC open.
-    std::string volume = test::readFile(root + "/sys/class/codec/cs4398_volume");
+    std::string volume = test::readFile(root + board::kCodecVolume);
     EXPECT_EQ(volume.substr(0, volume.find('\0')), "165165");
-    EXPECT_EQ(test::readFile(root + "/sys/class/codec/codec_mute")[0], '0');
+    EXPECT_EQ(test::readFile(root + board::kCodecMute)[0], '0');
 
     // A card taken out and put back reaches the player as device changes, which unmount
     // and mount it again.
@@ -218,7 +125,7 @@ TEST(Window, ShowsThePanelAndGoesBlackWhenBlanked) {
     struct stat st;
     while (stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) == 0) ++number;
     const std::string display = ":" + std::to_string(number);
-    Process server({"Xvfb", display, "-screen", "0", "480x800x24", "-nolisten", "tcp"}, {});
+    test::Process server({"Xvfb", display, "-screen", "0", "480x800x24", "-nolisten", "tcp"}, {});
     for (int i = 0;
          i < 200 && stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) != 0; ++i)
         tavro::sleep(50);
@@ -230,7 +137,7 @@ TEST(Window, ShowsThePanelAndGoesBlackWhenBlanked) {
     ASSERT_EQ(
         test::runProgram({kBin + "/tavro-mkroot", "--out", root, "--demo", "--demo-seconds", "2"}),
         0);
-    Player player(root, log, display);
+    Player player(root, log, "null", display);
     ASSERT_TRUE(waitReady(player)) << test::readFile(log);
     ASSERT_TRUE(player.logShows("sdl display 480x800", 0)) << "the window opened";
 

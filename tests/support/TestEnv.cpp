@@ -1,23 +1,18 @@
 #include "tests/support/TestEnv.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/DevicePath.h"
 #include "sim/BoardLayout.h"
 #include "sim/RootBuilder.h"
 #include "sim/Simulator.h"
-
-extern char** environ;
 
 namespace tavro {
 namespace test {
@@ -80,43 +75,6 @@ bool setNode(const TempDir& root, const char* devicePath, const std::string& tex
 int nodeValue(const TempDir& root, const char* devicePath) {
     std::string text = readFile(root.at(devicePath));
     return text.empty() ? -999 : atoi(text.c_str());
-}
-
-int runProgram(const std::vector<std::string>& argv, std::string* output) {
-    if (argv.empty()) return -1;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output != nullptr) {
-        if (pipe(pipeFds) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (getenv("TAVRO_TEST_VERBOSE") == nullptr)
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (output != nullptr) {
-        close(pipeFds[1]);
-        if (rc == 0) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) output->append(buf, size_t(n));
-        }
-        close(pipeFds[0]);
-    }
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool makeScanFolders(const TempDir& root) {

@@ -1,9 +1,11 @@
-// Helpers shared by the test programs: temporary device roots and running host commands.
+// Helpers shared by the test programs: temporary device roots, files, host commands.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/Process.h"
 
 namespace tavro {
 namespace test {
@@ -68,8 +70,6 @@ private:
 bool setNode(const TempDir& root, const char* devicePath, const std::string& text);
 int nodeValue(const TempDir& root, const char* devicePath);
 
-// Runs argv[0] with the arguments (no shell); answers the exit status, or -1.
-int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 // Creates the folders of a host path (mkdir -p).
 bool makeDirs(const std::string& hostPath);
 // The folders a scan of a root needs: /data, card 1 mounted as the board mounts it (the
