@@ -12,8 +12,11 @@ namespace tavro {
 
 namespace {
 
-const char* const kAudioExtensions[] = {"mp3", "wav",  "flac", "aac", "ogg", "ape", "m4a", "wma",
-                                        "aif", "aiff", "dsf",  "dff", "wv",  "au",  ""};
+// FFmpeg reads every one; Opus, Ogg audio, audiobook MP4 and Matroska/WebM audio follow
+// the first fourteen.
+const char* const kAudioExtensions[] = {"mp3",  "wav", "flac", "aac", "ogg",  "ape", "m4a",
+                                        "wma",  "aif", "aiff", "dsf", "dff",  "wv",  "au",
+                                        "opus", "oga", "m4b",  "mka", "webm", ""};
 const char* const kCueExtensions[] = {"cue", ""};
 const char* const kPictureExtensions[] = {"jpg", "png", "bmp", ""};
 const char* const kPlaylistExtensions[] = {"m3u", "m3u8", ""};

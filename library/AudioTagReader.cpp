@@ -145,8 +145,8 @@ void markPictureKnown(AVStream* stream) {
 
 // Demuxers whose headers give every stream figure a row takes, and whose packets never
 // change a stream's length or add a stream.
-const char* const kHeaderFormats[] = {"flac", "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "wav", "aiff",
-                                      "wv",   "ogg"};
+const char* const kHeaderFormats[] = {
+    "flac", "mp3", "mov,mp4,m4a,3gp,3g2,mj2", "wav", "aiff", "wv", "ogg", "matroska,webm"};
 
 // Whether the stream-info pass would leave the audio stream with a rate and channels,
 // without which the best-stream choice passes it over. Most headers say them; a FLAC

@@ -9,6 +9,10 @@
 
 #include "support/TestEnv.h"
 
+extern "C" {
+#include <libavutil/base64.h>
+}
+
 namespace tavro {
 namespace test {
 
@@ -65,6 +69,15 @@ std::vector<Recipe> recipes() {
     r.push_back({"opus.ogg",
                  join(kSine, {"-c:a", "libopus", "-f", "ogg", "-metadata", "title=Opus Title",
                               "-metadata", "artist=Opus Artist", "-metadata", "genre=Chanson"})});
+    r.push_back(
+        {"vorbis.oga", join(kSine, {"-c:a", "libvorbis", "-metadata", "title=Oga Title",
+                                    "-metadata", "artist=Oga Artist", "-metadata", "track=2/9"})});
+    r.push_back({"flac.oga", join(kSine, {"-c:a", "flac", "-ar", "88200", "-sample_fmt", "s32",
+                                          "-bits_per_raw_sample", "24", "-metadata",
+                                          "title=Ogg FLAC", "-metadata", "genre=Baroque"})});
+    r.push_back(
+        {"opus.webm", join(kSine, {"-c:a", "libopus", "-metadata", "title=Webm Title", "-metadata",
+                                   "artist=Webm Artist", "-metadata", "album=Webm Album"})});
     r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});
     r.push_back({"alac.m4a", join(kSine, {"-c:a", "alac", "-sample_fmt", "s16p"})});
     r.push_back({"frag.m4a", join(kSine, {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov",
@@ -111,6 +124,18 @@ std::string produce(std::vector<std::string> argv, const std::string& out) {
     return out;
 }
 
+std::string base64(const std::string& bytes) {
+    std::vector<char> text(AV_BASE64_SIZE(bytes.size()));
+    av_base64_encode(text.data(), int(text.size()), reinterpret_cast<const uint8_t*>(bytes.data()),
+                     int(bytes.size()));
+    return text.data();
+}
+
+// A text as an input ffmpeg reads without a file.
+std::string dataUri(const std::string& text) {
+    return "data:text/plain;base64," + base64(text);
+}
+
 std::string generate(const std::string& name) {
     std::string out = fixtureDir() + "/" + name;
     if (name == "twopics.mp3") {
@@ -141,6 +166,61 @@ std::string generate(const std::string& name) {
                            "3",
                            "-metadata",
                            "title=Two Pictures"});
+        return produce(argv, out);
+    }
+    if (name == "opus.opus") {
+        // Ogg keeps its cover as a FLAC picture block in a comment.
+        std::string jpeg = readFile(fixtureLocked("cover.jpg"));
+        if (jpeg.empty()) return "";
+        std::string block;
+        auto be32 = [&block](uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) block += char((v >> shift) & 0xff);
+        };
+        const std::string mime = "image/jpeg";
+        be32(3);  // front cover
+        be32(uint32_t(mime.size()));
+        block += mime;
+        be32(0);  // no description
+        for (uint32_t v : {64u, 48u, 24u, 0u}) be32(v);
+        be32(uint32_t(jpeg.size()));
+        block += jpeg;
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                           "-c:a", "libopus"});
+        for (const char* tag : {"title=Opus File", "artist=Opus Singer", "album=Opus Album",
+                                "track=5/10", "genre=Podcast"})
+            argv = join(argv, {"-metadata", tag});
+        argv = join(argv, {"-metadata:s:a:0", "METADATA_BLOCK_PICTURE=" + base64(block)});
+        return produce(argv, out);
+    }
+    if (name == "book.m4b") {
+        // Two chapters, given to ffmpeg as an ffmetadata text; the book stays one song.
+        const char* chapters =
+            ";FFMETADATA1\ntitle=Audio Book\nartist=Narrator\nalbum=The Book\ngenre=Audiobook\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Chapter One\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Chapter Two\n";
+        std::string picture = fixtureLocked("cover.jpg");
+        if (picture.empty()) return "";
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, kSine);
+        argv = join(argv, {"-f", "ffmetadata", "-i", dataUri(chapters), "-i", picture});
+        argv = join(argv, {"-map", "0:a", "-map", "2:v", "-map_metadata", "1", "-map_chapters", "1",
+                           "-c:v", "copy", "-disposition:v", "attached_pic", "-c:a", "aac"});
+        return produce(argv, out);
+    }
+    if (name == "flac.mka") {
+        // Matroska keeps its cover as an attachment.
+        std::string picture = fixtureLocked("cover.jpg");
+        if (picture.empty()) return "";
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, kSine);
+        argv = join(argv, {"-c:a", "flac", "-ar", "96000", "-sample_fmt", "s32",
+                           "-bits_per_raw_sample", "24"});
+        for (const char* tag : {"title=Mka Title", "artist=Mka Artist", "album=Mka Album",
+                                "track=6", "disc=2", "genre=Chamber"})
+            argv = join(argv, {"-metadata", tag});
+        argv = join(argv, {"-attach", picture, "-metadata:s:t", "mimetype=image/jpeg",
+                           "-metadata:s:t", "filename=cover.jpg"});
         return produce(argv, out);
     }
     if (name == "mp3v23.mp3" || name == "bigcover.flac") {

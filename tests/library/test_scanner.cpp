@@ -383,6 +383,66 @@ TEST_F(Scanner, WorkersMeetingOneFolderPictureAllGetItsCover) {
     }
 }
 
+// One file of each kind FFmpeg reads beyond the first fourteen: each is one row with its
+// container's tags (stream comments for Ogg, MP4 atoms, Matroska tags) and its own cover;
+// a book's chapters stay inside its one row.
+TEST_F(Scanner, EachLaterKindScansToOneRowWithItsTagsAndCover) {
+    struct Case {
+        const char* fixture;
+        const char* title;
+        const char* artist;
+        const char* album;
+        int track;
+        int disc;
+        const char* genre;
+        bool cover;
+    } cases[] = {
+        {"opus.opus", "Opus File", "Opus Singer", "Opus Album", 5, 1000, "Podcast", true},
+        {"vorbis.oga", "Oga Title", "Oga Artist", "Kinds", 2, 1000, "(null)", false},
+        {"flac.oga", "Ogg FLAC", "(null)", "Kinds", 1000, 1000, "Baroque", false},
+        {"book.m4b", "Audio Book", "Narrator", "The Book", 1000, 1000, "Audiobook", true},
+        {"flac.mka", "Mka Title", "Mka Artist", "Mka Album", 6, 2, "Chamber", true},
+        {"opus.webm", "Webm Title", "Webm Artist", "Webm Album", 1000, 1000, "(null)", false},
+    };
+    for (const Case& c : cases) place(c.fixture, std::string("/mnt/firstsd/Kinds/") + c.fixture);
+    ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
+    ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
+    MusicArray rows;
+    db.queryMusic("where path like '/mnt/firstsd/Kinds/%'", &rows);
+    EXPECT_EQ(int(sizeof cases / sizeof cases[0]), rows.count());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string path = std::string("/mnt/firstsd/Kinds/") + c.fixture;
+        const MediaInfo* r = nullptr;
+        for (int i = 0; i < rows.count(); ++i)
+            if (path == rows.get(i)->path) r = rows.get(i);
+        ASSERT_NE(nullptr, r);
+        EXPECT_STREQ(c.title, r->title);
+        EXPECT_STREQ(c.artist, r->artist);
+        EXPECT_STREQ(c.album, r->album);
+        EXPECT_EQ(c.track, r->track);
+        IntArray disc;
+        db.queryIdsBySql(&disc, ("select disc_num from music where path='" + path + "'").c_str());
+        ASSERT_EQ(1, disc.count());
+        EXPECT_EQ(c.disc, disc.get(0));
+        EXPECT_STREQ(c.genre, r->genre);
+        EXPECT_EQ(0, r->iscue);
+        long long expected =
+            static_cast<long long>(
+                std::stod(test::probe(root.at(path), "format=duration")) * 1000000.0 + 0.5) /
+            1000;
+        EXPECT_EQ(expected, r->duration);
+        char md5[33];
+        fingerprint(path.c_str(), md5);
+        if (c.cover) {
+            EXPECT_EQ(std::string("/data/.album_img/") + md5, r->img_path);
+            EXPECT_EQ(8 + 219 * 219 * 4, fileSize(root.at(r->img_path)));
+        } else {
+            EXPECT_STREQ("(null)", r->img_path);
+        }
+    }
+}
+
 TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
     const char* kinds[] = {"flac16.flac", "flac24.flac", "mp3v24.mp3", "aac.m4a",
                            "alac.m4a",    "pcm.wav",     "pcm.aiff",   "wma.wma"};

@@ -117,6 +117,9 @@ TEST(TagRules, ExtensionTable) {
         {"x.au", kFileAudio},      {"sheet.CUE", kFileCue},   {"c.jpg", kFilePicture},
         {"c.PNG", kFilePicture},   {"c.bmp", kFilePicture},   {"c.jpeg", kFileOther},
         {"noext", kFileOther},     {"trailing.", kFileOther}, {"a.b.dsf", kFileAudio},
+        {"x.opus", kFileAudio},    {"x.OGA", kFileAudio},     {"book.m4b", kFileAudio},
+        {"x.Mka", kFileAudio},     {"x.webm", kFileAudio},    {"x.webma", kFileOther},
+        {"x.mkv", kFileOther},
     };
     for (const Case& c : cases) EXPECT_EQ(c.kind, classifyFileName(c.name)) << c.name;
 }
@@ -128,13 +131,16 @@ TEST(AudioTagReaderFiles, StreamFiguresAndTagsMatchFfprobe) {
         int bitDepth;  // -1: not checked
         const char* title;
     } cases[] = {
-        {"flac16.flac", 16, "Sixteen"}, {"flac24.flac", 24, nullptr},
-        {"mp3v23.mp3", 16, "Covered"},  {"mp3v24.mp3", 16, "It's a;Test;Song"},
-        {"plain.mp3", 16, nullptr},     {"vorbis.ogg", 16, "Ogg Title"},
-        {"aac.m4a", 16, "AAC Title"},   {"alac.m4a", 16, nullptr},
-        {"pcm.wav", 16, nullptr},       {"pcm.aiff", 16, nullptr},
-        {"pack.wv", 16, nullptr},       {"wma.wma", 16, nullptr},
-        {"sun.au", 16, nullptr},
+        {"flac16.flac", 16, "Sixteen"},  {"flac24.flac", 24, nullptr},
+        {"mp3v23.mp3", 16, "Covered"},   {"mp3v24.mp3", 16, "It's a;Test;Song"},
+        {"plain.mp3", 16, nullptr},      {"vorbis.ogg", 16, "Ogg Title"},
+        {"aac.m4a", 16, "AAC Title"},    {"alac.m4a", 16, nullptr},
+        {"pcm.wav", 16, nullptr},        {"pcm.aiff", 16, nullptr},
+        {"pack.wv", 16, nullptr},        {"wma.wma", 16, nullptr},
+        {"sun.au", 16, nullptr},         {"opus.opus", 16, "Opus File"},
+        {"vorbis.oga", 16, "Oga Title"}, {"flac.oga", 24, "Ogg FLAC"},
+        {"book.m4b", 16, "Audio Book"},  {"flac.mka", 24, "Mka Title"},
+        {"opus.webm", 16, "Webm Title"},
     };
     test::TempRoot root;
     for (const Case& c : cases) {
@@ -220,11 +226,12 @@ std::pair<size_t, size_t> firstFrame(const std::string& mp3) {
 TEST(AudioTagReaderFiles, ScanOpenGivesTheRowValuesOfAFullOpen) {
     test::TempRoot root;
     std::vector<std::string> paths;
-    const char* fixtures[] = {"flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",
-                              "plain.mp3",   "noxing.mp3",  "twopics.mp3",  "vorbis.ogg",
-                              "opus.ogg",    "aac.m4a",     "alac.m4a",     "frag.m4a",
-                              "pcm.wav",     "pcm.aiff",    "pack.wv",      "wma.wma",
-                              "sun.au",      "long.flac",   "longtag.flac", "bigcover.flac"};
+    const char* fixtures[] = {
+        "flac16.flac",  "flac24.flac",   "mp3v23.mp3", "mp3v24.mp3", "plain.mp3", "noxing.mp3",
+        "twopics.mp3",  "vorbis.ogg",    "opus.ogg",   "aac.m4a",    "alac.m4a",  "frag.m4a",
+        "pcm.wav",      "pcm.aiff",      "pack.wv",    "wma.wma",    "sun.au",    "long.flac",
+        "longtag.flac", "bigcover.flac", "opus.opus",  "vorbis.oga", "flac.oga",  "book.m4b",
+        "flac.mka",     "opus.webm"};
     for (const char* f : fixtures) {
         paths.push_back(std::string("/mnt/firstsd/") + f);
         ASSERT_TRUE(test::placeFixture(f, root.at(paths.back()))) << f;
@@ -311,10 +318,11 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
 TEST(AudioTagReaderFiles, ProbeFindsWhatLibavformatFinds) {
     test::TempRoot root;
     std::vector<std::string> hosts;
-    const char* fixtures[] = {"flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",
-                              "plain.mp3",   "vorbis.ogg",  "opus.ogg",     "aac.m4a",
-                              "alac.m4a",    "pcm.wav",     "pcm.aiff",     "pack.wv",
-                              "wma.wma",     "sun.au",      "longtag.flac", "bigcover.flac"};
+    const char* fixtures[] = {
+        "flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",    "plain.mp3", "vorbis.ogg",
+        "opus.ogg",    "aac.m4a",     "alac.m4a",     "pcm.wav",       "pcm.aiff",  "pack.wv",
+        "wma.wma",     "sun.au",      "longtag.flac", "bigcover.flac", "opus.opus", "vorbis.oga",
+        "flac.oga",    "book.m4b",    "flac.mka",     "opus.webm"};
     for (const char* f : fixtures) {
         hosts.push_back(root.at(std::string("/mnt/firstsd/") + f));
         ASSERT_TRUE(test::placeFixture(f, hosts.back())) << f;
