@@ -1,5 +1,5 @@
 // Volume scans of generated cards of 2,000 and 20,000 distinct songs (scripts/make-corpus.py:
-// fourteen formats, tags in several scripts, covers, a cue album, junk) through the
+// nineteen kinds of file, tags in several scripts, covers, a cue album, junk) through the
 // tavro-scan tool, the library's own threads and statements: a full scan into an empty
 // library, then an unchanged rescan. When mpd and mpc are installed, MPD builds its
 // database from the same folder in the same run, and the ratios are printed beside.

@@ -6,15 +6,17 @@
 The same N always gives the same files: names, tags and sounds come from a seeded plan,
 and ffmpeg runs with its bit-exact flags. A smaller card is the start of a larger one.
 Formats: FLAC 16/44.1 and 24/96, MP3 with ID3v2.3, ID3v2.4 and no tag, Ogg Vorbis, Opus
-(in .ogg), M4A with AAC and ALAC, WAV, AIFF, WavPack, DSF and DFF (written here: ffmpeg
-has no DSD muxers). Albums have folder pictures, embedded pictures (the same bytes in
-every song of an album), both or none; some span two discs, some have various artists,
+(in .ogg and .opus), FLAC in .oga, M4A with AAC and ALAC, M4B books of AAC with chapters,
+FLAC in .mka, Opus in .webm, WAV, AIFF, WavPack, DSF and DFF (written here: ffmpeg has no
+DSD muxers). Albums have folder pictures, embedded pictures (the same bytes in every song
+of an album; a Matroska attachment in .mka), both or none; some span two discs, some have various artists,
 one is a single file with a cue sheet; junk files sit between them. Most songs last a
 second. DIR/.corpus-stamp records what was made, so a second run with the same N returns
 at once.
 """
 
 import argparse
+import base64
 import concurrent.futures
 import hashlib
 import os
@@ -33,9 +35,17 @@ KINDS = [
     ("mp3v24", "mp3", 12), ("mp3none", "mp3", 5), ("vorbis", "ogg", 8),
     ("opus", "ogg", 5), ("aac", "m4a", 10), ("alac", "m4a", 4), ("wav", "wav", 5),
     ("aiff", "aiff", 4), ("wavpack", "wv", 6), ("dsf", "dsf", 3), ("dff", "dff", 3),
+    ("opusfile", "opus", 2), ("oggflac", "oga", 2), ("book", "m4b", 1), ("mka", "mka", 2),
+    ("webm", "webm", 2),
 ]
 # Kinds whose files can carry an embedded picture written by ffmpeg.
-EMBEDS = {"flac16", "flac24", "mp3v23", "mp3v24", "aac", "alac"}
+EMBEDS = {"flac16", "flac24", "mp3v23", "mp3v24", "aac", "alac", "book", "mka"}
+# Kinds whose audio ffmpeg makes at 48 kHz (Opus knows no other rate here).
+OPUS = {"opus", "opusfile", "webm"}
+# A book's files carry two chapters each (ffmetadata as a data: URI, so no file is needed).
+CHAPTERS = ";FFMETADATA1\n" + "".join(
+    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%d\nEND=%d\ntitle=Chapter %d\n" % (a, b, n)
+    for n, (a, b) in enumerate([(0, 400), (400, 1000)], 1))
 
 ARTISTS = [
     "Sigur Rós", "Mötley Crüe", "Beyoncé", "Ólafur Arnalds", "Björk", "Les Négresses Vertes",
@@ -210,6 +220,11 @@ def codec_args(kind):
         "wav": ["-c:a", "pcm_s16le"],
         "aiff": ["-c:a", "pcm_s16be", "-write_id3v2", "1"],
         "wavpack": ["-c:a", "wavpack"],
+        "opusfile": ["-c:a", "libopus", "-b:a", "48k"],
+        "oggflac": ["-c:a", "flac", "-sample_fmt", "s16"],
+        "book": ["-c:a", "aac", "-b:a", "64k"],
+        "mka": ["-c:a", "flac", "-sample_fmt", "s16"],
+        "webm": ["-c:a", "libopus", "-b:a", "96k"],
     }[kind]
 
 
@@ -238,21 +253,32 @@ def tag_args(album, track):
 def make_ffmpeg_album(album, base, embed):
     """One ffmpeg run writes every song of the album."""
     argv = ["ffmpeg", "-y", "-v", "error"]
+    kind = album["kind"]
     for track in album["tracks"]:
-        rate = 96000 if album["kind"] == "flac24" else 44100
-        if album["kind"] == "opus":
-            rate = 48000
+        rate = 96000 if kind == "flac24" else 48000 if kind in OPUS else 44100
         # A tone of its own, so no two songs match.
         argv += ["-f", "lavfi", "-i", "sine=f=%d:r=%d:d=%s" % (track["freq"], rate,
                                                                track["seconds"])]
-    if embed:
+    extra = len(album["tracks"])
+    pic = chapters = None
+    if embed and kind != "mka":
         argv += ["-i", embed]
-    pic = len(album["tracks"])
+        pic = extra
+        extra += 1
+    if kind == "book":
+        argv += ["-f", "ffmetadata", "-i",
+                 "data:text/plain;base64," + base64.b64encode(CHAPTERS.encode()).decode()]
+        chapters = extra
     for i, track in enumerate(album["tracks"]):
         argv += ["-map", "%d:a" % i]
-        if embed:
+        if pic is not None:
             argv += ["-map", "%d:v" % pic, "-c:v", "copy", "-disposition:v:0", "attached_pic"]
-        argv += ["-ac", "2"] + codec_args(album["kind"]) + tag_args(album, track) + BITEXACT
+        if embed and kind == "mka":
+            mime = "image/png" if embed.endswith(".png") else "image/jpeg"
+            argv += ["-attach", embed, "-metadata:s:t", "mimetype=" + mime]
+        if chapters is not None:
+            argv += ["-map_chapters", str(chapters)]
+        argv += ["-ac", "2"] + codec_args(kind) + tag_args(album, track) + BITEXACT
         if album["kind"] == "opus":
             argv += ["-f", "ogg"]
         argv.append(os.path.join(base, track["path"]))

@@ -9,10 +9,6 @@
 
 #include "support/TestEnv.h"
 
-extern "C" {
-#include <libavutil/base64.h>
-}
-
 namespace tavro {
 namespace test {
 
@@ -78,6 +74,9 @@ std::vector<Recipe> recipes() {
     r.push_back(
         {"opus.webm", join(kSine, {"-c:a", "libopus", "-metadata", "title=Webm Title", "-metadata",
                                    "artist=Webm Artist", "-metadata", "album=Webm Album"})});
+    r.push_back({"video.webm",
+                 join(kSine, {"-f", "lavfi", "-i", "testsrc=d=2:s=64x48:r=10", "-c:v", "libvpx",
+                              "-c:a", "libopus", "-metadata", "title=Video Title"})});
     r.push_back({"aac.m4a", join(kSine, {"-c:a", "aac", "-metadata", "title=AAC Title"})});
     r.push_back({"alac.m4a", join(kSine, {"-c:a", "alac", "-sample_fmt", "s16p"})});
     r.push_back({"frag.m4a", join(kSine, {"-c:a", "aac", "-movflags", "frag_keyframe+empty_moov",
@@ -122,18 +121,6 @@ std::string produce(std::vector<std::string> argv, const std::string& out) {
         return "";
     }
     return out;
-}
-
-std::string base64(const std::string& bytes) {
-    std::vector<char> text(AV_BASE64_SIZE(bytes.size()));
-    av_base64_encode(text.data(), int(text.size()), reinterpret_cast<const uint8_t*>(bytes.data()),
-                     int(bytes.size()));
-    return text.data();
-}
-
-// A text as an input ffmpeg reads without a file.
-std::string dataUri(const std::string& text) {
-    return "data:text/plain;base64," + base64(text);
 }
 
 std::string generate(const std::string& name) {
@@ -203,7 +190,7 @@ std::string generate(const std::string& name) {
         if (picture.empty()) return "";
         std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
         argv = join(argv, kSine);
-        argv = join(argv, {"-f", "ffmetadata", "-i", dataUri(chapters), "-i", picture});
+        argv = join(argv, {"-f", "ffmetadata", "-i", ffmpegTextInput(chapters), "-i", picture});
         argv = join(argv, {"-map", "0:a", "-map", "2:v", "-map_metadata", "1", "-map_chapters", "1",
                            "-c:v", "copy", "-disposition:v", "attached_pic", "-c:a", "aac"});
         return produce(argv, out);

@@ -14,7 +14,8 @@ namespace test {
 // (no frame count, so its length comes from the bit rate), "twopics.mp3" (front and back covers),
 // "vorbis.ogg", "opus.ogg" (comments on the stream), "opus.opus" (tags, cover in a picture
 // comment), "vorbis.oga", "flac.oga" (24/88.2), "book.m4b" (two chapters, embedded cover),
-// "flac.mka" (24/96, tags, attached cover), "opus.webm", "aac.m4a", "alac.m4a", "frag.m4a"
+// "flac.mka" (24/96, tags, attached cover), "opus.webm", "video.webm" (a VP8 picture track
+// beside the sound), "aac.m4a", "alac.m4a", "frag.m4a"
 // (fragmented), "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",
 // "sun.au", "long.flac" (12 minutes, silent), "longtag.flac" (300-byte title, artist with trailing
 // spaces), "accents.flac" (title of 150 "é": byte 255 splits one), "bigcover.flac" (embedded

@@ -403,8 +403,18 @@ TEST_F(Scanner, EachLaterKindScansToOneRowWithItsTagsAndCover) {
         {"book.m4b", "Audio Book", "Narrator", "The Book", 1000, 1000, "Audiobook", true},
         {"flac.mka", "Mka Title", "Mka Artist", "Mka Album", 6, 2, "Chamber", true},
         {"opus.webm", "Webm Title", "Webm Artist", "Webm Album", 1000, 1000, "(null)", false},
+        // A picture track is no cover; a codec FFmpeg does not know still leaves the tags.
+        {"video.webm", "Video Title", "(null)", "Kinds", 1000, 1000, "(null)", false},
+        {"unknown.mka", "Mka Title", "Mka Artist", "Mka Album", 6, 2, "Chamber", true},
     };
-    for (const Case& c : cases) place(c.fixture, std::string("/mnt/firstsd/Kinds/") + c.fixture);
+    for (const Case& c : cases)
+        if (std::string(c.fixture) != "unknown.mka")
+            place(c.fixture, std::string("/mnt/firstsd/Kinds/") + c.fixture);
+    std::string mka = test::readFile(test::fixture("flac.mka"));
+    size_t codec = mka.find("A_FLAC");
+    ASSERT_NE(std::string::npos, codec);
+    mka.replace(codec, 6, "A_QQQQ");
+    ASSERT_TRUE(test::writeFile(root.at("/mnt/firstsd/Kinds/unknown.mka"), mka));
     ASSERT_EQ(0, db.startVolumeScan("/mnt/firstsd"));
     ASSERT_TRUE(notes.waitFor(MEDIA_SCANNER_END));
     MusicArray rows;

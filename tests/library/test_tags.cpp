@@ -231,7 +231,7 @@ TEST(AudioTagReaderFiles, ScanOpenGivesTheRowValuesOfAFullOpen) {
         "twopics.mp3",  "vorbis.ogg",    "opus.ogg",   "aac.m4a",    "alac.m4a",  "frag.m4a",
         "pcm.wav",      "pcm.aiff",      "pack.wv",    "wma.wma",    "sun.au",    "long.flac",
         "longtag.flac", "bigcover.flac", "opus.opus",  "vorbis.oga", "flac.oga",  "book.m4b",
-        "flac.mka",     "opus.webm"};
+        "flac.mka",     "opus.webm",     "video.webm"};
     for (const char* f : fixtures) {
         paths.push_back(std::string("/mnt/firstsd/") + f);
         ASSERT_TRUE(test::placeFixture(f, root.at(paths.back()))) << f;
@@ -322,7 +322,7 @@ TEST(AudioTagReaderFiles, ProbeFindsWhatLibavformatFinds) {
         "flac16.flac", "flac24.flac", "mp3v23.mp3",   "mp3v24.mp3",    "plain.mp3", "vorbis.ogg",
         "opus.ogg",    "aac.m4a",     "alac.m4a",     "pcm.wav",       "pcm.aiff",  "pack.wv",
         "wma.wma",     "sun.au",      "longtag.flac", "bigcover.flac", "opus.opus", "vorbis.oga",
-        "flac.oga",    "book.m4b",    "flac.mka",     "opus.webm"};
+        "flac.oga",    "book.m4b",    "flac.mka",     "opus.webm",     "video.webm"};
     for (const char* f : fixtures) {
         hosts.push_back(root.at(std::string("/mnt/firstsd/") + f));
         ASSERT_TRUE(test::placeFixture(f, hosts.back())) << f;

@@ -24,6 +24,7 @@ struct FormatCase {
     const char* file;
     std::vector<std::string> codec;
     bool lossless;
+    int rate = 44100;  // Opus always decodes at 48 kHz
 };
 
 class Formats : public ::testing::TestWithParam<FormatCase> {};
@@ -61,32 +62,146 @@ TEST_P(Formats, Plays) {
     EXPECT_EQ(std::vector<int>{2}, p.events);
     ASSERT_TRUE(p.wav.ok);
     EXPECT_EQ(2, p.wav.channels);
-    EXPECT_EQ(44100, p.wav.sampleRate);
+    EXPECT_EQ(c.rate, p.wav.sampleRate);
     if (c.lossless) {
         std::vector<int32_t> ref = ffmpegDecode(file, "s16le", nullptr);
         EXPECT_EQ(16, p.wav.bits);
         EXPECT_TRUE(ref == p.wav.samples);
     } else {
-        EXPECT_NEAR(22050, p.wav.frames(), 2048);
+        EXPECT_NEAR(c.rate / 2, p.wav.frames(), 2048);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Formats,
-    ::testing::Values(FormatCase{"mp3", "f.mp3", {"-c:a", "libmp3lame"}, false},
-                      FormatCase{"wav", "f.wav", {"-c:a", "pcm_s16le"}, true},
-                      FormatCase{"flac", "f.flac", {"-c:a", "flac", "-sample_fmt", "s16"}, true},
-                      FormatCase{"aac", "f.aac", {"-c:a", "aac"}, false},
-                      FormatCase{"ogg", "f.ogg", {"-c:a", "libvorbis"}, false},
-                      FormatCase{"m4a_aac", "f-aac.m4a", {"-c:a", "aac"}, false},
-                      FormatCase{
-                          "m4a_alac", "f-alac.m4a", {"-c:a", "alac", "-sample_fmt", "s16p"}, true},
-                      FormatCase{"wma", "f.wma", {"-c:a", "wmav2"}, false},
-                      FormatCase{"aiff", "f.aiff", {"-c:a", "pcm_s16be"}, true},
-                      FormatCase{"aif", "f.aif", {"-f", "aiff", "-c:a", "pcm_s16be"}, true},
-                      FormatCase{"wv", "f.wv", {"-c:a", "wavpack", "-sample_fmt", "s16p"}, true},
-                      FormatCase{"au", "f.au", {"-c:a", "pcm_s16be"}, true}),
+    ::testing::Values(
+        FormatCase{"mp3", "f.mp3", {"-c:a", "libmp3lame"}, false},
+        FormatCase{"wav", "f.wav", {"-c:a", "pcm_s16le"}, true},
+        FormatCase{"flac", "f.flac", {"-c:a", "flac", "-sample_fmt", "s16"}, true},
+        FormatCase{"aac", "f.aac", {"-c:a", "aac"}, false},
+        FormatCase{"ogg", "f.ogg", {"-c:a", "libvorbis"}, false},
+        FormatCase{"m4a_aac", "f-aac.m4a", {"-c:a", "aac"}, false},
+        FormatCase{"m4a_alac", "f-alac.m4a", {"-c:a", "alac", "-sample_fmt", "s16p"}, true},
+        FormatCase{"wma", "f.wma", {"-c:a", "wmav2"}, false},
+        FormatCase{"aiff", "f.aiff", {"-c:a", "pcm_s16be"}, true},
+        FormatCase{"aif", "f.aif", {"-f", "aiff", "-c:a", "pcm_s16be"}, true},
+        FormatCase{"wv", "f.wv", {"-c:a", "wavpack", "-sample_fmt", "s16p"}, true},
+        FormatCase{"au", "f.au", {"-c:a", "pcm_s16be"}, true},
+        FormatCase{"opus", "f.opus", {"-c:a", "libopus"}, false, 48000},
+        FormatCase{"oga", "f.oga", {"-c:a", "libvorbis"}, false},
+        FormatCase{"oga_flac", "f-flac.oga", {"-c:a", "flac", "-sample_fmt", "s16"}, true},
+        FormatCase{"m4b", "f.m4b", {"-c:a", "aac"}, false},
+        FormatCase{"mka_flac", "f-flac.mka", {"-c:a", "flac", "-sample_fmt", "s16"}, true},
+        FormatCase{"mka_opus", "f-opus.mka", {"-c:a", "libopus"}, false, 48000},
+        FormatCase{"webm", "f.webm", {"-c:a", "libopus"}, false, 48000},
+        FormatCase{"webm_vorbis", "f-vorbis.webm", {"-c:a", "libvorbis"}, false}),
     [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
+
+// An audiobook's chapters are marks inside one song: the whole book plays, then ends once.
+TEST(Formats, BookWithChaptersPlaysWhole) {
+    std::string chapters = ffmpegTextInput(
+        ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=400\ntitle=One\n"
+        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=400\nEND=1500\ntitle=Two\n");
+    std::string file = audioFixture(
+        "chapters.m4b", {"-f", "lavfi", "-i", "sine=f=440:d=1.5:r=44100", "-f", "ffmetadata", "-i",
+                         chapters, "-map", "0:a", "-map_chapters", "1", "-c:a", "aac"});
+    std::string listed;
+    runProgram({"ffprobe", "-v", "error", "-show_entries", "chapter=id", "-of", "csv=p=0", file},
+               &listed);
+    ASSERT_EQ("0\n1\n", listed);
+    Played p = play(file);
+    ASSERT_EQ(1, p.prepared);
+    EXPECT_EQ(std::vector<int>{2}, p.events);
+    ASSERT_TRUE(p.wav.ok);
+    EXPECT_NEAR(66150, p.wav.frames(), 2048);
+}
+
+// A WebM with a picture track plays its sound; a Matroska file whose one audio stream
+// has a codec FFmpeg does not know is refused at prepare, with nothing played.
+TEST(Formats, MatroskaPlaysItsSoundOrRefuses) {
+    std::string video =
+        audioFixture("video.webm", {"-f", "lavfi", "-i", kTone, "-f", "lavfi", "-i",
+                                    "testsrc=d=0.5:s=64x48", "-c:a", "libopus", "-c:v", "libvpx"});
+    Played p = play(video);
+    ASSERT_EQ(1, p.prepared);
+    EXPECT_EQ(std::vector<int>{2}, p.events);
+    ASSERT_TRUE(p.wav.ok);
+    EXPECT_EQ(48000, p.wav.sampleRate);
+    EXPECT_NEAR(24000, p.wav.frames(), 2048);
+
+    std::string mka = readFile(audioFixture(
+        "known.mka", {"-f", "lavfi", "-i", kTone, "-c:a", "flac", "-sample_fmt", "s16"}));
+    size_t codec = mka.find("A_FLAC");
+    ASSERT_NE(std::string::npos, codec);
+    mka.replace(codec, 6, "A_QQQQ");
+    std::string unknown = fixturePath("unknown.mka");
+    ASSERT_TRUE(writeFile(unknown, mka));
+    Played refused = play(unknown);
+    EXPECT_NE(1, refused.prepared);
+    EXPECT_TRUE(refused.events.empty());
+}
+
+namespace {
+
+// The Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, unreflected, from zero.
+uint32_t oggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// A copy of an Ogg Opus file whose header asks for gainQ8 (dB in 1/256) on output: the
+// identification header fills the first page, its gain at byte 16.
+std::string withOpusGain(const std::string& opus, int16_t gainQ8) {
+    std::string bytes = readFile(opus);
+    if (bytes.size() < 28 || bytes.compare(0, 4, "OggS") != 0) return "";
+    size_t segments = uint8_t(bytes[26]);
+    size_t head = 27 + segments;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += uint8_t(bytes[27 + i]);
+    if (bytes.size() < head + body || body < 19 || bytes.compare(head, 8, "OpusHead") != 0)
+        return "";
+    bytes[head + 16] = char(uint16_t(gainQ8) & 0xff);
+    bytes[head + 17] = char(uint16_t(gainQ8) >> 8);
+    std::string page = bytes.substr(0, head + body);
+    for (int i = 22; i < 26; ++i) page[size_t(i)] = 0;
+    uint32_t crc = oggCrc(page);
+    for (int i = 0; i < 4; ++i) bytes[size_t(22 + i)] = char((crc >> (8 * i)) & 0xff);
+    std::string out = fixturePath("gain" + std::to_string(gainQ8) + ".opus");
+    return writeFile(out, bytes) ? out : "";
+}
+
+double rms(const std::vector<int32_t>& samples) {
+    double sum = 0;
+    for (int32_t v : samples) sum += double(v) * double(v);
+    return samples.empty() ? 0 : sqrt(sum / double(samples.size()));
+}
+
+}  // namespace
+
+// The output gain in an Opus header is part of the stream: a file asking for -6.02 dB
+// plays at half the level of the same file asking for none.
+TEST(Formats, OpusHeaderGainIsApplied) {
+    std::string file =
+        audioFixture("level.opus", {"-f", "lavfi", "-i", kTone, "-c:a", "libopus", "-b:a", "96k"});
+    std::string plain = withOpusGain(file, 0);
+    std::string half = withOpusGain(file, -1541);  // 20 * log10(0.5) * 256
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(half.empty());
+    Played a = play(plain);
+    Played b = play(half);
+    ASSERT_EQ(1, a.prepared);
+    ASSERT_EQ(1, b.prepared);
+    EXPECT_EQ(std::vector<int>{2}, b.events);
+    ASSERT_TRUE(a.wav.ok && b.wav.ok);
+    ASSERT_EQ(a.wav.samples.size(), b.wav.samples.size());
+    ASSERT_GT(rms(a.wav.samples), 0);
+    EXPECT_NEAR(0.5, rms(b.wav.samples) / rms(a.wav.samples), 0.005);
+}
 
 namespace {
 

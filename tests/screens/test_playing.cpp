@@ -125,6 +125,36 @@ TEST(PlayTime, MinutesAndSeconds) {
     }
 }
 
+// The stream figures of each later kind: Opus always decodes at 48 kHz, whatever rate it
+// was made from; lossless streams in Ogg and Matroska show their own depth and rate.
+TEST_F(NowPlaying, ShowsTheStreamFiguresOfEachLaterKind) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> codec;
+        const char* shown;
+    } cases[] = {
+        {"podcast.opus", {"-c:a", "libopus"}, "16bit / 48.0khz"},
+        {"vorbis.oga", {"-c:a", "libvorbis"}, "16bit / 44.1khz"},
+        {"flac.oga", {"-c:a", "flac", "-sample_fmt", "s32", "-ar", "88200"}, "24bit / 88.2khz"},
+        {"book.m4b", {"-c:a", "aac"}, "16bit / 44.1khz"},
+        {"flac.mka", {"-c:a", "flac", "-sample_fmt", "s32", "-ar", "96000"}, "24bit / 96.0khz"},
+        {"opus.webm", {"-c:a", "libopus"}, "16bit / 48.0khz"},
+    };
+    PlayingWorld& w = PlayingWorld::get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = {"-f", "lavfi", "-i", tone(440, 1)};
+        args.insert(args.end(), c.codec.begin(), c.codec.end());
+        if (c.codec[1] == "flac") args.insert(args.end(), {"-bits_per_raw_sample", "24"});
+        std::string device = std::string("/mnt/firstsd/Kinds/") + c.file;
+        std::string target = w.root.at(device);
+        makeDirs(target.substr(0, target.rfind('/')));
+        ASSERT_EQ(0, runProgram({"cp", w.generate(c.file, args), target}));
+        queue({w.addSong(device, c.file, 1000)});
+        EXPECT_EQ(c.shown, std::string(view->audioInfoText()));
+    }
+}
+
 TEST_F(NowPlaying, ShowsTheCurrentSongAndItsTimesOrTheEmptyState) {
     queue({songs().alpha, songs().beta, songs().gamma}, 1);
     EXPECT_EQ("Beta", title());

@@ -14,6 +14,10 @@
 #include "sim/RootBuilder.h"
 #include "sim/Simulator.h"
 
+extern "C" {
+#include <libavutil/base64.h>
+}
+
 namespace tavro {
 namespace test {
 
@@ -115,6 +119,17 @@ std::string readFile(const std::string& hostPath) {
 
 bool haveProgram(const char* name) {
     return runProgram({"sh", "-c", std::string("command -v ") + name}) == 0;
+}
+
+std::string base64(const std::string& bytes) {
+    std::vector<char> text(AV_BASE64_SIZE(bytes.size()));
+    av_base64_encode(text.data(), int(text.size()), reinterpret_cast<const uint8_t*>(bytes.data()),
+                     int(bytes.size()));
+    return text.data();
+}
+
+std::string ffmpegTextInput(const std::string& text) {
+    return "data:text/plain;base64," + base64(text);
 }
 
 }  // namespace test

@@ -79,6 +79,11 @@ bool makeScanFolders(const TempDir& root);
 bool writeFile(const std::string& hostPath, const std::string& content);
 std::string readFile(const std::string& hostPath);
 bool haveProgram(const char* name);
+// Bytes as base64 text (a picture comment's value, say).
+std::string base64(const std::string& bytes);
+// A text as an ffmpeg input that needs no file (a data: URI), such as an ffmetadata
+// chapter list; the same text gives the same argument, so cached fixtures stay valid.
+std::string ffmpegTextInput(const std::string& text);
 
 }  // namespace test
 }  // namespace tavro
