@@ -265,5 +265,10 @@ std::string probe(const std::string& hostPath, const std::string& entry) {
     return out;
 }
 
+long long probedLengthMs(const std::string& hostPath) {
+    double seconds = std::stod(probe(hostPath, "format=duration"));
+    return static_cast<long long>(seconds * 1000000.0 + 0.5) / 1000;
+}
+
 }  // namespace test
 }  // namespace tavro

@@ -26,6 +26,9 @@ bool placeFixture(const std::string& name, const std::string& hostPath);
 // Output of ffprobe for one entry ("format=duration", "stream=sample_rate"...) of the
 // first audio stream or the format.
 std::string probe(const std::string& hostPath, const std::string& entry);
+// The container's length as ffprobe tells it, in the milliseconds a row stores (its
+// microseconds, rounded, divided down).
+long long probedLengthMs(const std::string& hostPath);
 
 }  // namespace test
 }  // namespace tavro

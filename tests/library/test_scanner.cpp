@@ -437,11 +437,7 @@ TEST_F(Scanner, EachLaterKindScansToOneRowWithItsTagsAndCover) {
         EXPECT_EQ(c.disc, disc.get(0));
         EXPECT_STREQ(c.genre, r->genre);
         EXPECT_EQ(0, r->iscue);
-        long long expected =
-            static_cast<long long>(
-                std::stod(test::probe(root.at(path), "format=duration")) * 1000000.0 + 0.5) /
-            1000;
-        EXPECT_EQ(expected, r->duration);
+        EXPECT_EQ(test::probedLengthMs(root.at(path)), r->duration);
         char md5[33];
         fingerprint(path.c_str(), md5);
         if (c.cover) {
@@ -487,11 +483,7 @@ TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
             EXPECT_STREQ("zero", r->title);
             continue;
         }
-        long long expected =
-            static_cast<long long>(std::stod(test::probe(host, "format=duration")) * 1000000.0 +
-                                   0.5) /
-            1000;
-        EXPECT_EQ(expected, r->duration);
+        EXPECT_EQ(test::probedLengthMs(host), r->duration);
     }
     MusicArray cue;
     db.queryMusic("where iscue=1 order by track", &cue);

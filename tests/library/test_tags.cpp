@@ -156,11 +156,7 @@ TEST(AudioTagReaderFiles, StreamFiguresAndTagsMatchFfprobe) {
         if (std::string(c.fixture) == "mp3v23.mp3") {
             EXPECT_STREQ("1234", buffer);  // TLEN wins over the container's length
         } else {
-            long long expected =
-                static_cast<long long>(std::stod(test::probe(host, "format=duration")) * 1000000.0 +
-                                       0.5) /
-                1000;
-            EXPECT_EQ(expected, std::stoll(buffer));
+            EXPECT_EQ(test::probedLengthMs(host), std::stoll(buffer));
         }
         if (c.title) {
             ASSERT_EQ(1, reader.getTag(kTagTitle, buffer));
