@@ -1,4 +1,4 @@
-// Playback figures: decode (+ equaliser) throughput in multiples of real time for FLAC
+// Playback figures: decode (+ ReplayGain + equaliser) throughput in multiples of real time for FLAC
 // 24/96 and MP3 on one core, and the CPU time that one second of real-time playback
 // through the null sink costs, with the equaliser on and off.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 
 #include "platform/player/Decoder.h"
 #include "platform/player/Equalizer.h"
+#include "platform/player/ReplayGain.h"
 #include "playback/MediaPlayerService.h"
 #include "runtime/Mutex.h"
 
@@ -63,7 +64,7 @@ std::string mp3() {
                               "2", "-c:a", "libmp3lame", "-b:a", "320k"});
 }
 
-void decode(benchmark::State& state, const std::string& file, bool eq) {
+void decode(benchmark::State& state, const std::string& file, bool eq, bool gain = false) {
     omxal::Decoder decoder;
     if (decoder.open(file.c_str()) != 0) {
         state.SkipWithError("fixture missing");
@@ -73,12 +74,16 @@ void decode(benchmark::State& state, const std::string& file, bool eq) {
     equalizer.configure(decoder.format().sampleRate, decoder.format().channels);
     for (int b = 0; b < 10; ++b) equalizer.setBand(b, kClassic[b]);
     equalizer.setEnabled(eq);
+    omxal::GainStage replayGain;
+    replayGain.setFactor(gain ? 0.63 : 1, false);  // -4 dB
     std::vector<unsigned char> buf(4096 * size_t(decoder.format().bytesPerFrame()));
     int64_t frames = 0;
     for (auto _ : state) {
         decoder.seek(0);
         int n;
         while ((n = decoder.read(buf.data(), 4096)) > 0) {
+            replayGain.process(buf.data(), n, decoder.format().channels,
+                               decoder.format().bitsPerSample);
             equalizer.process(buf.data(), n, decoder.format().bitsPerSample);
             frames += n;
         }
@@ -94,6 +99,9 @@ void BM_DecodeFlac2496(benchmark::State& state) {
 void BM_DecodeFlac2496Eq(benchmark::State& state) {
     decode(state, flac2496(), true);
 }
+void BM_DecodeFlac2496GainEq(benchmark::State& state) {
+    decode(state, flac2496(), true, true);
+}
 void BM_DecodeMp3(benchmark::State& state) {
     decode(state, mp3(), false);
 }
@@ -102,6 +110,7 @@ void BM_DecodeMp3Eq(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFlac2496)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFlac2496Eq)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFlac2496GainEq)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMp3Eq)->Unit(benchmark::kMillisecond);
 

@@ -87,5 +87,14 @@ int MediaPlayerInterface::getPlayerSwitch() {
 int MediaPlayerInterface::setOutputInterface(int) {
     return -1;
 }
+int MediaPlayerInterface::setTrackEnd(int) {
+    return 0;
+}
+int MediaPlayerInterface::setNextTrackForGapless(const char*, int, int, int) {
+    return 0;
+}
+int MediaPlayerInterface::setReplayGain(int, int, int, int) {
+    return 0;
+}
 
 }  // namespace kestin

@@ -1,6 +1,7 @@
 // The application's view of the platform player: one abstract interface whose
 // operations, in this order, the media player service implements. Every operation of
 // the base answers 0, except getPlayerSwitch and setOutputInterface, which answer -1.
+// The operations after setOutputInterface go beyond the platform's own set.
 #pragma once
 
 #include <stdint.h>
@@ -42,6 +43,10 @@ public:
     virtual int setPlayerSwitch(int value);
     virtual int getPlayerSwitch();
     virtual int setOutputInterface(int number);
+    // Beyond the platform's own set (each answers 0 here).
+    virtual int setTrackEnd(int endMs);
+    virtual int setNextTrackForGapless(const char* path, int startMs, int endMs, int gainMode);
+    virtual int setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip);
 };
 
 }  // namespace kestin

@@ -184,6 +184,9 @@ int MediaPlayerService::createPlayerLocked() {
             break;
         if (mSwitch != 0 && (r = ext->setSwitch(mPlayer, mSwitch)) != XA_RESULT_SUCCESS) break;
         if ((r = ext->setOutputInterface(mPlayer, mOutputInterface)) != XA_RESULT_SUCCESS) break;
+        if ((r = ext->setReplayGain(mPlayer, mGainMode, mGainPreamp, mGainUntagged,
+                                    mGainPreventClip)) != XA_RESULT_SUCCESS)
+            break;
         if ((r = ext->setSharedBlock(mPlayer, gSharedBlock)) != XA_RESULT_SUCCESS) break;
         if ((r = ext->setSharedBlockWord(mPlayer, gSharedBlock != nullptr
                                                       ? static_cast<char*>(gSharedBlock) + 4
@@ -382,6 +385,45 @@ int MediaPlayerService::setOutputInterface(int number) {
     int previous = mOutputInterface;
     mOutputInterface = number;
     return previous;
+}
+
+int MediaPlayerService::setTrackEnd(int endMs) {
+    Mutex::Autolock lock(mMutex);
+    const XAPlayerObjectItf_* ext = extension();
+    if (ext == nullptr) return 0;
+    XAmillisecond end = endMs < 0 ? XA_TIME_UNKNOWN : XAmillisecond(endMs);
+    return ext->setTrackEnd(mPlayer, end) == XA_RESULT_SUCCESS ? 1 : 0;
+}
+
+int MediaPlayerService::setNextTrackForGapless(const char* path, int startMs, int endMs,
+                                               int gainMode) {
+    Mutex::Autolock lock(mMutex);
+    const XAPlayerObjectItf_* ext = extension();
+    int answer = 0;
+    if (ext != nullptr && path != nullptr) {
+        XAmillisecond start = startMs < 0 ? 0 : XAmillisecond(startMs);
+        XAmillisecond end = endMs < 0 ? XA_TIME_UNKNOWN : XAmillisecond(endMs);
+        answer =
+            ext->setNextTrackForGapless(mPlayer, path, start, end, gainMode) == XA_RESULT_SUCCESS
+                ? 1
+                : 0;
+    }
+    KLOGI("MediaPlayerService::setNextTrackForGapless %d..%d ret = %d", startMs, endMs, answer);
+    return answer;
+}
+
+int MediaPlayerService::setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip) {
+    Mutex::Autolock lock(mMutex);
+    mGainMode = mode;
+    mGainPreamp = preampMb;
+    mGainUntagged = untaggedMb;
+    mGainPreventClip = preventClip != 0 ? 1 : 0;
+    const XAPlayerObjectItf_* ext = extension();
+    if (ext == nullptr) return 1;
+    return ext->setReplayGain(mPlayer, mode, preampMb, untaggedMb, mGainPreventClip) ==
+                   XA_RESULT_SUCCESS
+               ? 1
+               : 0;
 }
 
 void MediaPlayerService::platformCallback(XAPlayItf, void* context, XAuint32 event) {

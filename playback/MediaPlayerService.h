@@ -58,6 +58,17 @@ public:
     int setPlayerSwitch(int value) override;
     int getPlayerSwitch() override;
     int setOutputInterface(int number) override;
+    // Locked. The current stream ends at endMs of its file (below 0: at the file's end);
+    // one stopped at an earlier end plays on. 1/0.
+    int setTrackEnd(int endMs) override;
+    // Locked. As setNextSongForGapless for the file's stretch from startMs to endMs
+    // (below 0: its end) with ReplayGain mode gainMode (-1: the stored mode). The same
+    // file from where the current stretch ends plays on without a seek. 1/0.
+    int setNextTrackForGapless(const char* path, int startMs, int endMs, int gainMode) override;
+    // Locked. Stores ReplayGain (mode 0 off, 1 track, 2 album; preamp and untagged gain
+    // in hundredths of a dB; clip prevention 0/1) and passes it on; every new player gets
+    // it. Answers 1, or 0 when the player refused it.
+    int setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip) override;
 
     // The block shared with the platform player (kSharedBlockSize bytes, allocated with
     // the first service; null before). Its contents belong to the platform.
@@ -87,6 +98,10 @@ private:
     int32_t mGaplessMode = 0;
     int32_t mSwitch = 0;
     int32_t mOutputInterface = 0;
+    int32_t mGainMode = 0;
+    int32_t mGainPreamp = 0;
+    int32_t mGainUntagged = 0;
+    int32_t mGainPreventClip = 1;
     Mutex mMutex;
 };
 

@@ -167,6 +167,7 @@ int Decoder::open(const char* uri) {
     for (unsigned i = 0; i < mFormatCtx->nb_streams; ++i)
         if (int(i) != mStream) mFormatCtx->streams[i]->discard = AVDISCARD_ALL;
     AVStream* st = mFormatCtx->streams[mStream];
+    mGainTags = readGainTags(mFormatCtx->metadata, st->metadata);
     mCodec.reset(avcodec_alloc_context3(codec));
     mPacket.reset(av_packet_alloc());
     mFrame.reset(av_frame_alloc());

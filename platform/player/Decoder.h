@@ -15,6 +15,7 @@
 
 #include "platform/FFmpegHandles.h"
 #include "platform/audio/AudioSink.h"
+#include "platform/player/ReplayGain.h"
 
 struct AVFrame;
 
@@ -43,6 +44,8 @@ public:
     int seek(int64_t frame);
     // Index of the frame the next read returns.
     int64_t position() const { return mBufStart + mBufPos; }
+    // The stream's ReplayGain tags, read at open.
+    const GainTags& gainTags() const { return mGainTags; }
 
 private:
     void closeAll();
@@ -74,6 +77,7 @@ private:
     int64_t mBufStart = 0;            // index of mBuf's first frame
     int mBufFrames = 0;
     int mBufPos = 0;
+    GainTags mGainTags;
 };
 
 }  // namespace omxal

@@ -129,6 +129,17 @@ XAresult extReserved(XAObjectItf) {
 XAresult extSetOutputInterface(XAObjectItf self, XAint32 n) {
     return playerOf(self).setOutputInterface(n);
 }
+XAresult extSetTrackEnd(XAObjectItf self, XAmillisecond end) {
+    return playerOf(self).setTrackEnd(end);
+}
+XAresult extSetNextTrack(XAObjectItf self, const char* path, XAmillisecond start, XAmillisecond end,
+                         XAint32 gainMode) {
+    return playerOf(self).setNextSong(path, start, end, gainMode);
+}
+XAresult extSetReplayGain(XAObjectItf self, XAint32 mode, XAint32 preamp, XAint32 untagged,
+                          XAint32 prevent) {
+    return playerOf(self).setReplayGain(mode, preamp, untagged, prevent);
+}
 
 XAPlayerObjectItf_ makePlayerTable() {
     XAPlayerObjectItf_ t;
@@ -152,6 +163,9 @@ XAPlayerObjectItf_ makePlayerTable() {
     t.setSwitch = extSetSwitch;
     t.reserved = extReserved;
     t.setOutputInterface = extSetOutputInterface;
+    t.setTrackEnd = extSetTrackEnd;
+    t.setNextTrackForGapless = extSetNextTrack;
+    t.setReplayGain = extSetReplayGain;
     return t;
 }
 const XAPlayerObjectItf_ kPlayerTable = makePlayerTable();

@@ -191,6 +191,21 @@ struct XAPlayerObjectItf_ : XAObjectItf_ {
     XAresult (*reserved)(XAObjectItf self);
     // 0 analogue, 1 S/PDIF, 2 DSD path. Here all reach the same sink.
     XAresult (*setOutputInterface)(XAObjectItf self, XAint32 number);
+    // The current stream ends at endMs of its file instead of the file's end
+    // (XA_TIME_UNKNOWN: the file's end again); one that had stopped at an earlier end
+    // plays on from there. Refused once a successor has been handed over.
+    XAresult (*setTrackEnd)(XAObjectItf self, XAmillisecond endMs);
+    // As setNextSongForGapless, for the stretch of the file from startMs to endMs
+    // (XA_TIME_UNKNOWN: its end), played with ReplayGain mode gainMode (-1: the
+    // player's). The same file from where the current stretch ends plays on with the
+    // same decoder: no seek, no gap.
+    XAresult (*setNextTrackForGapless)(XAObjectItf self, const char* path, XAmillisecond startMs,
+                                       XAmillisecond endMs, XAint32 gainMode);
+    // ReplayGain: mode 0 off (samples untouched), 1 track, 2 album; preamp and the gain
+    // of untagged streams in hundredths of a dB; preventClip 1 keeps gain x peak at or
+    // below full scale. Applies to the streams present from their next buffer.
+    XAresult (*setReplayGain)(XAObjectItf self, XAint32 mode, XAint32 preampMb, XAint32 untaggedMb,
+                              XAint32 preventClip);
 };
 
 // The extension table of a media player object, or null for any other object.

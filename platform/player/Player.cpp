@@ -31,6 +31,19 @@ const char* stripScheme(const char* uri) {
     return strncmp(uri, "file://", 7) == 0 ? uri + 7 : uri;
 }
 
+bool samePath(const std::string& uri, const char* path) {
+    return strcmp(stripScheme(uri.c_str()), stripScheme(path)) == 0;
+}
+
+// Rounded up, as seeks are, so that a stretch's end and the next one's start meet.
+int64_t frameAt(XAmillisecond ms, int rate) {
+    return (int64_t(ms) * rate + 999) / 1000;
+}
+
+int64_t endFrameAt(XAmillisecond ms, int rate) {
+    return ms == XA_TIME_UNKNOWN ? -1 : frameAt(ms, rate);
+}
+
 // Only regular files are opened: a FIFO or a device node named like a song would block
 // the caller (the service holds its lock meanwhile) or decode without end.
 XAresult checkFile(const char* uri) {
@@ -80,11 +93,11 @@ XAresult Player::realize() {
     if (mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
     XAresult checked = checkFile(mUri.c_str());
     if (checked != XA_RESULT_SUCCESS) return checked;
-    std::unique_ptr<Decoder> decoder(new Decoder());
-    if (decoder->open(mUri.c_str()) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
-    Segment first;
-    first.decoder = std::move(decoder);
-    mSegments.push_back(std::move(first));
+    Stretch first;
+    first.decoder = std::make_shared<Decoder>();
+    if (first.decoder->open(mUri.c_str()) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
+    first.gainMode = mGainMode;
+    mSegments.push_back(makeSegment(first));
     mSink.reset(tavro::createAudioSink());
     mChunk.resize(size_t(kChunkFrames) * 4 * Equalizer::kMaxChannels);
     if (pthread_create(&mWorker, nullptr, &Player::workerMain, this) != 0)
@@ -196,11 +209,11 @@ void Player::checkHeard(int64_t h) {
         if (front.sinkStart < 0 || front.sinkEnd < 0 || h < front.sinkEnd) return;
         if (mSegments.size() > 1) {
             bool handedOver = mSegments[1].viaHandover;
-            std::unique_ptr<Decoder> finished = std::move(front.decoder);
+            Stretch finished = front;
             mSegments.pop_front();
             // Kept until the application confirms the successor: a seek before that
             // replays this stream (repeat-one) instead of the successor.
-            mRetired = handedOver ? std::move(finished) : nullptr;
+            mRetired = handedOver ? finished : Stretch();
             raise(XA_PLAYEVENT_HEADATEND);
             continue;
         }
@@ -212,10 +225,30 @@ void Player::checkHeard(int64_t h) {
     }
 }
 
+Player::Segment Player::makeSegment(const Stretch& stretch) {
+    Segment s;
+    static_cast<Stretch&>(s) = stretch;
+    s.continues = false;
+    s.gain = gainFor(s);
+    s.serial = ++mSerials;
+    return s;
+}
+
+double Player::gainFor(const Stretch& stretch) const {
+    return gainFactor(stretch.decoder->gainTags(), stretch.gainMode, mGainSettings);
+}
+
+void Player::rearm(Stretch stretch) {
+    if (!stretch) return;
+    stretch.continues = !mSegments.empty() && stretch.decoder == mSegments.front().decoder;
+    if (!stretch.continues && stretch.decoder->seek(stretch.start) != 0) return;
+    mNext = stretch;
+}
+
 bool Player::handOver() {
     if (!mNext || mGaplessMode <= 0 || mEnded) return false;
-    Segment next;
-    next.decoder = std::move(mNext);
+    Segment next = makeSegment(mNext);
+    mNext = Stretch();
     next.viaHandover = true;
     next.basePos = next.decoder->position();
     next.sinkStart = next.decoder->format() == mSinkFormat && mSinkOpen ? mWritten : -1;
@@ -265,9 +298,13 @@ bool Player::step() {
     if (room <= 0) return false;
     if (room > kChunkFrames) room = kChunkFrames;
     Segment& current = mSegments.back();
-    int n = current.decoder->read(mChunk.data(), room);
+    if (current.end >= 0) {
+        int64_t left = current.end - current.decoder->position();
+        if (left < room) room = int(left > 0 ? left : 0);
+    }
+    int n = room > 0 ? current.decoder->read(mChunk.data(), room) : 0;
     if (n > 0) {
-        mEq.process(mChunk.data(), n, mSinkFormat.bitsPerSample);
+        processChunk(current, n);
         mChunkFrames = n;
         mChunkPos = 0;
         int w = mSink->write(mChunk.data(), n);
@@ -278,6 +315,18 @@ bool Player::step() {
     current.sinkEnd = mWritten;
     if (!handOver()) mDecodeEnded = true;
     return true;
+}
+
+void Player::processChunk(Segment& current, int frames) {
+    // A new stream takes its gain at its first sample; a changed setting glides.
+    if (current.serial != mGainSerial) {
+        mGain.setFactor(current.gain, false);
+        mGainSerial = current.serial;
+    } else if (current.gain != mGain.factor()) {
+        mGain.setFactor(current.gain, true);
+    }
+    mGain.process(mChunk.data(), frames, mSinkFormat.channels, mSinkFormat.bitsPerSample);
+    mEq.process(mChunk.data(), frames, mSinkFormat.bitsPerSample);
 }
 
 int64_t Player::frontPosition(int64_t h) {
@@ -319,16 +368,18 @@ XAresult Player::seekFrames(int64_t frame) {
     if (f.viaHandover && mRetired) {
         // The application sought before taking the successor: the stream it still
         // shows is the one that just ended, and the successor goes back to being armed.
-        std::unique_ptr<Decoder> successor = std::move(f.decoder);
-        f.decoder = std::move(mRetired);
+        Stretch successor = f;
+        static_cast<Stretch&>(f) = mRetired;
         f.viaHandover = false;
-        if (!mNext && successor->seek(0) == 0) mNext = std::move(successor);
+        f.gain = gainFor(f);
+        f.serial = ++mSerials;
+        if (!mNext) rearm(successor);
     }
-    mRetired.reset();
+    mRetired = Stretch();
     if (mSegments.size() > 1) {
-        std::unique_ptr<Decoder> successor = std::move(mSegments[1].decoder);
+        Stretch successor = mSegments[1];
         while (mSegments.size() > 1) mSegments.pop_back();
-        if (!mNext && successor && successor->seek(0) == 0) mNext = std::move(successor);
+        if (!mNext) rearm(successor);
     }
     Segment& front = mSegments.front();
     if (frame < 0) frame = 0;
@@ -416,7 +467,7 @@ XAresult Player::seek(XAmillisecond ms) {
     ApiGuard guard(*this);
     if (!mRealized || mSegments.empty()) return XA_RESULT_PRECONDITIONS_VIOLATED;
     const Segment& f = mSegments.front();
-    const Decoder* target = f.viaHandover && mRetired ? mRetired.get() : f.decoder.get();
+    const Decoder* target = f.viaHandover && mRetired ? mRetired.decoder.get() : f.decoder.get();
     // Rounded up so the position read back (rounded down) is never below ms.
     int64_t rate = target->format().sampleRate;
     int64_t frame = (int64_t(ms) * rate + 999) / 1000;
@@ -492,47 +543,106 @@ XAresult Player::setEqualizerBand(XAint32 band, XAint32 value) {
 XAresult Player::setGaplessMode(XAint32 mode) {
     ApiGuard guard(*this);
     mGaplessMode = mode;
-    if (mode <= 0) mNext.reset();
+    if (mode <= 0) mNext = Stretch();
     return XA_RESULT_SUCCESS;
 }
 
-XAresult Player::setNextSong(const char* path) {
+XAresult Player::setNextSong(const char* path, XAmillisecond startMs, XAmillisecond endMs,
+                             XAint32 gainMode) {
     if (path == nullptr || *path == '\0') return XA_RESULT_PARAMETER_INVALID;
+    Stretch next;
+    {
+        ApiGuard guard(*this);
+        next.gainMode = gainMode < 0 ? mGainMode : gainMode;
+        const Segment* back = mSegments.empty() ? nullptr : &mSegments.back();
+        if (back != nullptr && back->end >= 0 && samePath(back->decoder->uri(), path)) {
+            int rate = back->decoder->format().sampleRate;
+            if (frameAt(startMs, rate) == back->end) {
+                // The next track of the file: the same decoder plays on.
+                next.decoder = back->decoder;
+                next.start = back->end;
+                next.end = endFrameAt(endMs, rate);
+                next.continues = true;
+                mNext = next;
+                pthread_cond_signal(&mWorkerCond);
+                return XA_RESULT_SUCCESS;
+            }
+        }
+    }
     // Opening probes the file; the decoder thread keeps playing meanwhile.
     XAresult checked = checkFile(path);
     if (checked != XA_RESULT_SUCCESS) return checked;
-    std::unique_ptr<Decoder> next(new Decoder());
-    if (next->open(path) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
+    next.decoder = std::make_shared<Decoder>();
+    if (next.decoder->open(path) != 0) return XA_RESULT_CONTENT_UNSUPPORTED;
+    int rate = next.decoder->format().sampleRate;
+    next.start = frameAt(startMs, rate);
+    next.end = endFrameAt(endMs, rate);
+    if (next.start > 0 && next.decoder->seek(next.start) != 0) return XA_RESULT_CONTENT_CORRUPTED;
     ApiGuard guard(*this);
-    mNext = std::move(next);
+    mNext = next;
     pthread_cond_signal(&mWorkerCond);
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setTrackEnd(XAmillisecond endMs) {
+    ApiGuard guard(*this);
+    if (!mRealized || mSegments.size() != 1) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    Segment& f = mSegments.front();
+    int64_t end = endFrameAt(endMs, f.decoder->format().sampleRate);
+    int64_t at = f.decoder->position();
+    bool stoppedHere = f.end >= 0 && at >= f.end && f.sinkEnd >= 0;
+    f.end = end;
+    if (mNext.continues && mNext.start != end) mNext = Stretch();
+    if (stoppedHere && (end < 0 || at < end)) {
+        // Stopped by the earlier end: the samples that follow come next.
+        f.sinkEnd = -1;
+        mDecodeEnded = false;
+        mEnded = false;
+        pthread_cond_signal(&mWorkerCond);
+    }
+    return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setReplayGain(XAint32 mode, XAint32 preampMb, XAint32 untaggedMb,
+                               XAint32 preventClip) {
+    ApiGuard guard(*this);
+    if (mode != GAIN_TRACK && mode != GAIN_ALBUM) mode = GAIN_OFF;
+    mGainMode = mode;
+    mGainSettings.preampMb = preampMb < -600 ? -600 : preampMb > 600 ? 600 : preampMb;
+    mGainSettings.untaggedMb = untaggedMb < -2400 ? -2400 : untaggedMb > 1200 ? 1200 : untaggedMb;
+    mGainSettings.preventClip = preventClip != 0;
+    for (Segment& s : mSegments) {
+        s.gainMode = mode;
+        s.gain = gainFor(s);
+    }
     return XA_RESULT_SUCCESS;
 }
 
 XAresult Player::confirmGapless(const char* path) {
     ApiGuard guard(*this);
     if (path == nullptr) return XA_RESULT_PARAMETER_INVALID;
-    path = stripScheme(path);
+    bool armed = mNext && samePath(mNext.decoder->uri(), path);
+    // Stretches of one file share its path: one armed after the stream was heard out is
+    // the one meant, not the stretch that just ended.
     for (const Segment& s : mSegments) {
-        if (s.viaHandover && strcmp(stripScheme(s.decoder->uri().c_str()), path) == 0) {
-            mRetired.reset();
+        if (s.viaHandover && samePath(s.decoder->uri(), path) && !(armed && mEnded)) {
+            mRetired = Stretch();
             return XA_RESULT_SUCCESS;
         }
     }
-    if (!mNext || strcmp(stripScheme(mNext->uri().c_str()), path) != 0)
-        return XA_RESULT_PRECONDITIONS_VIOLATED;
+    if (!armed) return XA_RESULT_PRECONDITIONS_VIOLATED;
     if (mEnded && mSegments.size() == 1) {
         // Armed only after the stream had been heard out (a song shorter than its
         // start took): nothing is left to join, so the successor starts now, as a
         // hand-over (its end reports the chain's end like any other).
-        Segment next;
-        next.decoder = std::move(mNext);
+        Segment next = makeSegment(mNext);
+        mNext = Stretch();
         next.viaHandover = true;
         next.basePos = next.decoder->position();
         next.sinkStart = mSinkOpen && next.decoder->format() == mSinkFormat ? mWritten : -1;
         mSegments.clear();
         mSegments.push_back(std::move(next));
-        mRetired.reset();
+        mRetired = Stretch();
         mEnded = false;
         mDecodeEnded = false;
         mChunkFrames = 0;

@@ -5,6 +5,10 @@
 // the current one's last sample in the same output (a change of rate, channels or depth
 // reopens the sink once the earlier stream has been heard).
 //
+// A stream may play a stretch of its file (a cue sheet's track): it stops at its end
+// frame, and a successor that is the same file from that frame plays on with the same
+// decoder, so the next track follows without a seek.
+//
 // Every public operation may be called from any thread and locks the player; none waits
 // for audio to play.
 #pragma once
@@ -23,6 +27,7 @@
 #include "platform/player/Decoder.h"
 #include "platform/player/Equalizer.h"
 #include "platform/player/Omxal.h"
+#include "platform/player/ReplayGain.h"
 
 namespace omxal {
 
@@ -60,17 +65,36 @@ public:
     XAresult setEqualizerEnabled(bool enabled);
     XAresult setEqualizerBand(XAint32 band, XAint32 value);
     XAresult setGaplessMode(XAint32 mode);
-    XAresult setNextSong(const char* path);
+    // The successor plays its file from startMs to endMs (XA_TIME_UNKNOWN: the end),
+    // with ReplayGain mode gainMode (-1: the player's mode).
+    XAresult setNextSong(const char* path, XAmillisecond startMs = 0,
+                         XAmillisecond endMs = XA_TIME_UNKNOWN, XAint32 gainMode = -1);
     XAresult confirmGapless(const char* path);
     XAresult setOutputInterface(XAint32 number);
+    // The current stream ends at endMs of its file (XA_TIME_UNKNOWN: at the file's end).
+    // One that had stopped at an earlier end plays on from there. Only while no
+    // successor has been handed over.
+    XAresult setTrackEnd(XAmillisecond endMs);
+    // mode: GainMode of the streams present and of later ones armed without their own.
+    XAresult setReplayGain(XAint32 mode, XAint32 preampMb, XAint32 untaggedMb, XAint32 preventClip);
 
 private:
-    struct Segment {
-        std::unique_ptr<Decoder> decoder;
+    // A stream and the stretch of it that plays. Stretches of one file share its decoder.
+    struct Stretch {
+        std::shared_ptr<Decoder> decoder;
+        int64_t start = 0;
+        int64_t end = -1;  // decoding stops at this frame; -1: at the stream's end
+        int gainMode = GAIN_OFF;
+        bool continues = false;  // armed: plays on where the stretch being decoded stops
+        explicit operator bool() const { return decoder != nullptr; }
+    };
+    struct Segment : Stretch {
         int64_t sinkStart = -1;  // sink frame of basePos; -1: waits for the sink to reopen
         int64_t sinkEnd = -1;    // sink frame after its last sample, once decoded
         int64_t basePos = 0;     // stream frame heard at sinkStart
         bool viaHandover = false;
+        double gain = 1;
+        uint64_t serial = 0;
     };
 
     // Lock helpers: operations queue ahead of the decoder thread, which steps aside
@@ -100,6 +124,12 @@ private:
     bool openSinkFor(const tavro::AudioFormat& format);
     int64_t frontPosition(int64_t heard);
     XAresult seekFrames(int64_t frame);
+    Segment makeSegment(const Stretch& stretch);
+    double gainFor(const Stretch& stretch) const;
+    // Arms a stretch again after a seek took it back from the segments.
+    void rearm(Stretch stretch);
+    // Gain and equaliser on a decoded buffer of the back segment.
+    void processChunk(Segment& current, int frames);
     void raise(XAuint32 event);
     void publish(int64_t heard);
     void waitWorker(int ms);
@@ -122,18 +152,23 @@ private:
     bool mSinkPaused = false;
     int64_t mWritten = 0;  // frames written in this sink session
     int64_t mLastHeard = 0;
-    std::deque<Segment> mSegments;      // front: being heard; back: being decoded
-    bool mDecodeEnded = false;          // the back segment is fully decoded, nothing follows
-    bool mEnded = false;                // the front segment has been heard to its end
-    int64_t mResumeAt = -1;             // the sink dropped its buffer on pause: reposition here
-    std::unique_ptr<Decoder> mNext;     // the armed successor
-    std::unique_ptr<Decoder> mRetired;  // the stream before an unconfirmed hand-over
+    std::deque<Segment> mSegments;  // front: being heard; back: being decoded
+    bool mDecodeEnded = false;      // the back segment is fully decoded, nothing follows
+    bool mEnded = false;            // the front segment has been heard to its end
+    int64_t mResumeAt = -1;         // the sink dropped its buffer on pause: reposition here
+    Stretch mNext;                  // the armed successor
+    Stretch mRetired;               // the stretch before an unconfirmed hand-over
     XAint32 mGaplessMode = 0;
     std::vector<unsigned char> mChunk;
     int mChunkFrames = 0;  // frames in mChunk not yet taken by the sink
     int mChunkPos = 0;
 
     Equalizer mEq;
+    GainStage mGain;
+    GainSettings mGainSettings;
+    int mGainMode = GAIN_OFF;
+    uint64_t mSerials = 0;
+    uint64_t mGainSerial = 0;  // the segment mGain last processed
     xaPlayCallback mCallback = nullptr;
     void* mCallbackContext = nullptr;
     XAPlayItf mCaller = nullptr;
