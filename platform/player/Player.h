@@ -112,6 +112,14 @@ private:
         Player& mPlayer;
     };
 
+    static const char* stripScheme(const char* uri);
+    static bool samePath(const std::string& uri, const char* path);
+    // Rounded up, as seeks are, so that a stretch's end and the next one's start meet.
+    static int64_t frameAt(XAmillisecond ms, int rate);
+    static int64_t endFrameAt(XAmillisecond ms, int rate);  // XA_TIME_UNKNOWN: -1
+    // Only regular files are opened: a FIFO or a device node named like a song would
+    // block the caller or decode without end.
+    static XAresult checkFile(const char* uri);
     static void* workerMain(void* self);
     static void* callbackMain(void* self);
     void workerLoop();
