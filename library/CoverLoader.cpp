@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "library/AudioTagReader.h"
-#include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"

@@ -1,6 +1,15 @@
 // The music library: one SQLite database (/data/tavro.db) behind one provider object that
 // owns the connection, the lock serialising its statements, and the scanner's threads
 // and flags.
+//
+// One class over four files:
+//   MediaProvider.cpp   opening, rows in and out, deletions, file checks, renumbering
+//   MediaQueries.cpp    the browser's lists (songs, groups, rows by ids), values bound
+//   MediaScanner.cpp    volume scans with their workers, folder scans, notifications
+//   PlaylistImport.cpp  importing a playlist file on its own thread
+// Beside it, each over the provider's connection and lock: TagAnalysis (one file into
+// one row, told only the scan's cover memo and generation), Cue, FolderSongs,
+// UserPlaylists.
 #pragma once
 
 #include <sqlite3.h>
@@ -8,6 +17,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +33,7 @@ namespace tavro {
 class AudioFileArray;
 struct AudioFileEntry;
 class ScanStateStore;
+struct ScanContext;
 class SqlStatement;
 class View;
 
@@ -91,7 +102,7 @@ public:
     int exec(const char* sql, RowCallback callback, void* arg);
 
     // Scanner threads. Inserts one analysed file (19 keys) unless its fingerprint is
-    // already present (that check is skipped while the file-scan flag is set).
+    // already present (that check is skipped while a folder scan's end is marked).
     int insertCursorItem(const CursorItem& item);
     // Inserts a full row (cue tracks): all 22 columns after _id.
     int insertMediaInfo(const MediaInfo& info);
@@ -139,6 +150,8 @@ public:
     int queryGroupRows(MusicArray* out, int group, const MusicFilter& filter);
     // The rows of the ids, in the order of the ids; ids not in the table are left out.
     int queryMusicByIds(const IntArray& ids, MusicArray* out);
+    // Every row's disc number by id (NULL as 0). Answers the rows read.
+    int queryDiscNumbers(std::unordered_map<int, int>* out);
 
     // Not locked. id < 1: every row.
     int setInPlay(int value, int id);
@@ -167,10 +180,16 @@ public:
     // The cover caches and the cards' copies alone.
     void removeCoverCaches();
 
-    void setFileScanFlag(unsigned char flag) { mFileScanFlag = flag; }
-    unsigned char getFileScanFlag() const { return mFileScanFlag; }
-    void setPlaylistFileScanFlag(unsigned char flag) { mPlaylistFileScanFlag = flag; }
-    unsigned char getPlaylistFileScanFlag() const { return mPlaylistFileScanFlag; }
+    // A folder scan clears its end mark as it starts and sets it when it ends; it stops
+    // early once the mark is set. The now-playing screen builds the queue of a song
+    // from a scanned folder only after the end, and then forgets it.
+    void endFolderScan() { mFileScanFlag = 1; }
+    bool folderScanEnded() const { return mFileScanFlag != 0; }
+    void forgetFolderScanEnd() { mFileScanFlag = 0; }
+    // Set while a playlist file is imported; stopping ends the import after its song
+    // under way.
+    bool playlistImportRunning() const { return mPlaylistFileScanFlag != 0; }
+    void stopPlaylistImport() { mPlaylistFileScanFlag = 0; }
     unsigned char getStopFlag() const { return mStopFlag; }
     int getScanGeneration() const { return mScanGeneration; }
 
@@ -258,6 +277,8 @@ private:
     void dropUnreached(const char* folder);
     int highestId();
     int launchVolumeScan(const char* path, int resumeUpTo);
+    // The cover memo and the generation an analysis of the running scan takes.
+    ScanContext scanContext();
     void takeWakeLock();
     void releaseWakeLock();
     // Finishes an entry analysis: cue tracks or the file's own row.

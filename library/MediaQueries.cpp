@@ -136,6 +136,19 @@ int mediaprovider::queryGroupRows(MusicArray* out, int group, const MusicFilter&
     return collectRows(mDb, q, out);
 }
 
+int mediaprovider::queryDiscNumbers(std::unordered_map<int, int>* out) {
+    if (mDb == nullptr || out == nullptr) return 0;
+    MutexGuard guard(mLock);
+    SqlStatement stmt(mDb, "select _id,disc_num from music");
+    if (!stmt.ok()) return 0;
+    int added = 0;
+    while (stmt.step() == SQLITE_ROW) {
+        (*out)[stmt.columnInt(0)] = stmt.columnInt(1);
+        ++added;
+    }
+    return added;
+}
+
 int mediaprovider::queryMusicByIds(const IntArray& ids, MusicArray* out) {
     if (mDb == nullptr || out == nullptr || ids.count() == 0) return 0;
     // Read in slices of bound ids, then put back into the caller's order.

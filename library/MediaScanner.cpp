@@ -65,6 +65,13 @@ void mediaprovider::releaseWakeLock() {
     if (gAppServices->wakeUnlock("mediascanner") == 0) mWakeLockHeld = 0;
 }
 
+ScanContext mediaprovider::scanContext() {
+    ScanContext scan;
+    scan.covers = &mCoverMemo;
+    scan.generation = mScanGeneration;
+    return scan;
+}
+
 void mediaprovider::stopMediaScanner() {
     ++mStopRequests;
     mStopFlag = 1;
@@ -292,7 +299,7 @@ bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
         LOG_ERROR("error");
     }
     CursorItem item;
-    analyzeAudioID3(this, &item, *entry);
+    analyzeAudioID3(scanContext(), &item, *entry);
     if (mStopFlag) return false;
     if (!offerCueSheet(this, item))
         queueInsert(std::move(item));
@@ -426,7 +433,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
             LOG_DEBUG("music_exsit_db");
         } else {
             CursorItem item;
-            analyzeAudioID3(this, &item, *entry);
+            analyzeAudioID3(scanContext(), &item, *entry);
             LOG_DEBUG("analyzeAudioID3 end ****");
             storeAnalysed(item);
         }

@@ -6,7 +6,6 @@
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/CoverLoader.h"
-#include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 
 namespace tavro {
@@ -114,8 +113,8 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
     item->add("coverimg_path", coverImgPath ? coverImgPath : "(null)");
 }
 
-void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry) {
-    CoverMemo* memo = provider ? provider->coverMemo() : nullptr;
+void analyzeAudioID3(const ScanContext& scan, CursorItem* item, const AudioFileEntry& entry) {
+    CoverMemo* memo = scan.covers;
     MemoPictureCheck check(memo);
     AudioTagReader reader;
     reader.open(entry.path.c_str(), memo ? &check : nullptr);
@@ -134,8 +133,7 @@ void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileE
     bool bytes = kind >= 1;
     resolveCover(kind, bytes ? reader.coverBytes() : nullptr, bytes ? reader.coverSize() : 0,
                  entry.md5.c_str(), entry.cover, &img, &coverImg, memo);
-    int generation = provider ? provider->getScanGeneration() : 0;
-    buildTagItem(item, entry.path.c_str(), entry.md5.c_str(), generation, tags, img.c_str(),
+    buildTagItem(item, entry.path.c_str(), entry.md5.c_str(), scan.generation, tags, img.c_str(),
                  coverImg.c_str());
     reader.close();
 }

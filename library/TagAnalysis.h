@@ -8,9 +8,15 @@
 
 namespace tavro {
 
+class CoverMemo;
 class CursorItem;
-class mediaprovider;
 struct AudioFileEntry;
+
+// What an analysis takes from the scan that runs it.
+struct ScanContext {
+    CoverMemo* covers = nullptr;  // what the scan learnt about cover pictures; null: none
+    int generation = 0;           // stamped on the row
+};
 
 // The tag values one analysis uses, by tag index (null: missing).
 struct TagTexts {
@@ -30,7 +36,7 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
                   const TagTexts& tags, const char* imgPath, const char* coverImgPath);
 
 // Scanner threads; blocks on file I/O and decoding. Analyses one walk entry into item,
-// stamped with the provider's current scan generation.
-void analyzeAudioID3(mediaprovider* provider, CursorItem* item, const AudioFileEntry& entry);
+// stamped with the scan's generation.
+void analyzeAudioID3(const ScanContext& scan, CursorItem* item, const AudioFileEntry& entry);
 
 }  // namespace tavro

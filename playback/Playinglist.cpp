@@ -72,13 +72,6 @@ bool outOfOrder(int order, const MediaInfo& a, const MediaInfo& b) {
     }
 }
 
-int collectDisc(void* arg, int columns, char** values, char**) {
-    auto* discs = static_cast<std::unordered_map<int, int>*>(arg);
-    if (columns >= 2 && values[0] != nullptr)
-        (*discs)[atoi(values[0])] = values[1] != nullptr ? atoi(values[1]) : 0;
-    return 0;
-}
-
 }  // namespace
 
 Playlist::Playlist(const PlaybackServices& services) : mServices(services) {
@@ -305,11 +298,7 @@ void Playlist::sort(int order) {
     if (order == ORDER_ALBUM) {
         // Rows read from the library carry no disc number; the sort needs it.
         std::unordered_map<int, int> discs;
-        mediaprovider* lib = library();
-        {
-            MutexGuard libGuard(lib->lock());
-            lib->exec("select _id,disc_num from music", &collectDisc, &discs);
-        }
+        library()->queryDiscNumbers(&discs);
         for (Entry& e : mEntries) {
             auto it = discs.find(e.info._id);
             if (e.info.disc_num == 0 && it != discs.end()) e.info.disc_num = it->second;

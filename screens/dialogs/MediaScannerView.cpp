@@ -118,8 +118,8 @@ int MediaScannerView::onNotify(View* source, int32_t code, int32_t value) {
     } else if (source == nullptr && code == kNotifyNote) {
         if (mNote) mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
     } else if (source != nullptr && source == mTitle.get() && code == TitleView::NOTIFY_BACK) {
-        gMediaProvider.setFileScanFlag(1);
-        if (gMediaProvider.getPlaylistFileScanFlag()) gMediaProvider.setPlaylistFileScanFlag(0);
+        gMediaProvider.endFolderScan();
+        gMediaProvider.stopPlaylistImport();
         reset();
         gPlayer.dismissMediaScannerView();
     }

@@ -119,8 +119,8 @@ void MediaView::playSongRow(int row) {
     finishUpdate();
     tavro::sleep(10);
     l->clearItems();
-    if (!gMediaProvider.getFileScanFlag()) {
-        gMediaProvider.setFileScanFlag(1);
+    if (!gMediaProvider.folderScanEnded()) {
+        gMediaProvider.endFolderScan();
         l->clearBootInfo();
     }
     // The song plays at once; the queue around it is built meanwhile.

@@ -722,7 +722,7 @@ void PlayingView::addPlayinglist() {
         return;
     }
     mediaprovider& library = gMediaProvider;
-    if (!library.getFileScanFlag()) return;  // its folder is still being scanned
+    if (!library.folderScanEnded()) return;  // its folder is still being scanned
     std::string path = mNeedPlayPath;
     MusicArray found;
     queryMusicByPath(library, path.c_str(), &found);
@@ -744,7 +744,7 @@ void PlayingView::addPlayinglist() {
         LOG_ERROR("%s is not in the library", path.c_str());
     }
     mNeedPlayPath[0] = '\0';
-    library.setFileScanFlag(0);
+    library.forgetFolderScanEnd();
 }
 
 }  // namespace tavro

@@ -68,8 +68,8 @@ protected:
         ASSERT_EQ(SQLITE_OK, db.initialize());
     }
     void TearDown() override {
-        db.setFileScanFlag(0);
-        db.setPlaylistFileScanFlag(0);
+        db.forgetFolderScanEnd();
+        db.stopPlaylistImport();
         db.close();
         Message m;
         while (gMessageQueue.peekMessage(&m)) {
@@ -620,8 +620,8 @@ TEST_F(PlaylistImport, TheThreadReportsStartProgressAndEnd) {
     EXPECT_EQ(FILE_SCANNER_START, seen.front().first);
     EXPECT_EQ(FILE_SCANNER_END, seen.back().first);
     EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), seen[seen.size() - 2]);
-    for (int i = 0; i < 100 && db.getPlaylistFileScanFlag(); ++i) sleep(10);
-    EXPECT_EQ(0, db.getPlaylistFileScanFlag());
+    for (int i = 0; i < 100 && db.playlistImportRunning(); ++i) sleep(10);
+    EXPECT_FALSE(db.playlistImportRunning());
     EXPECT_EQ(2, members(lists.findPlaylist("Two")));
 }
 

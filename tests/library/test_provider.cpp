@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(SQLITE_OK, db.initialize());
     }
     void TearDown() override {
-        db.setFileScanFlag(0);
+        db.forgetFolderScanEnd();
         db.close();
     }
     void addSong(const std::string& path, int generation = 1) {
@@ -146,9 +146,9 @@ TEST_F(Provider, PathsWithQuotesAndPatternCharactersAreData) {
     EXPECT_EQ(1, db.isInLibrary(quoted.c_str()));
     addSong(quoted);  // a duplicate is skipped
     EXPECT_EQ(1, db.countMusic());
-    db.setFileScanFlag(1);  // ... but not during a folder scan
+    db.endFolderScan();  // ... but not during a folder scan
     addSong(quoted);
-    db.setFileScanFlag(0);
+    db.forgetFolderScanEnd();
     EXPECT_EQ(2, db.countMusic());
     db.deleteByPath(quoted.c_str());
     EXPECT_EQ(0, db.isInLibrary(quoted.c_str()));

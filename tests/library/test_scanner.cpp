@@ -154,7 +154,8 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
     walk.listFile("/mnt/firstsd", true, nullptr);
     ASSERT_EQ(4, walk.count());
     std::vector<CursorItem> items(4);
-    for (int i = 0; i < 4; ++i) analyzeAudioID3(&db, &items[i], *walk.get(i));
+    for (int i = 0; i < 4; ++i)
+        analyzeAudioID3({db.coverMemo(), db.getScanGeneration()}, &items[i], *walk.get(i));
     auto find = [&](const char* name) -> const CursorItem& {
         for (const CursorItem& it : items)
             if (std::string(it.get("name")) == name) return it;
@@ -186,7 +187,7 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
     CursorItem again;
     for (int i = 0; i < 4; ++i)
         if (walk.get(i)->path == "/mnt/firstsd/E/embedded.mp3")
-            analyzeAudioID3(&db, &again, *walk.get(i));
+            analyzeAudioID3({db.coverMemo(), db.getScanGeneration()}, &again, *walk.get(i));
     EXPECT_EQ(cache, again.get("img_path"));
     EXPECT_EQ("kept", test::readFile(root.at(cache)));
 
@@ -196,7 +197,7 @@ TEST_F(Scanner, CoversAreCachedOncePerPicture) {
     CursorItem damaged;
     for (int i = 0; i < 4; ++i)
         if (walk.get(i)->path == "/mnt/firstsd/F/one.mp3")
-            analyzeAudioID3(&db, &damaged, *walk.get(i));
+            analyzeAudioID3({db.coverMemo(), db.getScanGeneration()}, &damaged, *walk.get(i));
     EXPECT_STREQ("(null)", damaged.get("img_path"));
 }
 

@@ -281,7 +281,7 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     AudioFileEntry entry;
     entry.path = "/mnt/firstsd/Mix/intl.mp3";
     CursorItem item;
-    analyzeAudioID3(nullptr, &item, entry);
+    analyzeAudioID3(ScanContext(), &item, entry);
     EXPECT_EQ("Test;Song", value(item, "title"));
     EXPECT_EQ("it`s a;test;song", value(item, "title_key"));
     EXPECT_EQ("李小龍", value(item, "artist"));
@@ -368,7 +368,7 @@ TEST(AudioTagReaderFiles, OggCommentsBecomeRowTexts) {
         AudioFileEntry entry;
         entry.path = path;
         CursorItem item;
-        analyzeAudioID3(nullptr, &item, entry);
+        analyzeAudioID3(ScanContext(), &item, entry);
         EXPECT_EQ(c.title, value(item, "title"));
         EXPECT_EQ(c.artist, value(item, "artist"));
         EXPECT_EQ(c.genre, value(item, "genre"));
@@ -432,7 +432,7 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
         fingerprint(c.path, md5);
         entry.md5 = md5;
         CursorItem item;
-        analyzeAudioID3(nullptr, &item, entry);
+        analyzeAudioID3(ScanContext(), &item, entry);
         ASSERT_EQ(19, item.count());
         EXPECT_EQ(c.title, value(item, "title"));
         EXPECT_EQ(c.album, value(item, "album"));

@@ -531,8 +531,7 @@ TEST_F(Overlays, PowerOffPictureCoversTheScreen) {
 TEST_F(Overlays, ScannerScreenShowsProgressSwallowsTouchesAndItsBackEndsTheScan) {
     IdleScreen screen;
     show(&screen);
-    gMediaProvider.setFileScanFlag(0);
-    gMediaProvider.setPlaylistFileScanFlag(1);
+    gMediaProvider.forgetFolderScanEnd();
     {
         MediaScannerView scanner(L"MediaScannerView", nullptr, nullptr, 0, 1);
         gPlayer.mMediaScannerView = &scanner;
@@ -551,14 +550,14 @@ TEST_F(Overlays, ScannerScreenShowsProgressSwallowsTouchesAndItsBackEndsTheScan)
         EXPECT_EQ(0, screen.touches) << "the screen below gets no touch";
 
         tap(30, 36);  // back
-        EXPECT_EQ(1, gMediaProvider.getFileScanFlag());
-        EXPECT_EQ(0, gMediaProvider.getPlaylistFileScanFlag());
+        EXPECT_TRUE(gMediaProvider.folderScanEnded());
+        EXPECT_FALSE(gMediaProvider.playlistImportRunning());
         EXPECT_EQ(0, scanner.progress());
         EXPECT_EQ(0, scanner.percentText()->mState);
         gPlayer.mMediaScannerView = nullptr;
     }
     EXPECT_EQ(nullptr, gMediaProvider.getNotifyTarget(kNotifyMediaScanner));
-    gMediaProvider.setFileScanFlag(0);
+    gMediaProvider.forgetFolderScanEnd();
 }
 
 TEST_F(Overlays, LanguagePickerStoresTheTappedLanguageAndOpensNowPlaying) {

@@ -407,7 +407,7 @@ TEST_F(NowPlaying, PendingFilePlaysWithItsFolderOnceScanned) {
     w.addSong(folder + "/deeper/d.flac", "deeper", 3000);
     w.addSong("/mnt/firstsd/it's 100%_xy/e.flac", "neighbour", 3000);
     view->setNeedPlayPath((folder + "/b.flac").c_str());
-    gMediaProvider.setFileScanFlag(1);
+    gMediaProvider.endFolderScan();
     gMessageQueue.postMessage(view, VM_NOTIFY, 28, 0);
     idle();
     ASSERT_EQ(3, gPlayinglist->getCount());
@@ -417,7 +417,7 @@ TEST_F(NowPlaying, PendingFilePlaysWithItsFolderOnceScanned) {
     EXPECT_EQ("song b.flac", title());
     EXPECT_TRUE(playing());
     EXPECT_STREQ("", view->getNeedPlayPath());
-    EXPECT_EQ(0, gMediaProvider.getFileScanFlag());
+    EXPECT_FALSE(gMediaProvider.folderScanEnded());
 }
 
 TEST_F(NowPlaying, EmbeddedCoverIsShownAndItsCacheWrittenAgain) {
