@@ -8,9 +8,7 @@
 #include "app/ViewManager.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
-#include "runtime/Message.h"
 #include "widgets/Gesture.h"
-#include "widgets/View.h"
 
 namespace tavro {
 
@@ -90,42 +88,7 @@ void TouchReader::handle(const struct input_event& r) {
 
 void TouchReader::deliver(int rawX, int rawY, bool pressed) {
     Point clamped = clampToPanel(rawX, rawY);
-    int x = clamped.x;
-    int y = clamped.y;
-    ViewManager& vm = *mManager;
-    if (!vm.mLastPressed && !pressed) return;
-    vm.mLastPressed = pressed;
-    if (!vm.mTouchInProgress && pressed)
-        vm.mTouchTarget = vm.mViewZAxis.chooseTouchTarget(x, y, &mOrigin, &mTargetHandle);
-    else if (vm.mTouchInProgress && mTargetHandle == 0 && vm.mTouchTarget != nullptr)
-        // A reader that takes over a touch in progress (the node reopened) follows its
-        // target from now on.
-        vm.mViewZAxis.originOf(vm.mTouchTarget, &mOrigin, &mTargetHandle);
-    // The target is followed by its handle: once it is destroyed the rest of the touch
-    // goes to the application, never to a new view that took the dead one's address.
-    View* target = vm.mViewZAxis.liveView(mTargetHandle, &mOrigin);
-    if (target == nullptr) {
-        mTargetHandle = 0;
-        mOrigin.set(0, 0);
-    }
-    vm.mTouchTarget = target;
-    int32_t local = packTouchPoint(x - mOrigin.x, y - mOrigin.y);
-    Point screen(x, y);
-    if (vm.mTouchInProgress) {
-        if (pressed) {
-            gMessageQueue.removeTouchMoves();
-            int32_t code = vm.mGestureDetector.update(VM_TOUCHMOVE, screen);
-            gMessageQueue.postMessage(target, VM_TOUCHMOVE, local, code);
-        } else {
-            int32_t code = vm.mGestureDetector.update(VM_TOUCHUP, screen);
-            gMessageQueue.postMessage(target, VM_TOUCHUP, local, code);
-            vm.mTouchInProgress = false;
-        }
-    } else if (pressed) {
-        int32_t code = vm.mGestureDetector.update(VM_TOUCHDOWN, screen);
-        gMessageQueue.postMessage(target, VM_TOUCHDOWN, local, code);
-        vm.mTouchInProgress = true;
-    }
+    mManager->routeTouch(clamped.x, clamped.y, pressed, &mFollow);
 }
 
 KeyReader::KeyReader(ViewManager* manager) : mManager(manager) {}
@@ -137,10 +100,10 @@ void KeyReader::handle(const struct input_event& r) {
         // One key at a time: a second press while one is held is ignored.
         if (mDown == -1) {
             mDown = r.code;
-            mManager->mKeyTimingTask.pushKey(uint32_t(r.code) | KeyTimingTask::kPressBit);
+            mManager->queueKey(r.code, true);
         }
     } else {
-        mManager->mKeyTimingTask.pushKey(r.code);
+        mManager->queueKey(r.code, false);
         mDown = -1;
     }
 }

@@ -5,11 +5,11 @@
 #include <linux/input.h>
 #include <stdint.h>
 
+#include "app/ViewManager.h"
 #include "graphics/Geometry.h"
 
 namespace tavro {
 
-class ViewManager;
 class View;
 
 // The touch reader's record handling; its thread routine feeds it chunk by chunk.
@@ -28,8 +28,7 @@ private:
     int mX = 0;
     int mY = 0;
     bool mPressed = false;
-    Point mOrigin;              // the captured target's left-top at the last report
-    int32_t mTargetHandle = 0;  // the captured target's handle (0: the application)
+    ViewManager::TouchFollow mFollow;  // the captured target at the last report
 };
 
 // The key reader's record handling: one key tracked at a time.

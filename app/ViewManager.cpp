@@ -49,6 +49,56 @@ void ViewManager::start() {
     mKernelListener.start();
 }
 
+void ViewManager::routeTouch(int x, int y, bool pressed, TouchFollow* follow) {
+    if (!mLastPressed && !pressed) return;
+    mLastPressed = pressed;
+    if (!mTouchInProgress && pressed)
+        mTouchTarget = mViewZAxis.chooseTouchTarget(x, y, &follow->origin, &follow->handle);
+    else if (mTouchInProgress && follow->handle == 0 && mTouchTarget != nullptr)
+        // A reader that takes over a touch in progress (the node reopened) follows its
+        // target from now on.
+        mViewZAxis.originOf(mTouchTarget, &follow->origin, &follow->handle);
+    // The target is followed by its handle: once it is destroyed the rest of the touch
+    // goes to the application, never to a new view that took the dead one's address.
+    View* target = mViewZAxis.liveView(follow->handle, &follow->origin);
+    if (target == nullptr) {
+        follow->handle = 0;
+        follow->origin.set(0, 0);
+    }
+    mTouchTarget = target;
+    int32_t local = packTouchPoint(x - follow->origin.x, y - follow->origin.y);
+    Point screen(x, y);
+    if (mTouchInProgress) {
+        if (pressed) {
+            gMessageQueue.removeTouchMoves();
+            int32_t code = mGestureDetector.update(VM_TOUCHMOVE, screen);
+            gMessageQueue.postMessage(target, VM_TOUCHMOVE, local, code);
+        } else {
+            int32_t code = mGestureDetector.update(VM_TOUCHUP, screen);
+            gMessageQueue.postMessage(target, VM_TOUCHUP, local, code);
+            mTouchInProgress = false;
+        }
+    } else if (pressed) {
+        int32_t code = mGestureDetector.update(VM_TOUCHDOWN, screen);
+        gMessageQueue.postMessage(target, VM_TOUCHDOWN, local, code);
+        mTouchInProgress = true;
+    }
+}
+
+void ViewManager::queueKey(int code, bool pressed) {
+    mKeyTimingTask.pushKey(uint32_t(code) | (pressed ? KeyTimingTask::kPressBit : 0));
+}
+
+int ViewManager::takeQueuedKey(uint32_t* event) {
+    return mKeyTimingTask.mRing.read(event, sizeof *event) == sizeof *event ? 1 : 0;
+}
+
+void ViewManager::forgetTouch() {
+    mTouchInProgress = false;
+    mLastPressed = false;
+    mTouchTarget = nullptr;
+}
+
 int ViewManager::setTimer(View* view, int32_t id, uint32_t periodMs) {
     if (view == nullptr) return 0;
     ViewTimer* t = new ViewTimer{view, id, periodMs, Time::getMillisecond(), 0, nullptr, nullptr};

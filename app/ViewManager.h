@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "graphics/Geometry.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Mutex.h"
 #include "runtime/Thread.h"
@@ -61,6 +62,25 @@ public:
     // Timer thread: posts a key message to the active view (dropped without one).
     int postKey(int32_t keyCode, int32_t keyParameter);
 
+    // --- input, from the reader threads ---
+    // Where a reader's touch goes, kept by the reader from report to report: the
+    // target's left-top and handle (0: the application).
+    struct TouchFollow {
+        Point origin;
+        int32_t handle = 0;
+    };
+    // Touch reader thread: one report of the panel at screen point (x, y). A press
+    // chooses the target; the rest of the touch follows it by its handle, and goes to the
+    // application once it is destroyed. Posts down, move and up with the gesture code.
+    void routeTouch(int x, int y, bool pressed, TouchFollow* follow);
+    // Key reader thread: a press or a release for the key task.
+    void queueKey(int code, bool pressed);
+    // Takes the oldest key event the key task has not read yet (the code, with
+    // KeyTimingTask::kPressBit for a press). Answers 1, or 0 when none waits.
+    int takeQueuedKey(uint32_t* event);
+    // Application thread, tests between cases: no touch in progress, no target.
+    void forgetTouch();
+
     Party* mApplication = nullptr;
     int mWidth = 480;
     int mHeight = 800;
@@ -70,17 +90,17 @@ public:
     ViewTimer* mTimers = nullptr;
     KernelListener mKernelListener;
     TimingTaskManger mTimingTaskManager;
-    KeyTimingTask mKeyTimingTask;
     Thread mTouchThread;
     Thread mKeyThread;
     Thread mTimerThread;
-    // Touch state of the touch reader.
+
+private:
+    KeyTimingTask mKeyTimingTask;
+    // The touch as the readers report it; it outlives a reader whose node reopens.
     bool mTouchInProgress = false;
     View* mTouchTarget = nullptr;
     bool mLastPressed = false;
     SimpleGestureDetector mGestureDetector;
-
-private:
     static void* timerRoutine(void* arg);
     int32_t mNextHandle = 1;
     bool mStarted = false;

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static View* panel = nullptr;
     TouchReader touch(&gViewManager);
     KeyReader keys(&gViewManager);
-    RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
     const size_t n = sizeof(struct input_event);
     for (size_t off = 0; off + n <= size; off += n) {
         struct input_event e;
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             touch.handle(e);
         uint32_t key;
-        while (ring.read(&key, 4) == 4) {
+        while (gViewManager.takeQueuedKey(&key)) {
         }
     }
     Message m;

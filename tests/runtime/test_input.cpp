@@ -86,9 +86,7 @@ class InputReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         drainQueue();
-        gViewManager.mTouchInProgress = false;
-        gViewManager.mLastPressed = false;
-        gViewManager.mTouchTarget = nullptr;
+        gViewManager.forgetTouch();
     }
     void TearDown() override { drainQueue(); }
     test::TempRoot mRoot;
@@ -321,9 +319,8 @@ TEST_F(InputReaderTest, ReadingsOffThePanelAreClampedToItsEdges) {
 }
 
 TEST_F(InputReaderTest, KeyReaderTracksOneKeyAtATime) {
-    RingBuffer& ring = gViewManager.mKeyTimingTask.mRing;
     uint32_t stale;
-    while (ring.read(&stale, 4) == 4) {
+    while (gViewManager.takeQueuedKey(&stale)) {
     }
     std::vector<struct input_event> r = {
         record(EV_KEY, 114, 1), record(EV_SYN, SYN_REPORT, 0),
@@ -338,7 +335,7 @@ TEST_F(InputReaderTest, KeyReaderTracksOneKeyAtATime) {
     }
     std::vector<uint32_t> events;
     uint32_t e;
-    while (ring.read(&e, 4) == 4) events.push_back(e);
+    while (gViewManager.takeQueuedKey(&e)) events.push_back(e);
     std::vector<uint32_t> expected = {114 | 0x800, 115, 115 | 0x800, 115};
     EXPECT_EQ(expected, events);
 }

@@ -33,9 +33,7 @@ protected:
         Message m;
         while (gMessageQueue.peekMessage(&m)) {
         }
-        gViewManager.mTouchInProgress = false;
-        gViewManager.mLastPressed = false;
-        gViewManager.mTouchTarget = nullptr;
+        gViewManager.forgetTouch();
         world.setNode(node::kHeadsetSwitch, "0");
         for (int p = 0; p < EqView::kPresets; ++p)
             gSettingProvider.EqUpdate(p, EqView::factoryValues(p));

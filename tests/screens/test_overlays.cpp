@@ -105,8 +105,7 @@ protected:
         ASSERT_NE(nullptr, display);
         drain();
         gViewManager.mViewZAxis.clearDirty();
-        gViewManager.mTouchTarget = nullptr;
-        gViewManager.mTouchInProgress = false;
+        gViewManager.forgetTouch();
         world.setNode(node::kCodecVolume, "150150");
         world.setNode(board::kBatteryStatus, "Discharging");
         world.setNode(board::kBatteryCapacity, "80");

@@ -145,9 +145,7 @@ void PlayingTest::SetUp() {
     unsetenv("TAVRO_AUDIO_PACE");
     drain();
     gViewManager.mViewZAxis.clearDirty();
-    gViewManager.mTouchInProgress = false;
-    gViewManager.mLastPressed = false;
-    gViewManager.mTouchTarget = nullptr;
+    gViewManager.forgetTouch();
     Playlist* list = gPlayinglist;
     list->stopPlayback();
     list->clearItems();

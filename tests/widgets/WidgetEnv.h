@@ -110,9 +110,7 @@ protected:
         display = static_cast<OffscreenDisplay*>(gSurfaceEngine.display());
         drain();
         gViewManager.mViewZAxis.clearDirty();
-        gViewManager.mTouchInProgress = false;
-        gViewManager.mLastPressed = false;
-        gViewManager.mTouchTarget = nullptr;
+        gViewManager.forgetTouch();
     }
     void TearDown() override {
         drain();
