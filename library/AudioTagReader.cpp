@@ -187,7 +187,9 @@ bool audioParametersKnown(AVFormatContext* ctx, const AVStream* audio) {
 // beside it only attached pictures, which carry no times. The pass takes the longest
 // stream's length, and the start time it learns from the first packet cancels out of a
 // single stream's span. AV_NOPTS_VALUE when only the pass can tell; else *audio is the
-// audio stream's index.
+// audio stream's index. A data track the demuxer has already read and set aside (an MP4
+// chapter list) only counts where the container has no length of its own: the pass then
+// weighs its length too.
 int64_t headerDuration(AVFormatContext* ctx, int* audioIndex) {
     bool known = false;
     for (const char* name : kHeaderFormats) known = known || strcmp(ctx->iformat->name, name) == 0;
@@ -201,6 +203,9 @@ int64_t headerDuration(AVFormatContext* ctx, int* audioIndex) {
             *audioIndex = static_cast<int>(i);
             continue;
         }
+        if (par->codec_type == AVMEDIA_TYPE_DATA && st->discard == AVDISCARD_ALL &&
+            ctx->duration != AV_NOPTS_VALUE)
+            continue;
         if (par->codec_type != AVMEDIA_TYPE_VIDEO ||
             !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->duration != AV_NOPTS_VALUE ||
             st->start_time != AV_NOPTS_VALUE)

@@ -195,6 +195,18 @@ std::string generate(const std::string& name) {
                            "-c:v", "copy", "-disposition:v", "attached_pic", "-c:a", "aac"});
         return produce(argv, out);
     }
+    if (name == "overrun.m4b" || name == "overfrag.m4b") {
+        // The last chapter ends after the sound; the chapter track is then the longest.
+        const char* chapters =
+            ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2600\n";
+        std::vector<std::string> argv = {"ffmpeg", "-y", "-loglevel", "error"};
+        argv = join(argv, kSine);
+        argv = join(argv, {"-f", "ffmetadata", "-i", ffmpegTextInput(chapters), "-map", "0:a",
+                           "-map_chapters", "1", "-c:a", "aac"});
+        if (name == "overfrag.m4b") argv = join(argv, {"-movflags", "frag_keyframe+empty_moov"});
+        return produce(argv, out);
+    }
     if (name == "flac.mka") {
         // Matroska keeps its cover as an attachment.
         std::string picture = fixtureLocked("cover.jpg");

@@ -14,6 +14,7 @@ namespace test {
 // (no frame count, so its length comes from the bit rate), "twopics.mp3" (front and back covers),
 // "vorbis.ogg", "opus.ogg" (comments on the stream), "opus.opus" (tags, cover in a picture
 // comment), "vorbis.oga", "flac.oga" (24/88.2), "book.m4b" (two chapters, embedded cover),
+// "overrun.m4b" and "overfrag.m4b" (plain and fragmented, the last chapter past the sound),
 // "flac.mka" (24/96, tags, attached cover), "opus.webm", "video.webm" (a VP8 picture track
 // beside the sound), "aac.m4a", "alac.m4a", "frag.m4a"
 // (fragmented), "pcm.wav", "pcm.aiff", "pack.wv", "wma.wma",

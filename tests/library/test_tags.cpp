@@ -223,11 +223,11 @@ TEST(AudioTagReaderFiles, ScanOpenGivesTheRowValuesOfAFullOpen) {
     test::TempRoot root;
     std::vector<std::string> paths;
     const char* fixtures[] = {
-        "flac16.flac",  "flac24.flac",   "mp3v23.mp3", "mp3v24.mp3", "plain.mp3", "noxing.mp3",
-        "twopics.mp3",  "vorbis.ogg",    "opus.ogg",   "aac.m4a",    "alac.m4a",  "frag.m4a",
-        "pcm.wav",      "pcm.aiff",      "pack.wv",    "wma.wma",    "sun.au",    "long.flac",
-        "longtag.flac", "bigcover.flac", "opus.opus",  "vorbis.oga", "flac.oga",  "book.m4b",
-        "flac.mka",     "opus.webm",     "video.webm"};
+        "flac16.flac",  "flac24.flac",   "mp3v23.mp3", "mp3v24.mp3",  "plain.mp3",   "noxing.mp3",
+        "twopics.mp3",  "vorbis.ogg",    "opus.ogg",   "aac.m4a",     "alac.m4a",    "frag.m4a",
+        "pcm.wav",      "pcm.aiff",      "pack.wv",    "wma.wma",     "sun.au",      "long.flac",
+        "longtag.flac", "bigcover.flac", "opus.opus",  "vorbis.oga",  "flac.oga",    "book.m4b",
+        "flac.mka",     "opus.webm",     "video.webm", "overrun.m4b", "overfrag.m4b"};
     for (const char* f : fixtures) {
         paths.push_back(std::string("/mnt/firstsd/") + f);
         ASSERT_TRUE(test::placeFixture(f, root.at(paths.back()))) << f;
