@@ -163,6 +163,43 @@ int scaleInto(PixelHolder* holder, const uint8_t* const srcData[], const int src
     return 1;
 }
 
+// RGBA rows with room after each: the scaler's vector loops read a few bytes past the end
+// of a source row, which must not be past the end of the buffer.
+class PaddedPixels {
+public:
+    PaddedPixels(int width, int height)
+        : mWidth(width),
+          mHeight(height),
+          mStride((width + 15) / 16 * 16 + 16),
+          mPixels(new uint32_t[size_t(mStride) * size_t(height)]()) {}
+    uint32_t* row(int y) { return mPixels.get() + size_t(y) * size_t(mStride); }
+    // Scales (or copies, at the same size) into a fresh buffer owned by holder.
+    int scaleTo(PixelHolder* holder, int width, int height) {
+        if (mWidth == width && mHeight == height) {
+            uint32_t* pixels = static_cast<uint32_t*>(malloc(size_t(width) * height * 4));
+            if (pixels == nullptr) {
+                holder->empty();
+                return 0;
+            }
+            for (int y = 0; y < height; y++)
+                memcpy(pixels + size_t(y) * width, row(y), size_t(width) * 4);
+            holder->empty();
+            holder->pixels = pixels;
+            holder->width = width;
+            holder->height = height;
+            return 1;
+        }
+        const uint8_t* data[4] = {reinterpret_cast<const uint8_t*>(mPixels.get()), nullptr, nullptr,
+                                  nullptr};
+        int stride[4] = {mStride * 4, 0, 0, 0};
+        return scaleInto(holder, data, stride, AV_PIX_FMT_RGBA, mWidth, mHeight, width, height);
+    }
+
+private:
+    int mWidth, mHeight, mStride;
+    std::unique_ptr<uint32_t[]> mPixels;
+};
+
 struct MemoryReader {
     const uint8_t* data;
     size_t size;
@@ -371,23 +408,10 @@ int scalePixels(PixelHolder* holder, const uint32_t* src, int srcWidth, int srcH
         holder->empty();
         return 0;
     }
-    if (srcWidth == width && srcHeight == height) {
-        uint32_t* pixels = static_cast<uint32_t*>(malloc(size_t(width) * height * 4));
-        if (pixels == nullptr) {
-            holder->empty();
-            return 0;
-        }
-        for (int y = 0; y < height; y++)
-            memcpy(pixels + size_t(y) * width, src + size_t(y) * srcStride, size_t(width) * 4);
-        holder->empty();
-        holder->pixels = pixels;
-        holder->width = width;
-        holder->height = height;
-        return 1;
-    }
-    const uint8_t* data[4] = {reinterpret_cast<const uint8_t*>(src), nullptr, nullptr, nullptr};
-    int stride[4] = {srcStride * 4, 0, 0, 0};
-    return scaleInto(holder, data, stride, AV_PIX_FMT_RGBA, srcWidth, srcHeight, width, height);
+    PaddedPixels padded(srcWidth, srcHeight);
+    for (int y = 0; y < srcHeight; y++)
+        memcpy(padded.row(y), src + size_t(y) * srcStride, size_t(srcWidth) * 4);
+    return padded.scaleTo(holder, width, height);
 }
 
 int loadRawMemory(PixelHolder* holder, const uint8_t* bytes, size_t length, int width, int height) {
@@ -402,10 +426,15 @@ int loadRawMemory(PixelHolder* holder, const uint8_t* bytes, size_t length, int 
         holder->empty();
         return 0;
     }
+    if (!validTarget(width, height)) {
+        holder->empty();
+        return 0;
+    }
     // The pixels may sit at any byte offset; copy them to aligned words.
-    std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(w) * h]);
-    memcpy(pixels.get(), bytes + 8, size_t(w) * h * 4);
-    return scalePixels(holder, pixels.get(), int(w), int(h), int(w), width, height);
+    PaddedPixels padded(static_cast<int>(w), static_cast<int>(h));
+    for (uint32_t y = 0; y < h; y++)
+        memcpy(padded.row(int(y)), bytes + 8 + size_t(y) * w * 4, size_t(w) * 4);
+    return padded.scaleTo(holder, width, height);
 }
 
 int loadRawImage(PixelHolder* holder, const char* devicePath, int width, int height) {
@@ -434,12 +463,18 @@ int loadRawImage(PixelHolder* holder, const char* devicePath, int width, int hei
         holder->empty();
         return 0;
     }
-    std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(w) * h]);
-    if (fread(pixels.get(), 4, size_t(w) * h, file.get()) != size_t(w) * h) {
+    if (!validTarget(width, height)) {
         holder->empty();
         return 0;
     }
-    return scalePixels(holder, pixels.get(), int(w), int(h), int(w), width, height);
+    PaddedPixels padded(static_cast<int>(w), static_cast<int>(h));
+    for (uint32_t y = 0; y < h; y++) {
+        if (fread(padded.row(int(y)), 4, w, file.get()) != w) {
+            holder->empty();
+            return 0;
+        }
+    }
+    return padded.scaleTo(holder, width, height);
 }
 
 int writeRawImage(const char* devicePath, const uint32_t* pixels, int width, int height) {

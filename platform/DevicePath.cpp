@@ -103,6 +103,7 @@ struct Mapped {
         }
     }
     // The card whose mount point holds the mapped path when that card is locked, else -1.
+    // The mount point itself is not on the card: linking or removing it writes nothing there.
     static int lockedCard(const char* mapped) {
         const char* root = deviceRoot();
         size_t rootLen = strlen(root);
@@ -110,8 +111,7 @@ struct Mapped {
         const char* device = mapped + rootLen;
         for (int i = 0; i < kStorageCount; ++i) {
             size_t n = strlen(kStorageMounts[i]);
-            if (strncmp(device, kStorageMounts[i], n) != 0 || (device[n] != '/' && device[n] != 0))
-                continue;
+            if (strncmp(device, kStorageMounts[i], n) != 0 || device[n] != '/') continue;
             char mark[PATH_MAX];
             struct stat st;
             if (snprintf(mark, sizeof mark, "%s%s", root, kStorageLockMarks[i]) <

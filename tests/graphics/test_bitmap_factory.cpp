@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -234,4 +236,52 @@ TEST(CoverCache, LyingHeadersAreRefused) {
     }
     PixelHolder holder;
     EXPECT_EQ(0, BitmapFactory::loadRawImage(&holder, "/missing", 91, 91));
+}
+
+namespace {
+
+// Pixels whose last byte is the last one before a page that may not be read, so a read past
+// them faults (the scaler is not instrumented by the sanitizers).
+class GuardedPixels {
+public:
+    GuardedPixels(int width, int height) {
+        size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_t bytes = size_t(width) * height * 4;
+        mLength = (bytes + page - 1) / page * page + page;
+        void* map =
+            mmap(nullptr, mLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return;
+        mMap = static_cast<uint8_t*>(map);
+        mprotect(mMap + mLength - page, page, PROT_NONE);
+        mPixels = reinterpret_cast<uint32_t*>(mMap + mLength - page - bytes);
+        for (size_t i = 0; i < size_t(width) * height; i++)
+            mPixels[i] = (i % size_t(width)) < size_t(width) / 2 ? 0xFF0000FFu : 0xFFFF0000u;
+    }
+    ~GuardedPixels() {
+        if (mMap) munmap(mMap, mLength);
+    }
+    const uint32_t* pixels() const { return mPixels; }
+
+private:
+    uint8_t* mMap = nullptr;
+    size_t mLength = 0;
+    uint32_t* mPixels = nullptr;
+};
+
+}  // namespace
+
+TEST(CoverCache, ScalingReadsNothingPastTheSourcePixels) {
+    struct Case {
+        int side, target;
+    } cases[] = {{219, 91}, {120, 91}, {300, 91}, {219, 220}, {219, 480}, {77, 91}, {219, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " to " + std::to_string(c.target));
+        GuardedPixels source(c.side, c.side);
+        ASSERT_NE(nullptr, source.pixels());
+        PixelHolder holder;
+        ASSERT_EQ(1, BitmapFactory::scalePixels(&holder, source.pixels(), c.side, c.side, c.side,
+                                                c.target, c.target));
+        EXPECT_GT(red(holder.pixels[c.target / 2 * c.target + c.target / 8]), 200);
+        EXPECT_GT(blue(holder.pixels[c.target / 2 * c.target + c.target * 7 / 8]), 200);
+    }
 }

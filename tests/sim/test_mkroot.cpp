@@ -148,7 +148,8 @@ TEST(Mkroot, DemoCardIsReadyToScan) {
 }
 
 // The queue of a whole card is restored in id order; the seeded one must be folder order,
-// which for numbered tracks is album order, at the first start and after every save.
+// which for numbered tracks is album order, at the first start and after every save. A
+// write-protected card is queued the same: linking its mount point writes nothing on it.
 TEST(Mkroot, QueuedCardPlaysInFolderOrder) {
     if (!test::haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     test::TempDir host;
@@ -164,19 +165,24 @@ TEST(Mkroot, QueuedCardPlaysInFolderOrder) {
             expected.push_back(std::string("/mnt/firstsd/") + album + "/" + name);
         }
     }
-    const std::string r = host.path() + "/root";
     const std::string mkroot = std::string(TAVRO_BINARY_DIR) + "/tavro-mkroot";
-    ASSERT_EQ(0, test::runProgram({mkroot, "--out", r, "--card1", music, "--queue"}));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open((r + "/data/tavro.db").c_str(), &db));
-    std::vector<std::string> queued;
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(SQLITE_OK,
-              sqlite3_prepare_v2(db, "select path from music where inplay>0 order by inplay, _id",
+    for (const char* suffix : {"", ":ro"}) {
+        SCOPED_TRACE(std::string("--card1 music") + suffix);
+        const std::string r = host.path() + "/root" + suffix;
+        ASSERT_EQ(0, test::runProgram({mkroot, "--out", r, "--card1", music + suffix, "--queue"}));
+        EXPECT_EQ(suffix[0] != '\0', exists(r + kStorageLockMarks[0]));
+        EXPECT_FALSE(exists(r + "/mnt/firstsd"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open((r + "/data/tavro.db").c_str(), &db));
+        std::vector<std::string> queued;
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(
+                                 db, "select path from music where inplay>0 order by inplay, _id",
                                  -1, &stmt, nullptr));
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        queued.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    EXPECT_EQ(expected, queued);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            queued.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        EXPECT_EQ(expected, queued);
+    }
 }
