@@ -209,7 +209,8 @@ public:
     // scanner view. Answers -1 (logged) while an import runs or when no thread starts.
     int startPlaylistFileScan(const char* file);
     // Playlist-file thread (tests: any); blocks. The import itself; answers the songs
-    // added to the playlist, or -1 when the file is unreadable or not text.
+    // added to the playlist, or -1 (nothing added) when the file is unreadable or not
+    // text, the import was stopped, or the library could not take it whole (a full card).
     int m3ufilemediascanner(const char* file);
     // Any thread. Asks a running volume scan to stop.
     void stopMediaScanner();

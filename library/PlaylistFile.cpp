@@ -1,9 +1,11 @@
 #include "library/PlaylistFile.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -73,6 +75,22 @@ FILE* openIn(const std::string& root, const std::string& file, std::string* fold
         return nullptr;
     }
     return sysFopen(path.c_str(), "wb");
+}
+
+// Writes the songs' paths, one a line, flushed to the card. False (errno kept) when a
+// write, the flush or the sync failed.
+bool writeEntries(FILE* f, const MusicArray& songs, int* listed) {
+    // A cue album's tracks share their file: it is listed once.
+    std::set<std::string> seen;
+    bool ok = true;
+    for (int i = 0; i < songs.count() && ok; ++i) {
+        const char* path = songs.get(i)->path;
+        if (path == nullptr || !seen.insert(path).second) continue;
+        ok = fputs(path, f) >= 0 && fputs("\r\n", f) >= 0;
+    }
+    ok = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
+    *listed = static_cast<int>(seen.size());
+    return ok;
 }
 
 }  // namespace
@@ -149,30 +167,51 @@ std::string playlistNameOfFile(const char* path) {
 }
 
 int exportPlaylist(UserPlaylists& lists, int id, const char* name,
-                   const std::vector<std::string>& roots, std::string* written) {
+                   const std::vector<std::string>& roots, std::string* written,
+                   ExportFailure* failure) {
+    if (failure != nullptr) *failure = EXPORT_NO_CARD;
     MusicArray songs;
     lists.queryPlaylistSongs(id, &songs);
     std::string file = m3uFileName(name) + ".m3u";
+    // The file is written beside its place and renamed over it: a cut or a full card
+    // leaves the earlier export whole.
+    std::string temp = file + ".part";
     for (const std::string& root : roots) {
         std::string folder;
-        FILE* f = openIn(root, file, &folder);
-        if (f == nullptr) continue;
-        // A cue album's tracks share their file: it is listed once.
-        std::set<std::string> listed;
-        bool ok = true;
-        for (int i = 0; i < songs.count() && ok; ++i) {
-            const char* path = songs.get(i)->path;
-            if (path == nullptr || !listed.insert(path).second) continue;
-            ok = fputs(path, f) >= 0 && fputs("\r\n", f) >= 0;
-        }
-        ok = fclose(f) == 0 && ok;
-        std::string path = folder + "/" + file;
-        if (!ok) {
-            LOG_ERROR("writing %s failed: %s", path.c_str(), strerror(errno));
+        FILE* f = openIn(root, temp, &folder);
+        if (f == nullptr) {
+            if (errno == EROFS && failure != nullptr) *failure = EXPORT_PROTECTED;
             continue;
         }
-        LOG_INFO("exported %d songs to %s", static_cast<int>(listed.size()), path.c_str());
+        int listed = 0;
+        bool wrote = writeEntries(f, songs, &listed);
+        int error = wrote ? 0 : errno;
+        bool closed = fclose(f) == 0;
+        if (wrote && !closed) error = errno;
+        bool ok = wrote && closed;
+        std::string part = folder + "/" + temp;
+        std::string path = folder + "/" + file;
+        if (ok && sysRename(part.c_str(), path.c_str()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            // A card that took part of the file is full or failing: the export is refused
+            // rather than put where the user would not look for it.
+            LOG_ERROR("writing %s failed: %s; the earlier file stays", path.c_str(),
+                      strerror(error));
+            sysUnlink(part.c_str());
+            if (failure != nullptr) *failure = EXPORT_WRITE_FAILED;
+            return -1;
+        }
+        int dir = sysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        LOG_INFO("exported %d songs to %s", listed, path.c_str());
         if (written != nullptr) *written = path;
+        if (failure != nullptr) *failure = EXPORT_DONE;
         return 0;
     }
     LOG_ERROR("playlist %d not exported: no card took the file", id);

@@ -43,11 +43,23 @@ std::string m3uFileName(const char* playlistName);
 // extension ("/a/Rock.m3u" gives "Rock").
 std::string playlistNameOfFile(const char* path);
 
+// Why an export wrote nothing.
+enum ExportFailure {
+    EXPORT_DONE = 0,
+    EXPORT_NO_CARD,       // no card present to take the file
+    EXPORT_PROTECTED,     // the cards present are write-protected
+    EXPORT_WRITE_FAILED,  // a card took part of the file and then failed (full)
+};
+
 // Any thread; blocks on SQLite and the card. Writes the songs of the playlist, one path a
 // line ending in CR LF, into ROOT/m3u/NAME.m3u, trying each root in order ("/m3u"
-// created when missing). Answers 0 and the file's device path in written (may be null),
-// or -1 when no file could be written.
+// created when missing) until one opens the file. The file is written in full beside its
+// place, synced, and renamed over an earlier one, which stays whole when writing fails;
+// a root that fails while writing ends the export. Answers 0 and the file's device path
+// in written (may be null), or -1 when no file was written, with why in failure (may be
+// null).
 int exportPlaylist(UserPlaylists& lists, int id, const char* name,
-                   const std::vector<std::string>& roots, std::string* written);
+                   const std::vector<std::string>& roots, std::string* written,
+                   ExportFailure* failure = nullptr);
 
 }  // namespace tavro

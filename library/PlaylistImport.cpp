@@ -1,6 +1,6 @@
 // The provider's playlist-file import: a playlist file read on its own thread, each song
-// it names scanned into the library when its folder is new, then added to the user
-// playlist named after the file.
+// it names that the library does not know scanned in with its folder, then all of them
+// added in one step to the user playlist named after the file.
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -101,30 +101,26 @@ int mediaprovider::m3ufilemediascanner(const char* file) {
     if (splitM3u(data.data(), data.size(), &entries) < 0) return -1;
     std::string name = playlistNameOfFile(file);
     std::string base(file, static_cast<size_t>(strrchr(file, '/') ? strrchr(file, '/') - file : 0));
-    UserPlaylists lists(this);
-    int id = lists.newPlaylist(name.c_str());
-    if (id < 0) {
-        LOG_ERROR("playlist %s could not be made", name.c_str());
-        return -1;
-    }
     mPlaylistFileScanFlag = 1;
     std::set<std::string> scanned;
-    int added = 0;
+    std::vector<std::string> files;
     int lastPercent = -1;
     for (const M3uEntry& entry : entries) {
         if (!mPlaylistFileScanFlag) break;
         std::string path;
         if (resolveM3uEntry(entry.text, base, &path) && isRegularFile(path)) {
             LOG_DEBUG("ptr===%s", path.c_str());
-            std::string folder = path.substr(0, path.rfind('/'));
-            if (scanned.insert(folder).second) {
-                LOG_INFO("search file");
-                filemediascanner(folder.c_str(), false);
-            }
             MusicArray found;
             queryMusicByPath(*this, path.c_str(), &found);
+            // Only a folder with a song the library does not know is scanned, once.
+            std::string folder = path.substr(0, path.rfind('/'));
+            if (found.count() == 0 && scanned.insert(folder).second) {
+                LOG_INFO("search file");
+                filemediascanner(folder.c_str(), false);
+                queryMusicByPath(*this, path.c_str(), &found);
+            }
             LOG_DEBUG("array.getCount()=%d", found.count());
-            if (found.count() > 0 && lists.insertOnce(id, found.get(0)->md5) == 1) ++added;
+            if (found.count() > 0) files.push_back(found.get(0)->md5);
         } else {
             LOG_INFO("playlist entry skipped: %s", entry.text.c_str());
         }
@@ -132,6 +128,18 @@ int mediaprovider::m3ufilemediascanner(const char* file) {
         if (percent > 100) percent = 100;
         if (percent != lastPercent) notify(kNotifyMediaScanner, MEDIA_SCANNER_PROGRESS, percent);
         lastPercent = percent;
+    }
+    // A stopped import adds nothing: the playlist is absent or whole.
+    if (!mPlaylistFileScanFlag) {
+        LOG_INFO("import of %s stopped: nothing added", file);
+        return -1;
+    }
+    UserPlaylists lists(this);
+    int id = -1;
+    int added = lists.importFiles(name.c_str(), files, &id);
+    if (added < 0) {
+        LOG_ERROR("playlist %s not imported from %s", name.c_str(), file);
+        return -1;
     }
     LOG_INFO("playlist %s: %d songs added from %s", name.c_str(), added, file);
     return added;

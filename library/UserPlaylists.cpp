@@ -61,6 +61,37 @@ int readPlaylistRows(SqlStatement& stmt, PlaylistArray* out) {
     return n;
 }
 
+// One step on a connection whose lock is held: released when done() is told it worked,
+// else rolled back, so a failure or a cut leaves the tables as they were.
+class Savepoint {
+public:
+    Savepoint(mediaprovider& lib, const char* name) : mLib(lib), mName(name) {
+        mOutermost = sqlite3_get_autocommit(mLib.connection()) != 0;
+        mOpen = mLib.exec(("SAVEPOINT " + mName).c_str(), nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint() { done(false); }
+    bool isOpen() const { return mOpen; }
+    // Answers ok when the step was kept.
+    bool done(bool ok) {
+        if (!mOpen) return false;
+        mOpen = false;
+        if (ok && mLib.exec(("RELEASE " + mName).c_str(), nullptr, nullptr) == SQLITE_OK)
+            return true;
+        mLib.exec(("ROLLBACK TO " + mName).c_str(), nullptr, nullptr);
+        mLib.exec(("RELEASE " + mName).c_str(), nullptr, nullptr);
+        // A commit that failed (a full card) may leave the transaction open.
+        if (mOutermost && sqlite3_get_autocommit(mLib.connection()) == 0)
+            mLib.exec("ROLLBACK", nullptr, nullptr);
+        return false;
+    }
+
+private:
+    mediaprovider& mLib;
+    std::string mName;
+    bool mOutermost = false;
+    bool mOpen = false;
+};
+
 }  // namespace
 
 const PlaylistItem* PlaylistArray::get(int index) const {
@@ -143,15 +174,13 @@ int UserPlaylists::delPlaylist(int id) {
     LOG_INFO("playlist_id=%d", id);
     MutexGuard guard(lib.lock());
     // One step: a playlist never loses its row while its members stay behind.
-    lib.exec("SAVEPOINT delplaylist", nullptr, nullptr);
+    Savepoint step(lib, "delplaylist");
     SqlStatement row(lib.connection(), "delete from playlist where _id=?1");
     row.bindInt(1, id);
     SqlStatement members(lib.connection(), "delete from playlistmem where playlist_id=?1");
     members.bindInt(1, id);
     bool ok = row.step() == SQLITE_DONE && members.step() == SQLITE_DONE;
-    lib.exec(ok ? "RELEASE delplaylist" : "ROLLBACK TO delplaylist", nullptr, nullptr);
-    if (!ok) lib.exec("RELEASE delplaylist", nullptr, nullptr);
-    return ok ? 0 : -1;
+    return step.done(ok) ? 0 : -1;
 }
 
 int32_t UserPlaylists::trackOf(const MediaInfo& song) {
@@ -183,10 +212,78 @@ int UserPlaylists::insertToPlaylist(int id, const MediaInfo& song) {
 }
 
 int UserPlaylists::insertOnce(int id, const char* md5, int32_t track) {
-    int present = countMember(id, md5, track);
+    mediaprovider& lib = library();
+    if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
+    MutexGuard guard(lib.lock());
+    return insertOnceLocked(id, md5, track);
+}
+
+int UserPlaylists::insertOnceLocked(int id, const char* md5, int32_t track) {
+    int present = countMemberLocked(id, md5, track);
     if (present < 0) return -1;
     if (present > 0) return 0;
-    return insertToPlaylist(id, md5, track) == 0 ? 1 : -1;
+    return insertMemberLocked(id, md5, track) == 0 ? 1 : -1;
+}
+
+int UserPlaylists::addSongs(int id, const MusicArray& songs) {
+    mediaprovider& lib = library();
+    if (lib.connection() == nullptr) return -1;
+    MutexGuard guard(lib.lock());
+    Savepoint step(lib, "addsongs");
+    if (!step.isOpen()) return -1;
+    SqlStatement read(lib.connection(), "select md5,iscue,cuestart from music where _id=?1");
+    int added = 0;
+    bool ok = read.ok();
+    for (int i = 0; i < songs.count() && ok; ++i) {
+        const MediaInfo* wanted = songs.get(i);
+        read.reset();
+        read.bindInt(1, wanted->_id);
+        int rc = read.step();
+        const char* md5 = rc == SQLITE_ROW ? read.columnText(0) : nullptr;
+        if (!nonEmpty(md5)) {
+            // Rescanned or deleted since it was chosen.
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+                LOG_ERROR("song %d is no longer in the library", int(wanted->_id));
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        std::string fingerprint = md5;
+        int32_t track =
+            read.columnInt(1) == 1 && read.columnInt(2) >= 0 ? read.columnInt(2) : kWholeFile;
+        ok = insertMemberLocked(id, fingerprint.c_str(), track) == 0;
+        if (ok) ++added;
+    }
+    if (!step.done(ok)) {
+        LOG_ERROR("playlist %d: none of %d songs added", id, songs.count());
+        return -1;
+    }
+    LOG_INFO("playlist %d: %d songs added", id, added);
+    return added;
+}
+
+int UserPlaylists::importFiles(const char* name, const std::vector<std::string>& md5s, int* id) {
+    mediaprovider& lib = library();
+    if (!nonEmpty(name) || lib.connection() == nullptr) return -1;
+    MutexGuard guard(lib.lock());
+    Savepoint step(lib, "importfiles");
+    if (!step.isOpen()) return -1;
+    int list = findLocked(name);
+    if (list < 0) list = insertPlaylistLocked(name);
+    int added = 0;
+    bool ok = list >= 0;
+    for (size_t i = 0; i < md5s.size() && ok; ++i) {
+        int rc = insertOnceLocked(list, md5s[i].c_str(), kWholeFile);
+        ok = rc >= 0;
+        if (rc == 1) ++added;
+    }
+    if (!step.done(ok)) {
+        LOG_ERROR("playlist %s: import of %d songs refused", name, int(md5s.size()));
+        return -1;
+    }
+    if (id != nullptr) *id = list;
+    return added;
 }
 
 int UserPlaylists::insertOnce(int id, const MediaInfo& song) {
@@ -279,8 +376,8 @@ int UserPlaylists::removeFromPlaylist(int id, const char* md5, int32_t track) {
         return stmt.step() == SQLITE_DONE ? 0 : -1;
     }
     // One step: a failed split never leaves the file's other tracks out of the playlist.
-    lib.exec("SAVEPOINT removetrack", nullptr, nullptr);
-    bool ok = splitWholeFileLocked(id, md5, track);
+    Savepoint step(lib, "removetrack");
+    bool ok = step.isOpen() && splitWholeFileLocked(id, md5, track);
     if (ok) {
         SqlStatement stmt(lib.connection(),
                           "delete from playlistmem where playlist_id=?1 and audio_md5=?2 and "
@@ -290,9 +387,7 @@ int UserPlaylists::removeFromPlaylist(int id, const char* md5, int32_t track) {
         stmt.bindInt(3, track);
         ok = stmt.step() == SQLITE_DONE;
     }
-    lib.exec(ok ? "RELEASE removetrack" : "ROLLBACK TO removetrack", nullptr, nullptr);
-    if (!ok) lib.exec("RELEASE removetrack", nullptr, nullptr);
-    return ok ? 0 : -1;
+    return step.done(ok) ? 0 : -1;
 }
 
 int UserPlaylists::removeFromPlaylist(int id, const MediaInfo& song) {
@@ -303,7 +398,11 @@ int UserPlaylists::countMember(int id, const char* md5, int32_t track) {
     mediaprovider& lib = library();
     if (!nonEmpty(md5) || lib.connection() == nullptr) return -1;
     MutexGuard guard(lib.lock());
-    SqlStatement stmt(lib.connection(),
+    return countMemberLocked(id, md5, track);
+}
+
+int UserPlaylists::countMemberLocked(int id, const char* md5, int32_t track) {
+    SqlStatement stmt(library().connection(),
                       "select count(*) from playlistmem where playlist_id=?1 and audio_md5=?2 "
                       "and (?3<0 or cuestart is null or cuestart=?3)");
     stmt.bindInt(1, id);

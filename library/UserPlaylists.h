@@ -75,6 +75,14 @@ public:
     // -1 error.
     int insertOnce(int id, const char* md5, int32_t track = kWholeFile);
     int insertOnce(int id, const MediaInfo& song);
+    // Adds the songs, each read again by its _id (one rescanned or deleted since it was
+    // chosen is skipped, logged), in one step: on a failure (a full card) the playlist is
+    // as it was. Answers the members added, or -1.
+    int addSongs(int id, const MusicArray& songs);
+    // An import: makes the playlist named name when there is none and adds each whole
+    // file it does not hold yet, in one step: on a failure the playlist is as it was
+    // (absent when it was new). Answers the members added and the playlist's id, or -1.
+    int importFiles(const char* name, const std::vector<std::string>& md5s, int* id);
     // A whole file: removes every member row of that fingerprint. A track: removes that
     // track's rows; a whole-file member covering it is replaced, in its place, by members
     // for the file's other tracks. 0 or -1.
@@ -103,6 +111,8 @@ private:
     int findLocked(const char* name);
     int insertPlaylistLocked(const char* name);
     int insertMemberLocked(int id, const char* md5, int32_t track);
+    int insertOnceLocked(int id, const char* md5, int32_t track);
+    int countMemberLocked(int id, const char* md5, int32_t track);
     bool splitWholeFileLocked(int id, const char* md5, int32_t track);
 
     mediaprovider* mLibrary;

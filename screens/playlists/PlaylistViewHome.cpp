@@ -49,17 +49,7 @@ void PlaylistViewHome::reload() {
 }
 
 void PlaylistViewHome::addSongsTo(int playlistId) {
-    for (int i = 0; i < mSongs.count(); ++i) {
-        const MediaInfo* wanted = mSongs.get(i);
-        // Read again: the song may have been rescanned or deleted since it was chosen.
-        MediaInfo song;
-        if (gMediaProvider.getMusicById(&song, wanted->_id) == 0) {
-            LOG_ERROR("song %d is no longer in the library", int(wanted->_id));
-            continue;
-        }
-        LOG_INFO("mPlayListAdapter musicInfo %s", song.path ? song.path : "");
-        gUserPlaylists.insertToPlaylist(playlistId, song);
-    }
+    gUserPlaylists.addSongs(playlistId, mSongs);
 }
 
 int PlaylistViewHome::onNotify(View* source, int32_t code, int32_t value) {

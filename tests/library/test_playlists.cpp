@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "library/MediaProvider.h"
 #include "library/PlaylistFile.h"
 #include "library/UserPlaylists.h"
+#include "platform/DevicePath.h"
 #include "runtime/Message.h"
 #include "support/TestEnv.h"
 
@@ -362,6 +366,106 @@ TEST_F(Playlists, ExportWritesCrLfLinesOnTheFirstCardThatTakesThem) {
     EXPECT_EQ(-1, exportPlaylist(lists, id, "x", {"/mnt/usb_storage"}, &written));
 }
 
+// A card that fills while the file is written, or one that is write-protected: nothing
+// is exported anywhere, the earlier export stays byte for byte, and no part file is left.
+TEST_F(Playlists, AnExportThatCannotBeWrittenWholeKeepsTheEarlierFile) {
+    test::makeDirs(root.at("/mnt/firstsd"));
+    test::makeDirs(root.at("/mnt/external_sd"));
+    int id = lists.newPlaylist("Big");
+    for (int i = 0; i < 400; ++i) {
+        std::string path = "/mnt/external_sd/Music/A folder with a long name/" +
+                           std::to_string(1000 + i) + " a song with a long title.flac";
+        add(path, "song");
+        lists.insertToPlaylist(id, md5Of(path).c_str());
+    }
+    const std::vector<std::string> roots = {"/mnt/external_sd", "/mnt/firstsd"};
+    const std::string earlier = "/mnt/external_sd/Music/old.flac\r\n";
+    test::makeDirs(root.at("/mnt/external_sd/m3u"));
+    test::writeFile(root.at("/mnt/external_sd/m3u/Big.m3u"), earlier);
+    struct Case {
+        const char* name;
+        unsigned long long cap;  // bytes a file may grow to (0: no cap)
+        bool locked;             // card 2 write-protected, card 1 absent
+        ExportFailure failure;
+    } cases[] = {
+        {"full at the first block", 4096, false, EXPORT_WRITE_FAILED},
+        {"full further on", 10000, false, EXPORT_WRITE_FAILED},
+        {"write-protected", 0, true, EXPORT_PROTECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.locked) test::setNode(root, kStorageLockMarks[1], "");
+        std::string written = "none";
+        ExportFailure failure = EXPORT_DONE;
+        {
+            std::unique_ptr<test::FileSizeCap> cap;
+            if (c.cap > 0) cap.reset(new test::FileSizeCap(c.cap));
+            std::vector<std::string> tried = roots;
+            if (c.locked) tried.pop_back();
+            EXPECT_EQ(-1, exportPlaylist(lists, id, "Big", tried, &written, &failure));
+        }
+        EXPECT_EQ(c.failure, failure);
+        EXPECT_EQ("none", written);
+        EXPECT_EQ(earlier, test::readFile(root.at("/mnt/external_sd/m3u/Big.m3u")));
+        EXPECT_EQ(std::vector<std::string>{"Big.m3u"},
+                  test::listDir(root.at("/mnt/external_sd/m3u")));
+        EXPECT_FALSE(sysExists("/mnt/firstsd/m3u")) << "no fall back to another card";
+        sysUnlink(kStorageLockMarks[1]);
+    }
+    // With room, the new file replaces the earlier one whole.
+    std::string written;
+    ASSERT_EQ(0, exportPlaylist(lists, id, "Big", roots, &written));
+    std::string file = test::readFile(root.at(written));
+    EXPECT_EQ(400u, size_t(std::count(file.begin(), file.end(), '\n')));
+    EXPECT_EQ(std::vector<std::string>{"Big.m3u"}, test::listDir(root.at("/mnt/external_sd/m3u")));
+}
+
+// A full card in the middle of adding many songs or of importing a list: the playlist is
+// as it was before (an imported one absent), and with room again the same step works.
+TEST_F(Playlists, AddingManySongsOrImportingAListIsOneStep) {
+    test::makeDirs(root.at("/mnt/firstsd/Music"));
+    MusicArray chosen;
+    std::string m3u;
+    for (int i = 0; i < 600; ++i) {
+        std::string path = "/mnt/firstsd/Music/" + std::to_string(1000 + i) + ".flac";
+        add(path, "song");
+        test::writeFile(root.at(path), "");
+        m3u += path + "\n";
+    }
+    queryFolderSongs(db, "/mnt/firstsd/Music", &chosen);
+    ASSERT_EQ(600, chosen.count());
+    test::writeFile(root.at("/mnt/firstsd/Big.m3u"), m3u);
+    int id = lists.newPlaylist("Mine");
+    ASSERT_EQ(0, lists.insertToPlaylist(id, md5Of("/mnt/firstsd/Music/1000.flac").c_str()));
+    struct Case {
+        const char* name;
+        std::function<int()> step;
+        int added;             // with room
+        const char* playlist;  // the playlist the step changes
+        int membersBefore;     // -1: absent
+    } cases[] = {
+        {"add", [&] { return lists.addSongs(id, chosen); }, 600, "Mine", 1},
+        {"import", [&] { return db.m3ufilemediascanner("/mnt/firstsd/Big.m3u"); }, 600, "Big", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The log of writes starts empty and takes five pages: a few members written one
+        // by one would fit, the whole step does not.
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr);
+        {
+            test::FileSizeCap cap(24576);
+            EXPECT_EQ(-1, c.step());
+        }
+        int list = lists.findPlaylist(c.playlist);
+        EXPECT_EQ(c.membersBefore, list < 0 ? -1 : members(list));
+        EXPECT_EQ(c.added, c.step());
+        EXPECT_EQ(c.membersBefore < 0 ? c.added : c.membersBefore + c.added,
+                  members(lists.findPlaylist(c.playlist)));
+    }
+    EXPECT_EQ(0, rows("select count(*) from playlistmem where audio_md5 not in (select md5 "
+                      "from music)"));
+}
+
 // A live album as one file with a three-track sheet, between two plain songs.
 class CueMembers : public Playlists {
 protected:
@@ -594,6 +698,21 @@ TEST_F(PlaylistImport, EveryKindOfEntryAddsEachExistingSongOnce) {
     EXPECT_EQ(0, db.m3ufilemediascanner("/mnt/firstsd/lists/Mix.m3u"));
     EXPECT_EQ(3, members(id));
     EXPECT_EQ(1, lists.countPlaylists());
+}
+
+// A folder whose listed songs the library knows is not scanned again (its new file stays
+// out of the library); a folder with an unknown listed song is.
+TEST_F(PlaylistImport, OnlyFoldersWithUnknownListedSongsAreScanned) {
+    add("/mnt/firstsd/Music/one.flac", "one");
+    test::writeFile(root.at("/mnt/firstsd/Mix.m3u"), "Music/one.flac\nOther/three.flac\n");
+    EXPECT_EQ(2, db.m3ufilemediascanner("/mnt/firstsd/Mix.m3u"));
+    MusicArray songs;
+    lists.queryPlaylistSongs(lists.findPlaylist("Mix"), &songs);
+    EXPECT_EQ(
+        std::vector<std::string>({"/mnt/firstsd/Music/one.flac", "/mnt/firstsd/Other/three.flac"}),
+        pathsOf(songs));
+    EXPECT_EQ(0, rows("select count(*) from music where path='/mnt/firstsd/Music/two.flac'"));
+    EXPECT_EQ(1, rows("select count(*) from music where path='/mnt/firstsd/Other/three.flac'"));
 }
 
 TEST_F(PlaylistImport, AFileThatIsNotTextImportsNothing) {

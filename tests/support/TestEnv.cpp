@@ -1,13 +1,17 @@
 #include "tests/support/TestEnv.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/DevicePath.h"
 #include "sim/BoardLayout.h"
@@ -26,6 +30,23 @@ void prepareProcess() {
     signal(SIGPIPE, SIG_IGN);
     // Commands under a temporary root run on the virtual board, as in the player.
     installVirtualBoardHooks();
+}
+
+FileSizeCap::FileSizeCap(unsigned long long bytes) {
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    mPrevious = limit.rlim_cur;
+    mHandler = signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeCap::~FileSizeCap() {
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = mPrevious;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, mHandler);
 }
 
 TempDir::TempDir(const char* tag) {
@@ -104,6 +125,18 @@ bool writeFile(const std::string& hostPath, const std::string& content) {
     if (f == nullptr) return false;
     bool ok = fwrite(content.data(), 1, content.size(), f) == content.size();
     return fclose(f) == 0 && ok;
+}
+
+std::vector<std::string> listDir(const std::string& hostPath) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(hostPath.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string readFile(const std::string& hostPath) {

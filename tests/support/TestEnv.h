@@ -64,6 +64,20 @@ private:
     std::unique_ptr<DeviceRootGuard> mGuard;
 };
 
+// While it lives, no file of this process grows past bytes (writes beyond fail with EFBIG,
+// SIGXFSZ ignored): a full card or disk, met in the middle of a write.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(unsigned long long bytes);
+    ~FileSizeCap();
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    unsigned long long mPrevious;
+    void (*mHandler)(int);
+};
+
 // A file of the world under root (an attribute node, a marker): written with its folders
 // made. nodeValue answers its number, -999 when it is empty or missing (sysfs writes carry
 // their terminating NUL, which atoi stops at).
@@ -78,6 +92,8 @@ bool makeDirs(const std::string& hostPath);
 bool makeScanFolders(const TempDir& root);
 bool writeFile(const std::string& hostPath, const std::string& content);
 std::string readFile(const std::string& hostPath);
+// The names in a host folder but "." and "..", sorted.
+std::vector<std::string> listDir(const std::string& hostPath);
 bool haveProgram(const char* name);
 // Bytes as base64 text (a picture comment's value, say).
 std::string base64(const std::string& bytes);
