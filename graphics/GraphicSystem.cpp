@@ -1,5 +1,6 @@
 #include "graphics/GraphicSystem.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <stdio.h>
@@ -67,7 +68,11 @@ GraphicSystem::~GraphicSystem() {
 int GraphicSystem::openFramebuffer() {
     int fd = sysOpen(kFramebufferPath, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        LOG_ERROR("can't open /dev/graphics/fb0 \n");
+        // Headless and in a window there is no framebuffer: nothing is wrong.
+        if (errno == ENOENT)
+            LOG_INFO("no %s: no framebuffer to set up", kFramebufferPath);
+        else
+            LOG_ERROR("can't open %s: %s", kFramebufferPath, strerror(errno));
         return -1;
     }
     mFramebuffer = fd;

@@ -125,8 +125,9 @@ int mediaprovider::initialize() {
         LOG_ERROR("sqlite3_exec open error path: %s\n", kMusicDb);
         return SQLITE_CANTOPEN;
     }
-    // A library that was there but comes up without its table (an empty file, or a
-    // damaged one set aside by the open) is made anew: the cards' songs must come back.
+    // A library that comes up without its table (none yet at a first start, an empty
+    // file, a damaged one set aside by the open) is made anew: the cards' songs must come
+    // in.
     struct stat before;
     bool existed = stat(host, &before) == 0;
     if (existed && before.st_size == 0)
@@ -138,9 +139,9 @@ int mediaprovider::initialize() {
     }
     {
         SqlStatement table(mDb, "select count(*) from sqlite_master where name='music'");
-        mMadeAnew = existed && table.step() == SQLITE_ROW && table.columnInt(0) == 0;
+        mMadeAnew = table.step() == SQLITE_ROW && table.columnInt(0) == 0;
     }
-    if (mMadeAnew) LOG_INFO("%s made anew", kMusicDb);
+    if (mMadeAnew) LOG_INFO("%s made %s", kMusicDb, existed ? "anew" : "at the first start");
     // The scan inserts while the screens read: a write-ahead log keeps readers off the
     // writers' way and costs one sync per checkpoint rather than per row.
     exec("PRAGMA journal_mode=WAL;", nullptr, nullptr);

@@ -90,8 +90,8 @@ public:
     // mode and creates the music table, its indexes and the playlist tables. Answers
     // SQLite's result code.
     int initialize();
-    // After initialize: the library file was there but had to be made anew (empty or
-    // damaged); the shell scans the present cards to fill it again.
+    // After initialize: the library had no music table (no file yet, an empty or a
+    // damaged one); the shell scans the present cards to fill it.
     bool madeAnew() const { return mMadeAnew; }
     // Closes the connection (tests and the scan tool; the player never closes it).
     void close();

@@ -473,6 +473,8 @@ void Playlist::BootMusicInit() {
     int id = row->getInt("value");
     LOG_INFO("md51.string====%s", md5 ? md5 : "(null)");
     LOG_INFO("md51.string====%d", id);
+    // The row as the settings are made: no song stored yet.
+    if (id <= 0) return;
     if (!isFingerprint(md5)) {
         // Only a fingerprint may enter the condition's text.
         if (md5 != nullptr && md5[0] != '\0')

@@ -681,19 +681,21 @@ int PlayingView::onDeviceChange(int32_t event, int32_t param2) {
             if (param2 != 0 || !isPlaying()) return 0;
             printf("onDeviceChange\n");
             fflush(stdout);
-            l->pause();
+            // As the play key pauses: the playing wake lock goes with the music.
+            l->playPauseOrStart();
             break;
+        // stopPlayback, not the bare service stop: the playing wake lock goes too.
         case DBT_OTG_AUDIO_ARRIVAL:
             if (!isPlaying()) return 0;
-            l->stop();
+            l->stopPlayback();
             break;
         case DBT_OTG_AUDIO_REMOVE:
-            l->stop();
+            l->stopPlayback();
             break;
         case DBT_SPIF_ARRIVAL:
         case DBT_SPIF_REMOVE:
             LOG_INFO("DBT_SPIF_ARRIVAL");
-            l->stop();
+            l->stopPlayback();
             break;
         default:
             return 0;

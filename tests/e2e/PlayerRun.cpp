@@ -138,6 +138,10 @@ PlayerRun::PlayerRun(const std::string& root, const std::string& log, const std:
 
 PlayerRun::~PlayerRun() = default;
 
+bool PlayerRun::sendSignal(int sig) {
+    return mProcess.signal(sig);
+}
+
 bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms) {
     // Only what was written since the last look is read again.
     std::string tail;

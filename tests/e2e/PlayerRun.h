@@ -75,6 +75,8 @@ public:
     // or so until its log holds the text, then killed where it stands (SIGKILL). Answers
     // false when the text did not come within ms or the program ended first.
     bool cutPowerWhenLogShows(const std::string& text, int ms = 30000);
+    // Sends the signal to the program (kill). False when it has ended.
+    bool sendSignal(int sig);
     // The exit status once it ended within ms, else -1.
     int waitEnd(int ms);
     bool running();

@@ -383,9 +383,12 @@ TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
         return queryText(db,
                          "select title from music order by title_key,_id limit 1 offset " + S(i));
     };
-    // The sixth of all songs plays: the queue is every song, the sixth current.
+    // The sixth of all songs plays: the queue is every song, the sixth current. Paused, so
+    // that however long the way to the queue list takes, the song stays current.
     songs();
     play(5, byTitle(5));
+    ASSERT_EQ(0, player->ctl({"key", "play", "tap"}));
+    ASSERT_TRUE(player->idle());
     queueList();
     // Past seven entries the list opens scrolled so that the current one is the top row,
     // its title lit (red) and the next one's not.

@@ -3,6 +3,7 @@
 // a listener would hear.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -171,21 +172,51 @@ TEST_F(DemoPlayer, HeadsetUnplugPausesAndPowerOffKeepsThePlace) {
     EXPECT_GE(resumed, at - 1000) << "resumes near " << at;
 }
 
+// As closing the simulator's window does; a service manager's stop (SIGTERM) and Ctrl-C
+// (SIGINT) are quits too.
 TEST_F(DemoPlayer, QuittingOnTheHostKeepsTheSongAndThePlace) {
+    struct Case {
+        const char* name;
+        int sig;  // 0: tavroctl quit
+    } cases[] = {{"quit", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first = player->shownTitle();
+        ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
+        std::string second = otherTitleThan(first);
+        ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+        int at = -1;
+        ASSERT_TRUE(eventually([&] { return (at = heardIn(second, 100)) > 3000; }, 12000));
+        if (c.sig == 0)
+            ASSERT_EQ(player->ctl({"quit"}), 0);
+        else
+            ASSERT_TRUE(player->sendSignal(c.sig));
+        EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
+
+        start();
+        EXPECT_EQ(player->shownTitle(), second);
+        ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+        EXPECT_GE(heardIn(second), at - 1000) << "resumes near " << at;
+        ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+    }
+}
+
+// A question open: the signal answers it with nothing confirmed, then quits and saves.
+TEST_F(DemoPlayer, AStopSignalWithAQuestionOpenConfirmsNothingAndSaves) {
     std::string first = player->shownTitle();
     ASSERT_EQ(player->ctl({"key", "next", "tap"}), 0);
     std::string second = otherTitleThan(first);
-    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
-    int at = -1;
-    ASSERT_TRUE(eventually([&] { return (at = heardIn(second, 100)) > 3000; }, 12000));
-    // As closing the simulator's window does.
-    ASSERT_EQ(player->ctl({"quit"}), 0);
+    const std::string file = songFile(root, second);
+    // The cover's action buttons; the third asks before deleting the song.
+    ASSERT_EQ(player->ctl({"tap", "240", "300"}), 0);
+    ASSERT_TRUE(player->idle());
+    ASSERT_EQ(player->ctl({"tap", "400", "92"}), 0);
+    ASSERT_TRUE(eventually([&] { return player->topScreen() == "MessageView"; }, 5000));
+    ASSERT_TRUE(player->sendSignal(SIGTERM));
     EXPECT_EQ(player->waitEnd(20000), 0) << player->log();
-
+    EXPECT_FALSE(test::readFile(file).empty()) << "the song was not deleted";
     start();
     EXPECT_EQ(player->shownTitle(), second);
-    ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
-    EXPECT_GE(heardIn(second), at - 1000) << "resumes near " << at;
 }
 
 TEST_F(DemoPlayer, ShortPowerBlanksAndUnblanksAndAnEmptyBatteryPowersOff) {

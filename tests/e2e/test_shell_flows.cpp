@@ -83,6 +83,72 @@ TEST_F(Shell, AnEmptiedLibraryIsFilledFromTheCardsAtStart) {
         << player->log();
 }
 
+// A change of output stops the music (the headset pulled pauses it): the playing wake
+// lock goes with it, as with every other stop.
+TEST_F(Shell, AnOutputChangeStopsTheMusicAndReleasesTheWakeLock) {
+    boot(true);
+    struct Case {
+        const char* name;
+        std::vector<std::string> before, change, after;
+    } cases[] = {
+        {"S/PDIF plugged", {}, {"spdif", "in"}, {"spdif", "out"}},
+        {"USB DAC plugged", {}, {"usb-audio", "insert"}, {"usb-audio", "remove"}},
+        {"headset pulled", {"headset", "in"}, {"headset", "out"}, {}},
+    };
+    // Other locks come and go through the same files: the player's log tells this one.
+    const std::string taken = "setWakeLock isWakeLock=0", released = "releaseWakeLock isWakeLock=1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.before.empty()) {
+            ASSERT_EQ(player->ctl(c.before), 0);
+        }
+        ASSERT_TRUE(player->idle());
+        int takes = player->logCount(taken);
+        ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
+        ASSERT_TRUE(eventually([&] { return player->logCount(taken) > takes; }, 5000));
+        ASSERT_TRUE(player->idle());
+        int releases = player->logCount(released);
+        ASSERT_EQ(player->ctl(c.change), 0);
+        ASSERT_TRUE(player->idle());
+        EXPECT_TRUE(eventually([&] { return player->logCount(released) > releases; }, 2000));
+        if (!c.after.empty()) {
+            ASSERT_EQ(player->ctl(c.after), 0);
+        }
+    }
+}
+
+// A card full of music and no library file yet: the first start scans the cards as for a
+// library made anew.
+TEST_F(Shell, AFirstStartWithoutALibraryFileScansTheCards) {
+    const std::string music = host.path() + "/music";
+    ASSERT_TRUE(songCopies(music, 5));
+    root = host.path() + "/root";
+    ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--card1", music,
+                                   "--link-system"}));
+    ASSERT_NE(0, access((root + "/data/tavro.db").c_str(), F_OK)) << "no library file yet";
+    log = host.path() + "/player.log";
+    player.reset(new PlayerRun(root, log, "null"));
+    ASSERT_TRUE(player->ready()) << player->log();
+    EXPECT_TRUE(eventually([&] { return musicRows(root) == 5; }, 30000)) << player->log();
+}
+
+// A first start and an ordinary one log no error: no song stored yet and no framebuffer
+// headless are what is expected.
+TEST_F(Shell, AnOrdinaryStartLogsNoError) {
+    for (bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "the demo card, used before" : "a first start");
+        const std::string where = host.path() + (demo ? "/demo" : "/first");
+        root = demo ? makeDemoRoot(where) : makeEmptyRoot(where);
+        ASSERT_FALSE(root.empty());
+        log = where + ".log";
+        player.reset(new PlayerRun(root, log, "null"));
+        ASSERT_TRUE(player->ready()) << player->log();
+        ASSERT_TRUE(player->idle());
+        EXPECT_EQ(player->logCount(" : error : "), 0) << player->log();
+        player.reset();
+    }
+}
+
 TEST_F(Shell, SecondCardIsOfferedOnceAndScanned) {
     boot(true);
     long long before = musicRows(root, "where path like '/mnt/external_sd/%'");

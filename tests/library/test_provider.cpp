@@ -250,7 +250,7 @@ TEST(LibraryFile, AnEmptyOrDamagedFileIsMadeAnewAndSaysSo) {
         const char* name;
         int content;  // -1 no file, 0 empty, 1 damaged, 2 a library
         bool anew;
-    } cases[] = {{"first start", -1, false},
+    } cases[] = {{"first start", -1, true},
                  {"empty file", 0, true},
                  {"damaged file", 1, true},
                  {"a library", 2, false}};

@@ -351,13 +351,23 @@ TEST_P(ShortSongs, ChainedGaplesslyStillPlayInOrderAndStop) {
     }
     queue(ids);
     std::string out = sink(GetParam());
+    test::StartLog shown(list);
+    list->setObserver(&shown);
     list->setGapless(kGaplessOn);
     list->setCurrent(0);
     list->startPlay();
-    ASSERT_TRUE(waitStopped());
-    EXPECT_EQ(3, list->getCurrent());
+    // A stop (the play button shown) at the last song, not a moment between two songs
+    // that a loaded machine stretches.
+    ASSERT_TRUE(test::pump(list,
+                           [&] {
+                               return !shown.stops.empty() && list->getCurrent() == 3 &&
+                                      list->service()->isPlaying() == 0;
+                           }))
+        << "current " << list->getCurrent() << ", stops " << shown.stops.size();
+    list->setObserver(nullptr);
     WavData wav = readWav(out);
-    EXPECT_TRUE(ref == wav.samples);
+    EXPECT_TRUE(ref == wav.samples)
+        << ref.size() << " samples expected, " << wav.samples.size() << " heard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, ShortSongs, ::testing::Values(0.0, 1.0),

@@ -137,5 +137,9 @@ void StartLog::refreshSong() {
     songs.push_back(mList->getCurrent());
 }
 
+void StartLog::showPlayButton() {
+    stops.push_back(mList->getCurrent());
+}
+
 }  // namespace test
 }  // namespace tavro

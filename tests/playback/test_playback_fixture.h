@@ -64,12 +64,15 @@ bool pump(Playlist* list, const std::function<bool()>& done, int boundMs = 30000
 // Drops waiting messages.
 void drainMessages();
 
-// Records the entries started, in order, through the observer's refreshes.
+// Records the entries started, in order, through the observer's refreshes, and the
+// entry current at each stop (the play button shown).
 class StartLog : public PlaybackObserver {
 public:
     explicit StartLog(Playlist* list) : mList(list) {}
     void refreshSong() override;
+    void showPlayButton() override;
     std::vector<int> songs;
+    std::vector<int> stops;
 
 private:
     Playlist* mList;

@@ -122,6 +122,10 @@ void Process::kill() {
     ended(status);
 }
 
+bool Process::signal(int sig) {
+    return running() && ::kill(mPid, sig) == 0;
+}
+
 int runProgram(const std::vector<std::string>& argv, std::string* output, const EnvChanges& env) {
     int fds[2] = {-1, -1};
     if (output != nullptr && pipe(fds) != 0) return -1;

@@ -35,6 +35,8 @@ public:
     void resume();
     // Ends it where it stands (SIGKILL) and reaps it.
     void kill();
+    // Sends sig (a stop asked of it, say SIGTERM); false when it has ended.
+    bool signal(int sig);
 
 private:
     void ended(int status);
