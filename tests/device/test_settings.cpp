@@ -6,7 +6,7 @@
 
 #include "device/SettingProvider.h"
 #include "library/MediaTypes.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {

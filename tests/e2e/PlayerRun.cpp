@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "runtime/Thread.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
@@ -20,7 +21,8 @@ namespace {
 
 // Template roots are kept in the build folder: ctest runs every case as its own process,
 // and the demo music should be generated once. A template is built beside its final
-// name and renamed into place, so a process running alongside never sees half of one.
+// name and renamed into place (madeOnce), so a process running alongside never sees half
+// of one.
 // Bump the version when what a template holds changes.
 const std::string& templateDir() {
     static const std::string dir = [] {
@@ -31,41 +33,8 @@ const std::string& templateDir() {
     return dir;
 }
 
-bool isDir(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool copyTree(const std::string& from, const std::string& to) {
     return test::runProgram({"/bin/cp", "-a", from, to}) == 0;
-}
-
-// A song of pink noise: no stretch of it repeats, so a few heard frames tell where in
-// which song the player is.
-bool noiseSong(const std::string& file, int seed, const std::string& title,
-               const std::string& album) {
-    return test::runProgram({"/usr/bin/ffmpeg",
-                             "-hide_banner",
-                             "-loglevel",
-                             "error",
-                             "-nostdin",
-                             "-y",
-                             "-f",
-                             "lavfi",
-                             "-i",
-                             "anoisesrc=d=" + std::to_string(kNoiseSeconds) +
-                                 ":c=pink:r=44100:a=0.25:seed=" + std::to_string(seed),
-                             "-ac",
-                             "2",
-                             "-sample_fmt",
-                             "s16",
-                             "-metadata",
-                             "title=" + title,
-                             "-metadata",
-                             "artist=Test Signals",
-                             "-metadata",
-                             "album=" + album,
-                             file}) == 0;
 }
 
 // Card 1: the demo and the noise songs, all scanned and queued; card 2's folder: two
@@ -76,13 +45,16 @@ bool addNoiseSongs(const std::string& root) {
     if (!test::makeDirs(one) || !test::makeDirs(two)) return false;
     for (int i = 0; i < 3; ++i) {
         std::string title = kNoiseSuite[size_t(i)];
-        if (!noiseSong(one + "/0" + std::to_string(i + 1) + " " + title + ".flac", i + 1, title,
-                       "Noise Suite"))
+        if (!test::noiseSong(one + "/0" + std::to_string(i + 1) + " " + title + ".flac",
+                             kNoiseSeconds, i + 1,
+                             {"title=" + title, "artist=Test Signals", "album=Noise Suite"}))
             return false;
     }
     for (int i = 0; i < 2; ++i) {
         std::string title = "Second " + std::to_string(i + 1);
-        if (!noiseSong(two + "/" + title + ".flac", 10 + i, title, "Second Suite")) return false;
+        if (!test::noiseSong(two + "/" + title + ".flac", kNoiseSeconds, 10 + i,
+                             {"title=" + title, "artist=Test Signals", "album=Second Suite"}))
+            return false;
     }
     return test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--demo", "--queue",
                              "--demo-seconds", "3", "--link-system"}) == 0;
@@ -90,19 +62,11 @@ bool addNoiseSongs(const std::string& root) {
 
 std::string buildTemplate(const std::string& name, const std::vector<std::string>& options,
                           bool noise) {
-    std::string done = templateDir() + "/" + name;
-    if (isDir(done)) return done;
-    std::string work = done + ".work" + std::to_string(getpid());
-    test::runProgram({"/bin/rm", "-rf", work});
-    std::vector<std::string> argv = {binaryDir() + "/tavro-mkroot", "--out", work};
-    argv.insert(argv.end(), options.begin(), options.end());
-    if (test::runProgram(argv) != 0 || (noise && !addNoiseSongs(work))) {
-        test::runProgram({"/bin/rm", "-rf", work});
-        return "";
-    }
-    // Another process may have finished first: then its template is used.
-    if (rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
-    return isDir(done) ? done : "";
+    return test::madeOnce(templateDir() + "/" + name, [&](const std::string& work) {
+        std::vector<std::string> argv = {binaryDir() + "/tavro-mkroot", "--out", work};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return test::runProgram(argv) == 0 && (!noise || addNoiseSongs(work));
+    });
 }
 
 }  // namespace
@@ -471,9 +435,8 @@ std::map<std::string, std::string> songValues(const std::string& root) {
 bool songCopies(const std::string& folder, int count) {
     if (!test::makeDirs(folder)) return false;
     std::string first = folder + "/001.flac";
-    if (test::runProgram({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                          "-f", "lavfi", "-i", "sine=f=660:d=1", "-ac", "2", "-metadata",
-                          "title=Copy", first}) != 0)
+    if (!test::ffmpeg(
+            {"-f", "lavfi", "-i", "sine=f=660:d=1", "-ac", "2", "-metadata", "title=Copy"}, first))
         return false;
     std::string song = test::readFile(first);
     for (int i = 2; i <= count; ++i) {

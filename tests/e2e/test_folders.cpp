@@ -13,6 +13,7 @@
 
 #include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/Touches.h"
+#include "tests/support/AudioFiles.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
@@ -23,42 +24,34 @@ const int kCueMs = 10000;  // each track of the cue album (under a minute)
 const char* const kCueTitles[] = {"Cue One", "Cue Two", "Cue Three"};
 const char* const kFive[] = {"e", "c", "a", "d", "b"};  // written out of order
 
-// Pink noise: no stretch repeats, so heard frames tell where in the file the player is.
 bool noise(const std::string& file, int seconds, int seed, const std::string& title) {
-    return test::runProgram({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-                             "-y", "-f", "lavfi", "-i",
-                             "anoisesrc=d=" + S(seconds) + ":c=pink:r=44100:a=0.25:seed=" + S(seed),
-                             "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=" + title,
-                             "-metadata", "artist=Card Two", file}) == 0;
+    return test::noiseSong(file, seconds, seed, {"title=" + title, "artist=Card Two"});
 }
 
 // Card 2's extra folders, made once in the build folder: "Cue Folder" with a.flac, its
 // sheet a.cue (three tracks), b.txt and sub/inner.flac; "Five" with a.flac .. e.flac and
 // deeper/f.flac. "spare/bb.flac" is no part of the card: a test copies it in later.
 std::string cardTwoMusic() {
-    const std::string done = binaryDir() + "/tests/e2e-card2-folders-v2";
-    struct stat st;
-    if (stat(done.c_str(), &st) == 0) return done;
-    const std::string work = done + ".work" + S(getpid());
-    test::runProgram({"/bin/rm", "-rf", work});
-    const std::string cue = work + "/card/Cue Folder", five = work + "/card/Five";
-    bool ok = test::makeDirs(cue + "/sub") && test::makeDirs(five + "/deeper") &&
-              test::makeDirs(work + "/spare");
-    ok = ok && noise(cue + "/a.flac", 3 * kCueMs / 1000, 31, "Whole");
-    std::string sheet = "PERFORMER \"Card Two\"\r\nTITLE \"Cue Album\"\r\nFILE \"a.flac\" WAVE\r\n";
-    for (int t = 0; t < 3; ++t)
-        sheet += "  TRACK 0" + S(t + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[t] +
-                 "\"\r\n    PERFORMER \"Card Two\"\r\n    INDEX 01 00:" +
-                 (t * kCueMs < 10000 ? "0" : "") + S(t * kCueMs / 1000) + ":00\r\n";
-    ok = ok && test::writeFile(cue + "/a.cue", sheet) && test::writeFile(cue + "/b.txt", "notes\n");
-    ok = ok && noise(cue + "/sub/inner.flac", 3, 32, "Inner");
-    for (int i = 0; ok && i < 5; ++i)
-        ok = noise(five + "/" + kFive[i] + ".flac", 20, 40 + i, std::string("Five ") + kFive[i]);
-    ok = ok && noise(five + "/deeper/f.flac", 3, 46, "Five deeper");
-    ok = ok && noise(work + "/spare/bb.flac", 20, 47, "Five bb");
-    // Another process may have finished first: then its folders are used.
-    if (!ok || rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
-    return stat(done.c_str(), &st) == 0 ? done : "";
+    return test::madeOnce(binaryDir() + "/tests/e2e-card2-folders-v2", [](const std::string& work) {
+        const std::string cue = work + "/card/Cue Folder", five = work + "/card/Five";
+        bool ok = test::makeDirs(cue + "/sub") && test::makeDirs(five + "/deeper") &&
+                  test::makeDirs(work + "/spare");
+        ok = ok && noise(cue + "/a.flac", 3 * kCueMs / 1000, 31, "Whole");
+        std::string sheet =
+            "PERFORMER \"Card Two\"\r\nTITLE \"Cue Album\"\r\nFILE \"a.flac\" WAVE\r\n";
+        for (int t = 0; t < 3; ++t)
+            sheet += "  TRACK 0" + S(t + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[t] +
+                     "\"\r\n    PERFORMER \"Card Two\"\r\n    INDEX 01 00:" +
+                     (t * kCueMs < 10000 ? "0" : "") + S(t * kCueMs / 1000) + ":00\r\n";
+        ok = ok && test::writeFile(cue + "/a.cue", sheet) &&
+             test::writeFile(cue + "/b.txt", "notes\n");
+        ok = ok && noise(cue + "/sub/inner.flac", 3, 32, "Inner");
+        for (int i = 0; ok && i < 5; ++i)
+            ok =
+                noise(five + "/" + kFive[i] + ".flac", 20, 40 + i, std::string("Five ") + kFive[i]);
+        ok = ok && noise(five + "/deeper/f.flac", 3, 46, "Five deeper");
+        return ok && noise(work + "/spare/bb.flac", 20, 47, "Five bb");
+    });
 }
 
 class Folders : public DemoRootTest {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/PlayerRun.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -22,12 +23,6 @@ namespace {
 
 int rowY(int row) {
     return 72 + row * 110 + 55;
-}
-
-bool ffmpeg(std::vector<std::string> args) {
-    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return test::runProgram(argv) == 0;
 }
 
 struct Song {
@@ -64,77 +59,75 @@ const int kCueTrackSeconds = 10;
 // The card's music, generated once into a template root and scanned with --queue. The
 // name carries the card's version: a build folder keeps the template of an older card.
 std::string libraryTemplate() {
-    std::string done = binaryDir() + "/e2e-library-root-v2";
-    struct stat st;
-    if (stat((done + "/data/tavro.db").c_str(), &st) == 0) return done;
-    std::string work = done + ".work" + S(getpid());
-    test::runProgram({"/bin/rm", "-rf", work});
-    bool ok = test::runProgram(
-                  {binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--link-system"}) == 0;
-    const std::string music = work + "/cards/sd1/Music/";
-    for (const Song& s : kSongs) {
-        if (!ok) break;
-        std::string dir = music + s.folder;
-        ok = test::makeDirs(dir);
-        std::vector<std::string> args = {
-            "-f",
-            "lavfi",
-            "-i",
-            "sine=frequency=" + S(300 + s.track * 40) + ":duration=3:sample_rate=44100",
-            "-ac",
-            "2",
-            "-sample_fmt",
-            "s16"};
-        if (s.title != nullptr) {
-            for (std::string tag :
-                 {"title=" + std::string(s.title), "artist=" + std::string(s.artist),
-                  "album=" + std::string(s.album), "genre=" + std::string(s.genre),
-                  "disc=" + S(s.disc), "track=" + S(s.track)}) {
-                args.push_back("-metadata");
-                args.push_back(tag);
+    return test::madeOnce(binaryDir() + "/e2e-library-root-v2", [](const std::string& work) {
+        bool ok = test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1",
+                                    "--link-system"}) == 0;
+        const std::string music = work + "/cards/sd1/Music/";
+        for (const Song& s : kSongs) {
+            if (!ok) break;
+            std::string dir = music + s.folder;
+            ok = test::makeDirs(dir);
+            std::vector<std::string> args = {
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=frequency=" + S(300 + s.track * 40) + ":duration=3:sample_rate=44100",
+                "-ac",
+                "2",
+                "-sample_fmt",
+                "s16"};
+            if (s.title != nullptr) {
+                for (std::string tag :
+                     {"title=" + std::string(s.title), "artist=" + std::string(s.artist),
+                      "album=" + std::string(s.album), "genre=" + std::string(s.genre),
+                      "disc=" + S(s.disc), "track=" + S(s.track)}) {
+                    args.push_back("-metadata");
+                    args.push_back(tag);
+                }
             }
+            ok = ok && test::ffmpeg(args, dir + "/" + s.file);
         }
-        args.push_back(dir + "/" + s.file);
-        ok = ok && ffmpeg(args);
-    }
-    // A folder picture for the two-disc album; the others have none.
-    ok = ok && ffmpeg({"-f", "lavfi", "-i", "color=c=0xE02020:s=300x300", "-frames:v", "1",
-                       music + "Ana/Twin Discs/cover.jpg"});
-    // One signal, cut at sample boundaries into three tracks of one album.
-    std::string signal = work + "/signal.flac";
-    ok = ok && ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:a=0.2:seed=77", "-ac",
-                       "2", "-sample_fmt", "s16", signal});
-    ok = ok && test::makeDirs(music + "Cara/Joined");
-    for (int i = 0; ok && i < 3; ++i) {
-        ok = ffmpeg(
-            {"-i", signal, "-af",
-             "atrim=start_sample=" + S(kJoinParts[i]) + ":end_sample=" + S(kJoinParts[i + 1]),
-             "-sample_fmt", "s16", "-metadata", std::string("title=") + kJoinedTitles[i],
-             "-metadata", "artist=Cara", "-metadata", "album=Joined", "-metadata", "genre=Ambient",
-             "-metadata", "track=" + S(i + 1), music + "Cara/Joined/" + S(i + 1) + ".flac"});
-    }
-    // An album kept as one file with a CR LF cue sheet beside it: its tracks are the rows.
-    // Noise, so that every stretch of the file can be told from the others.
-    const std::string hall = music + "Eve/Wide Hall/";
-    ok = ok && test::makeDirs(hall);
-    ok =
-        ok && ffmpeg({"-f", "lavfi", "-i",
-                      "anoisesrc=d=" + S(3 * kCueTrackSeconds) + ":c=pink:r=44100:a=0.2:seed=5",
-                      "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=Wide Hall", "-metadata",
-                      "artist=Eve", "-metadata", "album=Wide Hall", hall + "Wide Hall.flac"});
-    std::string sheet =
-        "PERFORMER \"Eve\"\r\nTITLE \"Wide Hall\"\r\nFILE \"Wide Hall.flac\" WAVE\r\n";
-    for (int i = 0; i < 3; ++i) {
-        char index[32];
-        snprintf(index, sizeof index, "00:%02d:00", i * kCueTrackSeconds);
-        sheet += "  TRACK 0" + S(i + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[i] +
-                 "\"\r\n    PERFORMER \"Eve\"\r\n    INDEX 01 " + index + "\r\n";
-    }
-    ok = ok && test::writeFile(hall + "Wide Hall.cue", sheet);
-    ok = ok && test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1", "--queue",
-                                 "--link-system"}) == 0;
-    if (!ok || rename(work.c_str(), done.c_str()) != 0) test::runProgram({"/bin/rm", "-rf", work});
-    return stat((done + "/data/tavro.db").c_str(), &st) == 0 ? done : "";
+        // A folder picture for the two-disc album; the others have none.
+        ok = ok &&
+             test::ffmpeg({"-f", "lavfi", "-i", "color=c=0xE02020:s=300x300", "-frames:v", "1"},
+                          music + "Ana/Twin Discs/cover.jpg");
+        // One signal, cut at sample boundaries into three tracks of one album.
+        std::string signal = work + "/signal.flac";
+        ok = ok && test::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:a=0.2:seed=77",
+                                 "-ac", "2", "-sample_fmt", "s16"},
+                                signal);
+        ok = ok && test::makeDirs(music + "Cara/Joined");
+        for (int i = 0; ok && i < 3; ++i) {
+            ok = test::ffmpeg(
+                {"-i", signal, "-af",
+                 "atrim=start_sample=" + S(kJoinParts[i]) + ":end_sample=" + S(kJoinParts[i + 1]),
+                 "-sample_fmt", "s16", "-metadata", std::string("title=") + kJoinedTitles[i],
+                 "-metadata", "artist=Cara", "-metadata", "album=Joined", "-metadata",
+                 "genre=Ambient", "-metadata", "track=" + S(i + 1)},
+                music + "Cara/Joined/" + S(i + 1) + ".flac");
+        }
+        // An album kept as one file with a CR LF cue sheet beside it: its tracks are the rows.
+        // Noise, so that every stretch of the file can be told from the others.
+        const std::string hall = music + "Eve/Wide Hall/";
+        ok = ok && test::makeDirs(hall);
+        ok = ok && test::ffmpeg(
+                       {"-f", "lavfi", "-i",
+                        "anoisesrc=d=" + S(3 * kCueTrackSeconds) + ":c=pink:r=44100:a=0.2:seed=5",
+                        "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=Wide Hall",
+                        "-metadata", "artist=Eve", "-metadata", "album=Wide Hall"},
+                       hall + "Wide Hall.flac");
+        std::string sheet =
+            "PERFORMER \"Eve\"\r\nTITLE \"Wide Hall\"\r\nFILE \"Wide Hall.flac\" WAVE\r\n";
+        for (int i = 0; i < 3; ++i) {
+            char index[32];
+            snprintf(index, sizeof index, "00:%02d:00", i * kCueTrackSeconds);
+            sheet += "  TRACK 0" + S(i + 1) + " AUDIO\r\n    TITLE \"" + kCueTitles[i] +
+                     "\"\r\n    PERFORMER \"Eve\"\r\n    INDEX 01 " + index + "\r\n";
+        }
+        ok = ok && test::writeFile(hall + "Wide Hall.cue", sheet);
+        return ok && test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1",
+                                       "--queue", "--link-system"}) == 0;
+    });
 }
 
 // The My Music frame is the way in.

@@ -13,6 +13,7 @@
 #include "screens/settings/SettingsFrameView.h"
 #include "sim/BoardLayout.h"
 #include "tests/e2e/PlayerRun.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -366,9 +367,8 @@ TEST_F(SettingsFlow, ACardWallpaperIsTheFourthRowAndChosenTheBackgroundOfTheHome
     root = makeDemoRoot(host.path() + "/root");
     ASSERT_FALSE(root.empty());
     ASSERT_TRUE(usedBefore(root));
-    ASSERT_EQ(0, test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "color=c=0x40C040:s=480x800", "-frames:v", "1",
-                                   root + "/cards/sd2/wallpaper.png"}));
+    ASSERT_TRUE(test::ffmpeg({"-f", "lavfi", "-i", "color=c=0x40C040:s=480x800", "-frames:v", "1"},
+                             root + "/cards/sd2/wallpaper.png"));
     start();
     // The second card comes in; its songs are not wanted now.
     ASSERT_EQ(player->ctl({"card", "insert", "2"}), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/BitmapFactory.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TestEnv.h"
 
 extern "C" {
@@ -29,9 +30,10 @@ protected:
         sDir = new tavro::test::TempDir("tavro-pic");
         for (const char* ext : {"jpg", "png", "bmp", "gif", "tiff", "webp"}) {
             std::string out = sDir->path() + "/half." + ext;
-            tavro::test::runProgram(
-                {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=1000x1000",
-                 "-vf", "drawbox=x=500:y=0:w=500:h=1000:color=blue:t=fill", "-frames:v", "1", out});
+            tavro::test::ffmpeg(
+                {"-f", "lavfi", "-i", "color=c=red:s=1000x1000", "-vf",
+                 "drawbox=x=500:y=0:w=500:h=1000:color=blue:t=fill", "-frames:v", "1"},
+                out);
         }
     }
     static void TearDownTestSuite() {
@@ -85,10 +87,10 @@ TEST_F(PictureFiles, MemoryDecodeMatchesFileDecode) {
 // full-range (JPEG) one of the same size and layout keeps its true colours.
 TEST_F(PictureFiles, PicturesScaledAfterOthersKeepTheirPixels) {
     std::string other = sDir->path() + "/other.jpg";
-    ASSERT_EQ(0, tavro::test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "color=c=green:s=1000x1000", "-vf",
-                                          "drawbox=x=0:y=0:w=1000:h=300:color=yellow:t=fill",
-                                          "-frames:v", "1", other}));
+    ASSERT_TRUE(
+        tavro::test::ffmpeg({"-f", "lavfi", "-i", "color=c=green:s=1000x1000", "-vf",
+                             "drawbox=x=0:y=0:w=1000:h=300:color=yellow:t=fill", "-frames:v", "1"},
+                            other));
     const std::string files[] = {file("jpg"), file("webp"), other, file("png")};
     std::vector<std::string> first;
     for (int round = 0; round < 3; ++round) {

@@ -9,7 +9,9 @@
 
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
-#include "support/TestEnv.h"
+#include "tests/support/LibraryRows.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -24,21 +26,11 @@ struct Row {
     int times;
 };
 
-std::string lower(const char* s) {
-    std::string out = s != nullptr ? s : "";
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-class BrowserQueries : public ::testing::Test {
+class BrowserQueries : public test::LibraryTest {
 protected:
-    test::TempRoot root;
-    mediaprovider& db = gMediaProvider;
-
+    BrowserQueries() : LibraryTest(false) {}
     void SetUp() override {
-        test::makeDirs(root.at("/data"));
-        ASSERT_EQ(SQLITE_OK, db.initialize());
+        LibraryTest::SetUp();
         const Row rows[] = {
             {"Dawn", "Ana", "Sky", "Jazz", 1, 2, 1},
             {"Cold", "Ana", "Sky", "Jazz", 1, 1, 2},
@@ -51,29 +43,18 @@ protected:
         };
         for (const Row& r : rows) add(r);
     }
-    void TearDown() override { db.close(); }
 
     void add(const Row& r) {
-        MediaInfo m;
-        std::string path = std::string("/mnt/firstsd/") + r.title + ".flac";
-        char md5[33];
-        fingerprint(path.c_str(), md5);
-        MediaInfo::setText(m.path, path.c_str());
-        MediaInfo::setText(m.name, (std::string(r.title) + ".flac").c_str());
-        MediaInfo::setText(m.name_key, lower(r.title).c_str());
-        MediaInfo::setText(m.title, r.title);
-        MediaInfo::setText(m.title_key, lower(r.title).c_str());
-        MediaInfo::setText(m.artist, r.artist);
-        MediaInfo::setText(m.artist_key, r.artist ? lower(r.artist).c_str() : nullptr);
-        MediaInfo::setText(m.album, r.album);
-        MediaInfo::setText(m.album_key, lower(r.album).c_str());
-        MediaInfo::setText(m.genre, r.genre);
-        MediaInfo::setText(m.genre_key, r.genre ? lower(r.genre).c_str() : nullptr);
-        MediaInfo::setText(m.md5, md5);
-        m.disc_num = r.disc;
-        m.track = r.track;
-        m.times = r.times;
-        db.insertMediaInfo(m);
+        test::SongRow row;
+        row.title = r.title;
+        row.artist = r.artist != nullptr ? r.artist : "";
+        row.album = r.album;
+        row.genre = r.genre != nullptr ? r.genre : "";
+        row.imgPath = row.coverImgPath = "";
+        row.disc = r.disc;
+        row.track = r.track;
+        row.times = r.times;
+        test::addSongRow(db, std::string("/mnt/firstsd/") + r.title + ".flac", row);
     }
 
     std::vector<std::string> titles(const MusicFilter& f, int order) {

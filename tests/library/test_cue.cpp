@@ -7,7 +7,8 @@
 
 #include "library/Cue.h"
 #include "library/MediaProvider.h"
-#include "support/TestEnv.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -156,15 +157,13 @@ TEST(CueParser, LimitsOfSheetAndTracks) {
     EXPECT_EQ(0, cue->songs_parser("/mnt/ok.cue"));
 }
 
-class CueRows : public ::testing::Test {
+class CueRows : public test::LibraryTest {
 protected:
-    test::TempRoot root;
+    CueRows() : LibraryTest(false) {}
     void SetUp() override {
-        test::makeDirs(root.at("/data"));
+        LibraryTest::SetUp();
         test::makeDirs(root.at("/mnt/firstsd/Album"));
-        ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
     }
-    void TearDown() override { gMediaProvider.close(); }
 };
 
 TEST_F(CueRows, TracksBecomeRowsThatShareTheFile) {

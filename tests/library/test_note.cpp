@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/Note.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "LibraryFixtures.h"
 #include "library/AudioTagReader.h"
 #include "library/FolderSongs.h"
 #include "library/MediaProvider.h"
@@ -18,7 +17,9 @@
 #include "library/UserPlaylists.h"
 #include "platform/DevicePath.h"
 #include "runtime/Message.h"
-#include "support/TestEnv.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -62,23 +63,10 @@ std::string md5Of(const std::string& path) {
     return md5;
 }
 
-class Playlists : public ::testing::Test {
+class Playlists : public test::LibraryTest {
 protected:
-    test::TempRoot root;
-    mediaprovider& db = gMediaProvider;
+    Playlists() : LibraryTest(false) {}
     UserPlaylists lists{&gMediaProvider};
-    void SetUp() override {
-        test::makeDirs(root.at("/data"));
-        ASSERT_EQ(SQLITE_OK, db.initialize());
-    }
-    void TearDown() override {
-        db.forgetFolderScanEnd();
-        db.stopPlaylistImport();
-        db.close();
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
-    }
     void add(const std::string& path, const std::string& name, int iscue = 0, int track = 1000,
              int cuestart = 0) {
         db.insertMediaInfo(songRow(path, name, iscue, track, cuestart));

@@ -5,7 +5,8 @@
 
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
-#include "support/TestEnv.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -37,18 +38,9 @@ CursorItem songItem(const std::string& path, int generation) {
     return item;
 }
 
-class Provider : public ::testing::Test {
+class Provider : public test::LibraryTest {
 protected:
-    test::TempRoot root;
-    mediaprovider& db = gMediaProvider;
-    void SetUp() override {
-        test::makeDirs(root.at("/data"));
-        ASSERT_EQ(SQLITE_OK, db.initialize());
-    }
-    void TearDown() override {
-        db.forgetFolderScanEnd();
-        db.close();
-    }
+    Provider() : LibraryTest(false) {}
     void addSong(const std::string& path, int generation = 1) {
         db.insertCursorItem(songItem(path, generation));
     }
@@ -57,11 +49,7 @@ protected:
         test::makeDirs(root.at(path.substr(0, path.rfind('/'))));
         test::writeFile(root.at(path), "x");
     }
-    int count(const char* where) {
-        IntArray ids;
-        db.queryMusicIds(&ids, where);
-        return ids.count();
-    }
+    int count(const char* where) { return countWhere(where); }
 };
 
 TEST_F(Provider, SchemaIndexesAndPlaylistTables) {

@@ -12,14 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "LibraryFixtures.h"
 #include "library/MediaProvider.h"
 #include "library/ScanStateStore.h"
 #include "platform/LogSink.h"
 #include "runtime/Message.h"
 #include "runtime/SqlStatement.h"
 #include "runtime/Thread.h"
-#include "support/TestEnv.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -57,26 +58,19 @@ struct WalkStop {
     }
 };
 
-class Rescan : public ::testing::Test {
+class Rescan : public test::LibraryTest {
 protected:
-    test::TempRoot root;
-    mediaprovider& db = gMediaProvider;
     StateStore store;
     void SetUp() override {
-        ASSERT_TRUE(test::makeScanFolders(root));
-        ASSERT_EQ(SQLITE_OK, db.initialize());
+        LibraryTest::SetUp();
         db.setScanStateStore(&store);
     }
     void TearDown() override {
         setLogHook(nullptr, nullptr);
+        db.stopMediaScanner();
+        while (db.isVolumeScanRunning()) sleep(20);
         db.setScanStateStore(nullptr);
-        db.close();
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
-    }
-    void place(const char* name, const std::string& devicePath) {
-        ASSERT_TRUE(test::placeFixture(name, root.at(devicePath))) << name;
+        LibraryTest::TearDown();
     }
     // The rows as stored, every column but _id, each value with its storage class.
     std::vector<std::string> rows(const char* where = "") {

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "LibraryFixtures.h"
 #include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
@@ -22,7 +21,9 @@
 #include "platform/LogSink.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "support/TestEnv.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {
@@ -69,29 +70,13 @@ struct Notes {
     }
 };
 
-class Scanner : public ::testing::Test {
+class Scanner : public test::LibraryTest {
 protected:
-    test::TempRoot root;
-    mediaprovider& db = gMediaProvider;
     Notes notes;
     void SetUp() override {
-        ASSERT_TRUE(test::makeScanFolders(root));
-        ASSERT_EQ(SQLITE_OK, db.initialize());
+        LibraryTest::SetUp();
         notes.drain();
         notes.seen.clear();
-    }
-    void TearDown() override {
-        db.stopMediaScanner();
-        while (db.isVolumeScanRunning()) sleep(20);
-        db.close();
-    }
-    void place(const char* name, const std::string& devicePath) {
-        ASSERT_TRUE(test::placeFixture(name, root.at(devicePath))) << name;
-    }
-    int countWhere(const char* where) {
-        IntArray ids;
-        db.queryMusicIds(&ids, where);
-        return ids.count();
     }
 };
 

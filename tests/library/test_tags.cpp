@@ -8,13 +8,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "LibraryFixtures.h"
 #include "graphics/BitmapFactory.h"
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/MediaTypes.h"
 #include "library/TagAnalysis.h"
-#include "support/TestEnv.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 #include "platform/LogSink.h"
@@ -23,11 +22,6 @@ TempDir& folder() {
     return dir;
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
 uint32_t le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -39,49 +33,6 @@ unsigned le16(const unsigned char* p) {
 
 std::string fixturePath(const std::string& name) {
     return folder().path() + "/" + name;
-}
-
-namespace {
-
-// Fixtures outlive one test process (ctest runs every case on its own): they are kept
-// in the build folder under a name that carries a hash of the command that made them,
-// and made under a temporary name then renamed, so parallel cases never see half a file.
-std::string cachedPath(const std::string& name, const std::vector<std::string>& argv) {
-    static std::string dir = std::string(TAVRO_BINARY_DIR) + "/tests/playback-fixtures";
-    makeDirs(dir);
-    std::string joined;
-    for (const std::string& a : argv) joined += a + '\x1f';
-    char tag[24];
-    snprintf(tag, sizeof tag, "%016zx", std::hash<std::string>()(joined));
-    size_t dot = name.rfind('.');
-    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-    return dir + "/" + stem + "-" + tag + ext;
-}
-
-}  // namespace
-
-std::string madeFixture(const std::string& name, std::vector<std::string> argv) {
-    std::string path = cachedPath(name, argv);
-    if (exists(path)) return path;
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    std::string pid = std::to_string(getpid());
-    std::string temp = dot != std::string::npos && dot > slash
-                           ? path.substr(0, dot) + ".tmp" + pid + path.substr(dot)
-                           : path + ".tmp" + pid;
-    argv.push_back(temp);
-    if (runProgram(argv) == 0 && exists(temp))
-        rename(temp.c_str(), path.c_str());
-    else
-        unlink(temp.c_str());
-    return path;
-}
-
-std::string audioFixture(const std::string& name, const std::vector<std::string>& ffmpegArgs) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), ffmpegArgs.begin(), ffmpegArgs.end());
-    return madeFixture(name, argv);
 }
 
 std::vector<int32_t> ffmpegDecode(const std::string& path, const char* format, int* channels) {

@@ -1,5 +1,4 @@
-// Shared by the engine and service tests: audio fixtures made with the ffmpeg command
-// (cached for the whole test program), reference decodes, WAV reading, an event
+// Shared by the engine and service tests: reference decodes, WAV reading, an event
 // collector for the service's callback, and the engine started on a sink of the test's.
 #pragma once
 
@@ -11,15 +10,11 @@
 #include <vector>
 
 #include "playback/MediaPlayerService.h"
+#include "tests/support/AudioFiles.h"
 
 namespace tavro {
 namespace test {
 
-// A fixture made on first use by running "ffmpeg -v error -y ARGS... PATH" and kept in
-// the build folder for later runs (name: its file name and extension).
-std::string audioFixture(const std::string& name, const std::vector<std::string>& ffmpegArgs);
-// The same with any command whose last argument is the output path.
-std::string madeFixture(const std::string& name, std::vector<std::string> argv);
 // A path in this program's temporary folder (removed when it ends).
 std::string fixturePath(const std::string& name);
 

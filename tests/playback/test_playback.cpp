@@ -153,7 +153,7 @@ class Resume : public Control, public ::testing::WithParamInterface<ResumeCase> 
 
 TEST_P(Resume, StoredPositionDecidesWhereTheSongStarts) {
     std::string host = longFile();
-    SongSpec s;
+    SongRow s;
     s.addTime = GetParam().stored;
     int id = song(put(host, "resume.flac"), s);
     queue({id});
@@ -206,7 +206,7 @@ TEST_F(Control, PauseResumeAndTheWakeLock) {
 
 TEST_F(Control, SavedPositionResumesInANewObject) {
     std::string host = longFile();
-    SongSpec s;
+    SongRow s;
     s.duration = 8000;
     std::vector<int> ids = {song(put(host, "s0.flac"), s), song(put(host, "s1.flac"), s)};
     queue(ids);
@@ -231,7 +231,7 @@ TEST_F(Control, SavedPositionResumesInANewObject) {
 }
 
 TEST_F(Control, TheBootSongsResumePositionIsUsedOnlyOnce) {
-    SongSpec s;
+    SongRow s;
     s.addTime = 5000;
     int id = song(put(longFile(), "boot.flac"), s);
     queue({id});

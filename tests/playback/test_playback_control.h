@@ -89,7 +89,7 @@ protected:
         EXPECT_TRUE(w.place(host, device));
         return device;
     }
-    int song(const std::string& device, SongSpec s = SongSpec()) {
+    int song(const std::string& device, SongRow s = SongRow()) {
         if (s.title.empty()) s.title = device.substr(device.rfind('/') + 1);
         return w.addSong(device, s);
     }
@@ -115,7 +115,7 @@ protected:
     std::vector<int> album() {
         std::vector<int> ids;
         for (int i = 0; i < 4; ++i) {
-            SongSpec s;
+            SongRow s;
             s.title = "Track " + std::to_string(i);
             s.track = i + 1;
             ids.push_back(song(put(albumTrack(i), "track" + std::to_string(i) + ".flac"), s));

@@ -3,8 +3,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <fstream>
-
 #include "library/AudioTagReader.h"
 #include "playback/MediaPlayerService.h"
 #include "runtime/Message.h"
@@ -18,12 +16,6 @@ namespace test {
 namespace {
 
 void noSleep(uint32_t) {}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 }  // namespace
 
@@ -54,43 +46,11 @@ int QueueWorld::nodeValue(const char* node) {
 }
 
 bool QueueWorld::place(const std::string& hostFile, const std::string& devicePath) {
-    std::string host = root.at(devicePath);
-    makeDirs(host.substr(0, host.rfind('/')));
-    std::ifstream in(hostFile, std::ios::binary);
-    std::ofstream out(host, std::ios::binary);
-    if (!in || !out) return false;
-    out << in.rdbuf();
-    return bool(out);
+    return copyFile(hostFile, root.at(devicePath));
 }
 
-int QueueWorld::addSong(const std::string& devicePath, const SongSpec& spec) {
-    MediaInfo info;
-    std::string name = devicePath.substr(devicePath.rfind('/') + 1);
-    char md5[33];
-    fingerprint(devicePath.c_str(), md5);
-    MediaInfo::setText(info.path, devicePath.c_str());
-    MediaInfo::setText(info.name, name.c_str());
-    MediaInfo::setText(info.name_key, lower(name).c_str());
-    MediaInfo::setText(info.title, spec.title.c_str());
-    MediaInfo::setText(info.title_key, lower(spec.title).c_str());
-    MediaInfo::setText(info.artist, spec.artist.c_str());
-    MediaInfo::setText(info.artist_key, lower(spec.artist).c_str());
-    MediaInfo::setText(info.album, spec.album.c_str());
-    MediaInfo::setText(info.album_key, lower(spec.album).c_str());
-    MediaInfo::setText(info.genre, "(null)");
-    MediaInfo::setText(info.genre_key, "(null)");
-    MediaInfo::setText(info.img_path, "(null)");
-    MediaInfo::setText(info.coverimg_path, "(null)");
-    MediaInfo::setText(info.md5, md5);
-    info.track = spec.track;
-    info.disc_num = spec.disc;
-    info.times = spec.times;
-    info.duration = spec.duration;
-    info.iscue = spec.iscue;
-    info.cuestart = spec.cuestart;
-    info.add_time = spec.addTime;
-    library.insertMediaInfo(info);
-    return int(sqlite3_last_insert_rowid(library.connection()));
+int QueueWorld::addSong(const std::string& devicePath, const SongRow& spec) {
+    return addSongRow(library, devicePath, spec);
 }
 
 MediaInfo QueueWorld::row(int id) {

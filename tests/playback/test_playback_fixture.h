@@ -16,23 +16,12 @@
 #include "library/MediaProvider.h"
 #include "playback/Playinglist.h"
 #include "runtime/Note.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/LibraryRows.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace test {
-
-struct SongSpec {
-    std::string title;
-    std::string album = "album";
-    std::string artist = "artist";
-    int track = 1;
-    int disc = 1000;
-    int times = 0;
-    int duration = 0;
-    int iscue = 0;
-    int cuestart = 0;
-    int addTime = 0;
-};
 
 class QueueWorld {
 public:
@@ -42,7 +31,7 @@ public:
     // Copies a host file to the device path (folders made).
     bool place(const std::string& hostFile, const std::string& devicePath);
     // Inserts a music row for the device path; answers its _id.
-    int addSong(const std::string& devicePath, const SongSpec& spec);
+    int addSong(const std::string& devicePath, const SongRow& spec);
     // A new playing list over this world (the previous one, if any, is deleted first).
     Playlist* newPlaylist();
     MediaInfo row(int id);

@@ -36,7 +36,7 @@ protected:
         const int starts[] = {0, 2000, 4000};
         const int lengths[] = {1000, 1000, 2000};
         for (int i = 0; i < 3; ++i) {
-            SongSpec s;
+            SongRow s;
             s.title = "Cue " + std::to_string(i);
             s.track = i + 1;
             s.iscue = 1;
@@ -115,11 +115,11 @@ TEST_F(Cue, ConsecutiveTracksPlayThroughWithoutASkippedOrRepeatedSample) {
 // cue check, as when its timer is held up.
 class CueLayout : public Cue {
 protected:
-    std::vector<int> layout(const std::vector<SongSpec>& specs) {
+    std::vector<int> layout(const std::vector<SongRow>& specs) {
         std::string device = put(cueFile(), "layout.flac");
         std::vector<int> ids;
         for (size_t i = 0; i < specs.size(); ++i) {
-            SongSpec s = specs[i];
+            SongRow s = specs[i];
             s.title = "Layout " + std::to_string(i);
             s.track = int(i) + 1;
             s.iscue = 1;
@@ -134,8 +134,8 @@ protected:
         }
         return false;
     }
-    static SongSpec track(int start, int length, int addTime = 0) {
-        SongSpec s;
+    static SongRow track(int start, int length, int addTime = 0) {
+        SongRow s;
         s.cuestart = start;
         s.duration = length;
         s.addTime = addTime;

@@ -11,7 +11,7 @@
 
 using namespace tavro;
 using tavro::test::QueueWorld;
-using tavro::test::SongSpec;
+using tavro::test::SongRow;
 
 namespace {
 
@@ -24,7 +24,7 @@ std::vector<int> addTen(QueueWorld& w) {
     std::vector<int> ids;
     for (int i = 0; i < 10; ++i) {
         test::writeFile(w.root.at(songPath(i)), "placeholder audio bytes");
-        SongSpec s;
+        SongRow s;
         s.title = "Song " + std::to_string(i);
         s.times = (i * 7) % 10;  // distinct play counts
         ids.push_back(w.addSong(songPath(i), s));
@@ -162,7 +162,7 @@ TEST_F(Queue, ADeleteThatCannotRemoveTheFileKeepsItsRowsAndEntry) {
         }
         test::writeFile(host, "placeholder audio bytes");
         if (c.answer == 1) {
-            SongSpec spec;
+            SongRow spec;
             spec.title = "Song 1";
             ids[1] = w.addSong(songPath(1), spec);
         }
@@ -191,7 +191,7 @@ TEST_F(Queue, PlayModeAndGaplessPersistInTheStore) {
 struct SortCase {
     const char* name;
     int order;
-    std::vector<SongSpec> songs;
+    std::vector<SongRow> songs;
     std::vector<int> expected;  // indices of songs in sorted order
 };
 
@@ -219,9 +219,9 @@ TEST_P(Sorting, OrdersTheQueueAndTheCurrentSongStaysCurrent) {
     EXPECT_EQ(ids[0], list->getPlayingItem()->_id);
 }
 
-SongSpec spec(const char* title, const char* album, const char* artist, int track, int disc,
-              int times) {
-    SongSpec s;
+SongRow spec(const char* title, const char* album, const char* artist, int track, int disc,
+             int times) {
+    SongRow s;
     s.title = title;
     s.album = album;
     s.artist = artist;
@@ -412,7 +412,7 @@ TEST_F(Queue, AfterARescanTheQueueFollowsItsSongsToTheirNewRows) {
     auto addTracks = [&] {
         std::vector<int> tracks;
         for (int t = 0; t < 3; ++t) {
-            SongSpec s;
+            SongRow s;
             s.title = "Track " + std::to_string(t + 1);
             s.iscue = 1;
             s.cuestart = t * 60000;

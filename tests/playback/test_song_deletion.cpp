@@ -24,7 +24,7 @@ protected:
         std::vector<int> tracks = album();
         put(longFile(), "sheet.flac");
         for (int i = 0; i < 2; ++i) {
-            SongSpec s;
+            SongRow s;
             s.title = "Cue " + std::to_string(i);
             s.iscue = 1;
             s.cuestart = i * 4000;

@@ -14,7 +14,7 @@
 #include "graphics/GraphicSystem.h"
 #include "platform/DevicePath.h"
 #include "resources/SourceTables.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 using namespace tavro;
 using namespace tavro::test;

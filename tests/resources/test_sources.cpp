@@ -8,7 +8,7 @@
 
 #include "graphics/BitmapFactory.h"
 #include "resources/SourceTables.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 using namespace tavro;
 using namespace tavro::test;

@@ -11,7 +11,7 @@
 #include "platform/DevicePath.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 #include "widgets/Gesture.h"
 #include "widgets/View.h"
 

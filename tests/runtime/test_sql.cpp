@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/SqlStatement.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace {

@@ -33,13 +33,6 @@ struct Track {
     int track;
 };
 
-std::string lowered(const char* s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 // Row centres on screen: the list starts below the 72-pixel title bar.
 int rowY(int row) {
     return 72 + row * 110 + 55;
@@ -52,9 +45,8 @@ protected:
         // Songs play in real time, so the one started is still the one playing.
         setenv("TAVRO_AUDIO_PACE", "1", 1);
         gMediaProvider.exec("delete from music", nullptr, nullptr);
-        tone =
-            world.generate("browser_tone.flac",
-                           {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
+        tone = audioFixture("browser_tone.flac",
+                            {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
     }
     void TearDown() override {
         if (browser != nullptr) {
@@ -69,28 +61,15 @@ protected:
         std::string host = world.root.at(path);
         makeDirs(host.substr(0, host.rfind('/')));
         writeFile(host, readFile(tone));
-        MediaInfo m;
-        char md5[33];
-        fingerprint(path.c_str(), md5);
-        MediaInfo::setText(m.path, path.c_str());
-        MediaInfo::setText(m.name, (std::string(t.title) + ".flac").c_str());
-        MediaInfo::setText(m.name_key, lowered(t.title).c_str());
-        MediaInfo::setText(m.title, t.title);
-        MediaInfo::setText(m.title_key, lowered(t.title).c_str());
-        MediaInfo::setText(m.artist, t.artist);
-        MediaInfo::setText(m.artist_key, lowered(t.artist).c_str());
-        MediaInfo::setText(m.album, t.album);
-        MediaInfo::setText(m.album_key, lowered(t.album).c_str());
-        MediaInfo::setText(m.genre, t.genre);
-        MediaInfo::setText(m.genre_key, lowered(t.genre).c_str());
-        MediaInfo::setText(m.img_path, "(null)");
-        MediaInfo::setText(m.coverimg_path, "(null)");
-        MediaInfo::setText(m.md5, md5);
-        m.disc_num = t.disc;
-        m.track = t.track;
-        m.duration = 4000;
-        gMediaProvider.insertMediaInfo(m);
-        return int(sqlite3_last_insert_rowid(gMediaProvider.connection()));
+        SongRow row;
+        row.title = t.title;
+        row.artist = t.artist;
+        row.album = t.album;
+        row.genre = t.genre;
+        row.disc = t.disc;
+        row.track = t.track;
+        row.duration = 4000;
+        return addSongRow(gMediaProvider, path, row);
     }
 
     void library() {

@@ -104,11 +104,11 @@ TEST_F(MusicInfo, LinesGrowForLongTextsUnlessOneIsMissing) {
 
 TEST_F(MusicInfo, TheCurrentSongShowsItsFiguresAndAnotherShowsBlanks) {
     std::string hires =
-        world.generate("hires.flac", {"-f", "lavfi", "-i", "sine=f=500:d=3:r=96000", "-ar", "96000",
-                                      "-sample_fmt", "s32", "-c:a", "flac"});
+        audioFixture("hires.flac", {"-f", "lavfi", "-i", "sine=f=500:d=3:r=96000", "-ar", "96000",
+                                    "-sample_fmt", "s32", "-c:a", "flac"});
     std::string target = world.root.at("/mnt/firstsd/Info/hires.flac");
     makeDirs(target.substr(0, target.rfind('/')));
-    ASSERT_EQ(0, runProgram({"cp", hires, target}));
+    ASSERT_TRUE(copyFile(hires, target));
     int playing = world.addSong("/mnt/firstsd/Info/hires.flac", "Hires", 3000);
     int other = world.addSong("/mnt/firstsd/Info/other.flac", "Other", 125 * 60000);
     queue({playing, other}, 0);
@@ -136,11 +136,11 @@ TEST_F(MusicInfo, TheCurrentSongShowsItsFiguresAndAnotherShowsBlanks) {
 
 TEST_F(MusicInfo, ACueTrackShowsItsOwnLength) {
     std::string hires =
-        world.generate("hires.flac", {"-f", "lavfi", "-i", "sine=f=500:d=3:r=96000", "-ar", "96000",
-                                      "-sample_fmt", "s32", "-c:a", "flac"});
+        audioFixture("hires.flac", {"-f", "lavfi", "-i", "sine=f=500:d=3:r=96000", "-ar", "96000",
+                                    "-sample_fmt", "s32", "-c:a", "flac"});
     std::string target = world.root.at("/mnt/firstsd/Info/sheet.flac");
     makeDirs(target.substr(0, target.rfind('/')));
-    ASSERT_EQ(0, runProgram({"cp", hires, target}));
+    ASSERT_TRUE(copyFile(hires, target));
     int track = world.addSong("/mnt/firstsd/Info/sheet.flac", "Second", 1000, "(null)", 1, 2000, 2);
     queue({track}, 0);
     MediaInfo m;

@@ -42,9 +42,8 @@ protected:
     void SetUp() override {
         PlayingTest::SetUp();
         setenv("TAVRO_AUDIO_PACE", "1", 1);
-        tone =
-            world.generate("options_tone.flac",
-                           {"-f", "lavfi", "-i", "sine=frequency=550:duration=4", "-c:a", "flac"});
+        tone = audioFixture("options_tone.flac",
+                            {"-f", "lavfi", "-i", "sine=frequency=550:duration=4", "-c:a", "flac"});
     }
     void TearDown() override {
         delete gPlayer.mMusicOptionView;

@@ -431,10 +431,10 @@ TEST_F(Overlays, ScreensOpenedDuringAQuestionWaitForItsAnswer) {
 
 TEST_F(Overlays, CardBoxYesScansThatCardNoDoesNot) {
     std::string wav =
-        world.generate("ov_card2.wav", {"-f", "lavfi", "-i", "sine=frequency=330:duration=1"});
+        audioFixture("ov_card2.wav", {"-f", "lavfi", "-i", "sine=frequency=330:duration=1"});
     makeDirs(world.root.at("/mnt/external_sd/ov"));
     const std::string song = "/mnt/external_sd/ov/card2.wav";
-    ASSERT_EQ(0, runProgram({"cp", wav, world.root.at(song)}));
+    ASSERT_TRUE(copyFile(wav, world.root.at(song)));
     IdleScreen screen;
     show(&screen);
     Rect r(32, 200, 32 + 416, 200 + 300);

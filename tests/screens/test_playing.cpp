@@ -36,6 +36,13 @@ std::string tone(int hz, int seconds) {
     return "sine=f=" + std::to_string(hz) + ":d=" + std::to_string(seconds) + ":r=44100";
 }
 
+// Alpha, Beta and Gamma: three seconds of tone each, at their own pitch.
+std::string toneSong(int i) {
+    const char* names[3] = {"Alpha", "Beta", "Gamma"};
+    return audioFixture(std::string(names[i]) + ".flac",
+                        {"-f", "lavfi", "-i", tone(440 + 220 * i, 3), "-c:a", "flac"});
+}
+
 // The songs of the program, generated and entered into the library once.
 struct Songs {
     int alpha, beta, gamma, longSong, cue, covered, plain;
@@ -50,29 +57,27 @@ const Songs& songs() {
     auto place = [&](const std::string& host, const std::string& device) {
         std::string target = w.root.at(device);
         makeDirs(target.substr(0, target.rfind('/')));
-        EXPECT_EQ(0, runProgram({"cp", host, target}));
+        EXPECT_TRUE(copyFile(host, target));
     };
     const char* names[3] = {"Alpha", "Beta", "Gamma"};
     int* ids[3] = {&s->alpha, &s->beta, &s->gamma};
     for (int i = 0; i < 3; ++i) {
-        std::string file =
-            w.generate(std::string(names[i]) + ".flac",
-                       {"-f", "lavfi", "-i", tone(440 + 220 * i, 3), "-c:a", "flac"});
+        std::string file = toneSong(i);
         std::string device = std::string("/mnt/firstsd/Music/") + names[i] + ".flac";
         place(file, device);
         *ids[i] = w.addSong(device, names[i], 3000);
     }
     std::string longFile =
-        w.generate("long.flac", {"-f", "lavfi", "-i", tone(330, 20), "-c:a", "flac"});
+        audioFixture("long.flac", {"-f", "lavfi", "-i", tone(330, 20), "-c:a", "flac"});
     place(longFile, "/mnt/firstsd/Music/long.flac");
     s->longSong = w.addSong("/mnt/firstsd/Music/long.flac", "Long", 20000);
     place(longFile, "/mnt/firstsd/Cue/sheet.flac");
     s->cue = w.addSong("/mnt/firstsd/Cue/sheet.flac", "Track two", 4000, "(null)", 1, 5000, 2);
 
     std::string png =
-        w.generate("red.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
-    std::string wav = w.generate("plain.wav", {"-f", "lavfi", "-i", tone(500, 3)});
-    std::string covered = w.generate(
+        audioFixture("red.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
+    std::string wav = audioFixture("plain.wav", {"-f", "lavfi", "-i", tone(500, 3)});
+    std::string covered = audioFixture(
         "covered.mp3", {"-i", wav, "-i", png, "-map", "0", "-map", "1", "-c:a", "libmp3lame",
                         "-c:v", "png", "-id3v2_version", "3", "-disposition:v", "attached_pic"});
     place(covered, "/mnt/firstsd/Music/covered.mp3");
@@ -147,9 +152,7 @@ TEST_F(NowPlaying, ShowsTheStreamFiguresOfEachLaterKind) {
         args.insert(args.end(), c.codec.begin(), c.codec.end());
         if (c.codec[1] == "flac") args.insert(args.end(), {"-bits_per_raw_sample", "24"});
         std::string device = std::string("/mnt/firstsd/Kinds/") + c.file;
-        std::string target = w.root.at(device);
-        makeDirs(target.substr(0, target.rfind('/')));
-        ASSERT_EQ(0, runProgram({"cp", w.generate(c.file, args), target}));
+        ASSERT_TRUE(copyFile(audioFixture(c.file, args), w.root.at(device)));
         queue({w.addSong(device, c.file, 1000)});
         EXPECT_EQ(c.shown, std::string(view->audioInfoText()));
     }
@@ -396,12 +399,12 @@ TEST_F(NowPlaying, PendingFilePlaysWithItsFolderOnceScanned) {
     PlayingWorld& w = PlayingWorld::get();
     // A folder name with a quote and LIKE wildcards must match only itself.
     const std::string folder = "/mnt/firstsd/it's 100%_x";
-    std::string flac = w.generate("Alpha.flac", {});
+    std::string flac = toneSong(0);
     const char* names[] = {"c.flac", "a.flac", "b.flac"};
     for (const char* n : names) {
         std::string target = w.root.at(folder + "/" + n);
         makeDirs(target.substr(0, target.rfind('/')));
-        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        ASSERT_TRUE(copyFile(flac, target));
         w.addSong(folder + "/" + n, std::string("song ") + n, 3000);
     }
     w.addSong(folder + "/deeper/d.flac", "deeper", 3000);
@@ -447,14 +450,14 @@ TEST_F(NowPlaying, EmbeddedCoverIsShownAndItsCacheWrittenAgain) {
 // the touch reader's side, once the box is up.
 TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
     PlayingWorld& w = world;
-    std::string flac = w.generate("Alpha.flac", {});
+    std::string flac = toneSong(0);
     const char* paths[] = {"/mnt/firstsd/Del/one.flac", "/mnt/firstsd/Del/two.flac",
                            "/mnt/firstsd/Del/three.flac"};
     std::vector<int> ids;
     for (const char* p : paths) {
         std::string target = w.root.at(p);
         makeDirs(target.substr(0, target.rfind('/')));
-        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        ASSERT_TRUE(copyFile(flac, target));
         ids.push_back(w.addSong(p, p + strlen("/mnt/firstsd/Del/"), 3000));
     }
     queue({ids[0], ids[1]}, 0);
@@ -507,18 +510,18 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
 TEST_F(NowPlaying, FolderPictureIsTheCoverOfItsSongs) {
     PlayingWorld& w = world;
     std::string png =
-        w.generate("blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=300x300", "-frames:v", "1"});
-    std::string flac = w.generate("Alpha.flac", {});
+        audioFixture("blue.png", {"-f", "lavfi", "-i", "color=c=blue:s=300x300", "-frames:v", "1"});
+    std::string flac = toneSong(0);
     std::vector<int> ids;
     for (const char* n : {"one.flac", "two.flac"}) {
         std::string device = std::string("/mnt/firstsd/Blue/") + n;
         std::string target = w.root.at(device);
         makeDirs(target.substr(0, target.rfind('/')));
-        ASSERT_EQ(0, runProgram({"cp", flac, target}));
+        ASSERT_TRUE(copyFile(flac, target));
         ids.push_back(w.addSong(device, n, 3000, "/data/.album_img/blue", 0, 0, 1,
                                 "/mnt/firstsd/Blue/folder.png"));
     }
-    ASSERT_EQ(0, runProgram({"cp", png, w.root.at("/mnt/firstsd/Blue/folder.png")}));
+    ASSERT_TRUE(copyFile(png, w.root.at("/mnt/firstsd/Blue/folder.png")));
     ids.push_back(songs().alpha);
     queue(ids, 0);
     auto blue = [&] {

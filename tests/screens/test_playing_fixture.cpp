@@ -17,6 +17,7 @@
 #include "runtime/Thread.h"
 #include "screens/shell/Player.h"
 #include "tests/support/BoardNodes.h"
+#include "tests/support/LibraryRows.h"
 #include "widgets/StaticView.h"
 #include "widgets/TextView.h"
 
@@ -27,12 +28,6 @@ namespace tavro {
 namespace test {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 void drain() {
     Message m;
@@ -83,44 +78,21 @@ int PlayingWorld::nodeValue(const char* node) {
     return test::nodeValue(root, node);
 }
 
-std::string PlayingWorld::generate(const std::string& name, const std::vector<std::string>& args) {
-    std::string out = root.at("/gen/" + name);
-    if (access(out.c_str(), R_OK) == 0) return out;
-    makeDirs(root.at("/gen"));
-    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(out);
-    EXPECT_EQ(0, runProgram(argv)) << name;
-    return out;
-}
-
 int PlayingWorld::addSong(const std::string& devicePath, const std::string& title, int durationMs,
                           const std::string& imgPath, int iscue, int cuestart, int track,
                           const std::string& coverImgPath) {
-    MediaInfo info;
-    std::string name = devicePath.substr(devicePath.rfind('/') + 1);
-    char md5[33];
-    fingerprint(devicePath.c_str(), md5);
-    MediaInfo::setText(info.path, devicePath.c_str());
-    MediaInfo::setText(info.name, name.c_str());
-    MediaInfo::setText(info.name_key, lower(name).c_str());
-    MediaInfo::setText(info.title, title.c_str());
-    MediaInfo::setText(info.title_key, lower(title).c_str());
-    MediaInfo::setText(info.artist, ("artist of " + title).c_str());
-    MediaInfo::setText(info.artist_key, "artist");
-    MediaInfo::setText(info.album, "album");
-    MediaInfo::setText(info.album_key, "album");
-    MediaInfo::setText(info.genre, "(null)");
-    MediaInfo::setText(info.genre_key, "(null)");
-    MediaInfo::setText(info.img_path, imgPath.c_str());
-    MediaInfo::setText(info.coverimg_path, coverImgPath.c_str());
-    MediaInfo::setText(info.md5, md5);
-    info.track = track;
-    info.duration = durationMs;
-    info.iscue = iscue;
-    info.cuestart = cuestart;
-    gMediaProvider.insertMediaInfo(info);
-    return int(sqlite3_last_insert_rowid(gMediaProvider.connection()));
+    SongRow row;
+    row.title = title;
+    row.artist = "artist of " + title;
+    row.artistKey = "artist";
+    row.imgPath = imgPath;
+    row.coverImgPath = coverImgPath;
+    row.track = track;
+    row.disc = 0;
+    row.duration = durationMs;
+    row.iscue = iscue;
+    row.cuestart = cuestart;
+    return addSongRow(gMediaProvider, devicePath, row);
 }
 
 PlayingTest::PlayingTest() = default;

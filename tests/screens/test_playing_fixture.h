@@ -16,6 +16,8 @@
 #include "platform/Display.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/LibraryRows.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
@@ -34,8 +36,6 @@ class PlayingWorld {
 public:
     // The one world of the program, made on first use.
     static PlayingWorld& get();
-    // A host file generated with the ffmpeg command (cached by name under the root).
-    std::string generate(const std::string& name, const std::vector<std::string>& args);
     // A song file at devicePath with a library row; answers the row's id.
     int addSong(const std::string& devicePath, const std::string& title, int durationMs,
                 const std::string& imgPath = "(null)", int iscue = 0, int cuestart = 0,

@@ -25,14 +25,14 @@ protected:
         gMediaProvider.exec("delete from playlist; delete from playlistmem;", nullptr, nullptr);
         gPlayer.mDeviceManager.setPresent(PRESENT_CARD1, 1);
         gPlayer.mDeviceManager.setPresent(PRESENT_CARD2, 0);
-        std::string flac = world.generate(
+        std::string flac = audioFixture(
             "operate.flac", {"-f", "lavfi", "-i", "sine=frequency=330:duration=4", "-c:a", "flac"});
         item.name = "AC/DC: Live?";
         item.id = gUserPlaylists.newPlaylist(item.name.c_str());
         for (const char* n : {"b.flac", "a.flac"}) {
             std::string path = std::string("/mnt/firstsd/OP/") + n;
             makeDirs(world.root.at("/mnt/firstsd/OP"));
-            ASSERT_EQ(0, runProgram({"cp", flac, world.root.at(path)}));
+            ASSERT_TRUE(copyFile(flac, world.root.at(path)));
             MediaInfo m;
             ASSERT_EQ(1, gMediaProvider.getMusicById(&m, world.addSong(path, n, 4000)));
             gUserPlaylists.insertToPlaylist(item.id, m.md5);

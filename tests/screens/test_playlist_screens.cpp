@@ -42,15 +42,15 @@ protected:
         gMediaProvider.exec("delete from playlist; delete from playlistmem;", nullptr, nullptr);
     }
     std::string flacFile() {
-        return world.generate(
-            "finder.flac", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
+        return audioFixture("finder.flac",
+                            {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "flac"});
     }
     // A song file on card 1 with its library row.
     int song(const std::string& devicePath, const std::string& title) {
         std::string flac = flacFile();
         std::string target = world.root.at(devicePath);
         makeDirs(target.substr(0, target.rfind('/')));
-        EXPECT_EQ(0, runProgram({"cp", flac, target}));
+        EXPECT_TRUE(copyFile(flac, target));
         return world.addSong(devicePath, title, 3000);
     }
     // Centre of a 160 x 160 tile of "My Playlist".
@@ -117,7 +117,7 @@ TEST_F(PlaylistScreens, ACueTrackIsAddedAloneAlsoInAGroup) {
     const std::string path = "/mnt/firstsd/PLC/Concert.flac";
     std::string host = world.root.at(path);
     makeDirs(host.substr(0, host.rfind('/')));
-    ASSERT_EQ(0, runProgram({"cp", flacFile(), host}));
+    ASSERT_TRUE(copyFile(flacFile(), host));
     MediaInfo tracks[3];
     const char* titles[] = {"Intro", "Song", "Encore"};
     for (int i = 0; i < 3; ++i)
@@ -291,7 +291,7 @@ TEST_F(Finder, ASongTheLibraryDoesNotKnowIsScannedThenPlayed) {
     std::string flac = flacFile();
     for (const char* n : {"x.flac", "y.flac"}) {
         makeDirs(world.root.at(dir));
-        ASSERT_EQ(0, runProgram({"cp", flac, world.root.at(dir + "/" + n)}));
+        ASSERT_TRUE(copyFile(flac, world.root.at(dir + "/" + n)));
     }
     choose(shown()[0]);
     choose("Fresh");

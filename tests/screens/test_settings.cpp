@@ -344,9 +344,9 @@ std::string pngClaiming(uint32_t width, uint32_t height) {
 }
 
 TEST_F(Settings, TheWallpaperStripOffersTheCardPictureOnlyWhenItDecodes) {
-    const std::string green = world.generate(
+    const std::string green = audioFixture(
         "wall-green.png", {"-f", "lavfi", "-i", "color=c=0x40C040:s=480x800", "-frames:v", "1"});
-    const std::string red = world.generate(
+    const std::string red = audioFixture(
         "wall-magenta.png", {"-f", "lavfi", "-i", "color=c=0xC020C0:s=480x800", "-frames:v", "1"});
     const std::string greenBytes = readFile(green);
     const std::string redBytes = readFile(red);
@@ -393,7 +393,7 @@ TEST_F(Settings, TheWallpaperStripOffersTheCardPictureOnlyWhenItDecodes) {
 }
 
 TEST_F(Settings, ChoosingTheCardPictureMakesItTheBackgroundOfTheHome) {
-    const std::string green = world.generate(
+    const std::string green = audioFixture(
         "wall-green.png", {"-f", "lavfi", "-i", "color=c=0x40C040:s=480x800", "-frames:v", "1"});
     writeDeviceFile("/mnt/external_sd/wallpaper.png", readFile(green));
     tapTile(SettingsFrameView::FN_SYSTEM);

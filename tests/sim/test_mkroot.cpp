@@ -14,6 +14,7 @@
 #include "library/Cue.h"
 #include "platform/DevicePath.h"
 #include "sim/DemoCard.h"
+#include "tests/support/AudioFiles.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -160,8 +161,8 @@ TEST(Mkroot, QueuedCardPlaysInFolderOrder) {
             std::string name = "0" + std::to_string(track) + " Song.flac";
             std::string file = music + "/" + album + "/" + name;
             test::makeDirs(music + "/" + album);
-            ASSERT_EQ(0, test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "anullsrc=d=0.1", "-c:a", "flac", file}));
+            ASSERT_TRUE(
+                test::ffmpeg({"-f", "lavfi", "-i", "anullsrc=d=0.1", "-c:a", "flac"}, file));
             expected.push_back(std::string("/mnt/firstsd/") + album + "/" + name);
         }
     }

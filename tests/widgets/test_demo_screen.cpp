@@ -16,7 +16,7 @@
 #include "platform/DevicePath.h"
 #include "platform/PngWriter.h"
 #include "runtime/Thread.h"
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 #include "widgets/Button.h"
 #include "widgets/StaticView.h"
 #include "widgets/Trackbar.h"

@@ -1,14 +1,36 @@
-// Real audio and picture files made with the ffmpeg command, generated once per test
-// program into a shared folder and copied into each test's cards.
+// Real audio and picture files made with the ffmpeg command for the tests. What is made
+// is kept in the build folder, so every test process (ctest runs each case on its own)
+// reuses what an earlier one made; made under a private name and renamed into place, so
+// parallel processes never see half of one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tavro {
 namespace test {
 
-// Host path of a generated fixture (generated on first use). Names:
+// Runs "ffmpeg -nostdin -v error -y ARGS... OUT"; true when it succeeded.
+bool ffmpeg(const std::vector<std::string>& args, const std::string& out);
+// "-metadata" before each of the tags ("title=X", "artist=Y").
+std::vector<std::string> tagArgs(const std::vector<std::string>& tags);
+// A song of stereo 16-bit 44.1 kHz pink noise: no stretch of it repeats, so a few heard
+// frames tell where in which song the player is.
+bool noiseSong(const std::string& file, int seconds, int seed,
+               const std::vector<std::string>& tags = {});
+
+// A file or folder at path made once: make() writes it at the private name it is given
+// (which keeps path's extension). Answers path, or "" when make() failed.
+std::string madeOnce(const std::string& path, const std::function<bool(const std::string&)>& make);
+
+// A file made once by any command whose last argument is the output (name: its file name
+// and extension; the command is part of the cached name).
+std::string madeFixture(const std::string& name, std::vector<std::string> argv);
+// The same for "ffmpeg -nostdin -v error -y ARGS...".
+std::string audioFixture(const std::string& name, const std::vector<std::string>& ffmpegArgs);
+
+// A file of the named set (made on first use). Names:
 // "flac16.flac", "flac24.flac", "mp3v23.mp3" (tags, embedded JPEG cover),
 // "mp3v24.mp3" (tags with ' ; CJK Cyrillic), "plain.mp3" (no tags), "ten.mp3" (10 s), "noxing.mp3"
 // (no frame count, so its length comes from the bit rate), "twopics.mp3" (front and back covers),
@@ -24,6 +46,8 @@ namespace test {
 std::string fixture(const std::string& name);
 // Copies a fixture to a host path (folders made). Answers true on success.
 bool placeFixture(const std::string& name, const std::string& hostPath);
+// Copies a host file to another (folders made). Answers true on success.
+bool copyFile(const std::string& from, const std::string& hostPath);
 // Output of ffprobe for one entry ("format=duration", "stream=sample_rate"...) of the
 // first audio stream or the format.
 std::string probe(const std::string& hostPath, const std::string& entry);

@@ -1,13 +1,14 @@
-#include "LibraryFixtures.h"
+#include "tests/support/AudioFiles.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
-#include "support/TestEnv.h"
+#include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace test {
@@ -95,9 +96,7 @@ std::vector<Recipe> recipes() {
 std::mutex gLock;
 std::map<std::string, std::string> gMade;
 
-// Generated files are kept in the build folder, so each test process (ctest runs every
-// case on its own) reuses what an earlier one made. Bump the version when a recipe
-// changes.
+// Bump the version when a recipe changes.
 const std::string& fixtureDir() {
     static std::string dir = [] {
         std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/library-fixtures-v2";
@@ -107,20 +106,11 @@ const std::string& fixtureDir() {
     return dir;
 }
 
-// Runs ffmpeg into a private name, then renames, so parallel test processes never see
-// half a file.
 std::string produce(std::vector<std::string> argv, const std::string& out) {
-    struct stat st;
-    if (stat(out.c_str(), &st) == 0 && st.st_size > 0) return out;
-    size_t slash = out.rfind('/');
-    std::string tmp =
-        out.substr(0, slash + 1) + "tmp" + std::to_string(getpid()) + "-" + out.substr(slash + 1);
-    argv.push_back(tmp);
-    if (runProgram(argv) != 0 || rename(tmp.c_str(), out.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return "";
-    }
-    return out;
+    return madeOnce(out, [&](const std::string& work) {
+        argv.push_back(work);
+        return runProgram(argv) == 0;
+    });
 }
 
 std::string generate(const std::string& name) {
@@ -246,6 +236,70 @@ std::string generate(const std::string& name) {
 
 }  // namespace
 
+bool ffmpeg(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(out);
+    return runProgram(argv) == 0;
+}
+
+std::vector<std::string> tagArgs(const std::vector<std::string>& tags) {
+    std::vector<std::string> args;
+    for (const std::string& t : tags) args.insert(args.end(), {"-metadata", t});
+    return args;
+}
+
+bool noiseSong(const std::string& file, int seconds, int seed,
+               const std::vector<std::string>& tags) {
+    std::vector<std::string> args = {"-f",
+                                     "lavfi",
+                                     "-i",
+                                     "anoisesrc=d=" + std::to_string(seconds) +
+                                         ":c=pink:r=44100:a=0.25:seed=" + std::to_string(seed),
+                                     "-ac",
+                                     "2",
+                                     "-sample_fmt",
+                                     "s16"};
+    return ffmpeg(join(args, tagArgs(tags)), file);
+}
+
+static bool present(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || st.st_size > 0);
+}
+
+std::string madeOnce(const std::string& path, const std::function<bool(const std::string&)>& make) {
+    if (present(path)) return path;
+    size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash + 1);
+    makeDirs(folder);
+    std::string work = folder + "work" + std::to_string(getpid()) + "-" + path.substr(slash + 1);
+    runProgram({"rm", "-rf", work});
+    // Another process may have finished first: then its file is used.
+    if (!make(work) || !present(work) || rename(work.c_str(), path.c_str()) != 0)
+        runProgram({"rm", "-rf", work});
+    return present(path) ? path : "";
+}
+
+std::string madeFixture(const std::string& name, std::vector<std::string> argv) {
+    static const std::string dir = std::string(TAVRO_BINARY_DIR) + "/tests/made-fixtures";
+    std::string joined;
+    for (const std::string& a : argv) joined += a + '\x1f';
+    char tag[24];
+    snprintf(tag, sizeof tag, "%016zx", std::hash<std::string>()(joined));
+    size_t dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return madeOnce(dir + "/" + stem + "-" + tag + ext, [&](const std::string& work) {
+        argv.push_back(work);
+        return runProgram(argv) == 0;
+    });
+}
+
+std::string audioFixture(const std::string& name, const std::vector<std::string>& ffmpegArgs) {
+    return madeFixture(name, join({"ffmpeg", "-nostdin", "-v", "error", "-y"}, ffmpegArgs));
+}
+
 std::string fixture(const std::string& name) {
     std::lock_guard<std::mutex> guard(gLock);
     return fixtureLocked(name);
@@ -261,10 +315,13 @@ std::string fixtureLocked(const std::string& name) {
 
 bool placeFixture(const std::string& name, const std::string& hostPath) {
     std::string src = fixture(name);
-    if (src.empty()) return false;
+    return !src.empty() && copyFile(src, hostPath);
+}
+
+bool copyFile(const std::string& from, const std::string& hostPath) {
     size_t slash = hostPath.rfind('/');
     if (slash != std::string::npos) makeDirs(hostPath.substr(0, slash));
-    return runProgram({"cp", src, hostPath}) == 0;
+    return runProgram({"cp", from, hostPath}) == 0;
 }
 
 std::string probe(const std::string& hostPath, const std::string& entry) {
