@@ -78,7 +78,8 @@ int Party::messageAndRenderLoop(View* modal) {
             if (modal == nullptr || isModelViewMessage(&m, modal)) dispatchMessage(&m);
         }
         if (repaintIfDirty()) continue;
-        if (!took) sleep(5);
+        // Nothing to do until a message, a repaint or a control request wakes us.
+        if (!took) mMessageQueue->waitForPost();
     }
 }
 

@@ -10,6 +10,9 @@ namespace tavro {
 ViewManager gViewManager __attribute__((init_priority(110)));
 
 namespace {
+
+const int kTestClockLookMs = 10;
+
 void postKeyToManager(int32_t keyCode, int32_t keyParameter, void* manager) {
     static_cast<ViewManager*>(manager)->postKey(keyCode, keyParameter);
 }
@@ -102,12 +105,15 @@ void ViewManager::forgetTouch() {
 int ViewManager::setTimer(View* view, int32_t id, uint32_t periodMs) {
     if (view == nullptr) return 0;
     ViewTimer* t = new ViewTimer{view, id, periodMs, Time::getMillisecond(), 0, nullptr, nullptr};
-    MutexGuard guard(mMutex);
-    t->handle = mNextHandle++;
-    if (mNextHandle <= 0) mNextHandle = 1;
-    t->next = mTimers;
-    if (mTimers != nullptr) mTimers->prev = t;
-    mTimers = t;
+    {
+        MutexGuard guard(mMutex);
+        t->handle = mNextHandle++;
+        if (mNextHandle <= 0) mNextHandle = 1;
+        t->next = mTimers;
+        if (mTimers != nullptr) mTimers->prev = t;
+        mTimers = t;
+    }
+    mTimingTaskManager.wake();
     return 0;
 }
 
@@ -168,13 +174,35 @@ int ViewManager::postKey(int32_t keyCode, int32_t keyParameter) {
     return 1;
 }
 
+int ViewManager::viewTimersDueIn(uint32_t now) {
+    MutexGuard guard(mMutex);
+    int soonest = -1;
+    for (ViewTimer* t = mTimers; t != nullptr; t = t->next) {
+        // Due once strictly more than the period has passed.
+        int32_t left = int32_t(t->lastFire + t->period + 1 - now);
+        if (left < 0) left = 0;
+        if (soonest < 0 || left < soonest) soonest = int(left);
+    }
+    return soonest;
+}
+
+int ViewManager::serveTimers() {
+    uint32_t now = Time::getMillisecond();
+    serveViewTimers(now);
+    mTimingTaskManager.tick(now);
+    now = Time::getMillisecond();
+    int views = viewTimersDueIn(now);
+    int tasks = mTimingTaskManager.dueIn(now);
+    int wait = views < 0 || (tasks >= 0 && tasks < views) ? tasks : views;
+    // A test's clock may jump ahead without a word: look at it as often as the old tick.
+    if (Time::hasOwnClock() && (wait < 0 || wait > kTestClockLookMs)) wait = kTestClockLookMs;
+    if (wait != 0) mTimingTaskManager.sleep(wait);
+    return wait;
+}
+
 void* ViewManager::timerRoutine(void* arg) {
     ViewManager* self = static_cast<ViewManager*>(arg);
-    for (;;) {
-        self->serveViewTimers(Time::getMillisecond());
-        self->mTimingTaskManager.tick();
-        sleep(10);
-    }
+    for (;;) self->serveTimers();
     return nullptr;
 }
 

@@ -59,6 +59,13 @@ public:
 
     // Timer thread: one pass over the view timers at time now.
     void serveViewTimers(uint32_t now);
+    // Milliseconds from now until the first view timer is due (0: due already), or -1
+    // without one.
+    int viewTimersDueIn(uint32_t now);
+    // Timer thread: one pass over the view timers and the timing tasks, then a sleep
+    // until the next is due or a change wakes the thread. Answers the sleep's length
+    // (-1: until woken).
+    int serveTimers();
     // Timer thread: posts a key message to the active view (dropped without one).
     int postKey(int32_t keyCode, int32_t keyParameter);
 

@@ -1,4 +1,5 @@
-// Idle cost of the application loop: CPU used in 10 s with nothing to do (5 ms sleeps).
+// Idle cost of the application loop: CPU used in 10 s with nothing to do (it sleeps until
+// something is posted).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -1,8 +1,11 @@
-// The whole player on a large library: start-up to the first frame with 20,000 songs in
-// the library and 5,000 in the queue (the queue loads behind the first frame), the CPU
-// the program uses while it plays on the now-playing screen, and its peak memory.
-// Runs the build's tavro (beside this program's folder) headless on a root in /tmp.
+// The whole player on a large library, as a user meets it: 20,000 songs in the library,
+// all of them queued. Start-up to the first frame on a first start and on a restart of
+// the same root, the memory held once the queue is in (RSS and peak), the wake-ups a
+// second and the CPU with the screen blanked, playing and paused, and RSS over a long
+// run of track changes. Runs the build's tavro (beside this program's folder) headless
+// on a root in /tmp.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -24,7 +27,7 @@ extern char** environ;
 namespace {
 
 const int kLibrarySongs = 20000;
-const int kQueueSongs = 5000;
+const int kQueueSongs = 20000;
 const int kSongSeconds = 45;
 const int kPlaySeconds = 30;
 
@@ -206,15 +209,57 @@ struct Running {
             return -1;
         return utime + stime;
     }
-    long long peakKb() {
-        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    // A field of /proc/PID/status in kB (VmHWM, VmRSS, ...), or -1.
+    long long statusKb(const char* field) const { return taskField("", field); }
+    long long peakKb() const { return statusKb("VmHWM"); }
+    long long rssKb() const { return statusKb("VmRSS"); }
+    // Context switches of every thread so far: each one is a thread that slept and woke.
+    long long wakeups() const {
+        DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+        if (dir == nullptr) return -1;
+        long long sum = 0;
+        while (struct dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::string task = std::string("/task/") + e->d_name;
+            long long v = taskField(task, "voluntary_ctxt_switches");
+            long long n = taskField(task, "nonvoluntary_ctxt_switches");
+            if (v > 0) sum += v;
+            if (n > 0) sum += n;
+        }
+        closedir(dir);
+        return sum;
+    }
+    // Waits for the player to end by itself (after quit); false after ms.
+    bool waitExit(int ms) {
+        for (double start = nowMs(); nowMs() - start < ms; usleep(10000)) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Waits until the player answers and has settled; false after 30 s.
+    bool comeUp() {
+        for (double start = nowMs(); ctl({"wait-idle", "20000"}) != 0;)
+            if (nowMs() - start > 30000) return false;
+        return true;
+    }
+
+private:
+    long long taskField(const std::string& task, const char* field) const {
+        FILE* f = fopen(("/proc/" + std::to_string(pid) + task + "/status").c_str(), "r");
         if (f == nullptr) return -1;
         char line[256];
-        long long kb = -1;
+        long long value = -1;
+        size_t n = strlen(field);
         while (fgets(line, sizeof line, f) != nullptr)
-            if (sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+            if (strncmp(line, field, n) == 0 && line[n] == ':') {
+                value = atoll(line + n + 1);
+                break;
+            }
         fclose(f);
-        return kb;
+        return value;
     }
 };
 
@@ -228,34 +273,116 @@ std::string freshCopy() {
     return to;
 }
 
+// Milliseconds from the start until a frame was swapped ("ok" from screenshot; before
+// that "no frame yet" or no channel), or -1 after 30 s.
+double timeFirstFrame(Running& player, const std::string& root, double start) {
+    const std::string shot = root + "/../frame.png";
+    while (player.ctl({"screenshot", shot}) != 0)
+        if (nowMs() - start > 30000) return -1;
+    return nowMs() - start;
+}
+
+// Behind the first frame the queue loads: settled, and a while for the rest.
+bool settle(Running& player) {
+    if (!player.comeUp()) return false;
+    sleep(3);
+    return player.comeUp();
+}
+
+// state.range(0): 0 a first start on a fresh copy, 1 a restart after a run that quit.
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (!largeRoot().ok) {
         state.SkipWithError("could not build the large root");
         return;
     }
+    const bool restart = state.range(0) == 1;
     double total = 0;
+    long long rss = 0, peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string root = freshCopy();
-        std::string shot = root + "/../frame.png";
-        state.ResumeTiming();
-        double start = nowMs();
-        Running player(root);
-        // "ok" once a frame was swapped; before that "no frame yet" or no channel.
-        while (player.ctl({"screenshot", shot}) != 0) {
-            if (nowMs() - start > 30000) {
-                state.SkipWithError("no first frame within 30 s");
+        if (restart) {
+            Running first(root);
+            if (!settle(first) || first.ctl({"quit"}) != 0 || !first.waitExit(10000)) {
+                state.SkipWithError("the first run did not come up and quit");
                 return;
             }
         }
-        double ms = nowMs() - start;
+        state.ResumeTiming();
+        double start = nowMs();
+        Running player(root);
+        double ms = timeFirstFrame(player, root, start);
+        if (ms < 0) {
+            state.SkipWithError("no first frame within 30 s");
+            return;
+        }
         total += ms;
         state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        if (!settle(player)) {
+            state.SkipWithError("the player did not settle");
+            return;
+        }
+        rss = player.rssKb();
+        peak = player.peakKb();
+        state.ResumeTiming();
     }
     state.counters["first_frame_ms"] = total / double(state.iterations());
+    state.counters["rss_mb"] = double(rss) / 1024.0;
+    state.counters["peak_rss_mb"] = double(peak) / 1024.0;
+    state.counters["queued"] = kQueueSongs;
 }
-BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)
+    ->ArgName("restart")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
+// Wake-ups a second and CPU over 10 s on the now-playing screen with the screen blanked;
+// state.range(0): 1 playing, 0 paused.
+void BM_BlankedWakeups(benchmark::State& state) {
+    if (!largeRoot().ok) {
+        state.SkipWithError("could not build the large root");
+        return;
+    }
+    const bool playing = state.range(0) == 1;
+    const int seconds = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string root = freshCopy();
+        Running player(root);
+        if (!settle(player)) {
+            state.SkipWithError("the player did not come up");
+            return;
+        }
+        if (playing) player.ctl({"key", "play", "tap"});
+        player.ctl({"key", "power", "tap"});  // blanks the screen
+        sleep(1);
+        state.ResumeTiming();
+        long long ticks = player.cpuTicks();
+        long long wakes = player.wakeups();
+        double start = nowMs();
+        sleep(seconds);
+        wakes = player.wakeups() - wakes;
+        ticks = player.cpuTicks() - ticks;
+        double elapsed = (nowMs() - start) / 1000.0;
+        state.SetIterationTime(elapsed);
+        state.counters["wakeups_per_s"] = double(wakes) / elapsed;
+        state.counters["cpu_percent"] =
+            100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / elapsed;
+    }
+}
+BENCHMARK(BM_BlankedWakeups)
+    ->ArgName("playing")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The CPU the program uses while it plays on the now-playing screen, lit, and its peak.
 void BM_PlaybackOnNowPlaying(benchmark::State& state) {
     if (!largeRoot().ok) {
         state.SkipWithError("could not build the large root");
@@ -265,27 +392,74 @@ void BM_PlaybackOnNowPlaying(benchmark::State& state) {
         state.PauseTiming();
         std::string root = freshCopy();
         Running player(root);
-        for (double start = nowMs(); player.ctl({"wait-idle", "20000"}) != 0;)
-            if (nowMs() - start > 30000) {
-                state.SkipWithError("the player did not come up");
-                return;
-            }
-        // Behind the first frame the queue loads; let it finish before measuring.
-        sleep(3);
+        if (!settle(player)) {
+            state.SkipWithError("the player did not come up");
+            return;
+        }
         player.ctl({"key", "play", "tap"});
         sleep(1);
         state.ResumeTiming();
         long long before = player.cpuTicks();
+        long long wakes = player.wakeups();
         double start = nowMs();
         sleep(kPlaySeconds);
         long long after = player.cpuTicks();
+        wakes = player.wakeups() - wakes;
         double seconds = (nowMs() - start) / 1000.0;
         state.SetIterationTime(seconds);
         state.counters["cpu_percent"] =
             100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds;
+        state.counters["wakeups_per_s"] = double(wakes) / seconds;
         state.counters["peak_rss_mb"] = double(player.peakKb()) / 1024.0;
     }
 }
 BENCHMARK(BM_PlaybackOnNowPlaying)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// RSS over a long run of track changes (the next key every two seconds while playing):
+// at the start, the end and its growth. TAVRO_BENCH_SOAK_S sets the run (default 120 s).
+void BM_RssOverTrackChanges(benchmark::State& state) {
+    if (!largeRoot().ok) {
+        state.SkipWithError("could not build the large root");
+        return;
+    }
+    const char* soak = getenv("TAVRO_BENCH_SOAK_S");
+    const int seconds = soak != nullptr && atoi(soak) > 0 ? atoi(soak) : 120;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string root = freshCopy();
+        Running player(root);
+        if (!settle(player)) {
+            state.SkipWithError("the player did not come up");
+            return;
+        }
+        player.ctl({"key", "play", "tap"});
+        // A first round of changes fills what is filled once (covers, decoders).
+        for (int i = 0; i < 5; ++i) {
+            player.ctl({"key", "next", "tap"});
+            sleep(2);
+        }
+        state.ResumeTiming();
+        long long first = player.rssKb();
+        long long low = first, high = first;
+        double start = nowMs();
+        int changes = 0;
+        while (nowMs() - start < seconds * 1000.0) {
+            player.ctl({"key", "next", "tap"});
+            ++changes;
+            sleep(2);
+            long long now = player.rssKb();
+            if (now < low) low = now;
+            if (now > high) high = now;
+        }
+        long long last = player.rssKb();
+        state.SetIterationTime((nowMs() - start) / 1000.0);
+        state.counters["rss_start_mb"] = double(first) / 1024.0;
+        state.counters["rss_end_mb"] = double(last) / 1024.0;
+        state.counters["rss_low_mb"] = double(low) / 1024.0;
+        state.counters["rss_high_mb"] = double(high) / 1024.0;
+        state.counters["track_changes"] = changes;
+    }
+}
+BENCHMARK(BM_RssOverTrackChanges)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

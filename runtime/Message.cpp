@@ -96,6 +96,17 @@ int MessageQueue::getMessage(Message* out) {
     return 1;
 }
 
+void MessageQueue::waitForPost() {
+    mSemaphore.wait();
+    // What was posted before now is in the list; what comes later posts again.
+    while (mSemaphore.tryWait()) {
+    }
+}
+
+void MessageQueue::wake() {
+    mSemaphore.post();
+}
+
 void MessageQueue::removeTouchMoves() {
     MutexGuard guard(mMutex);
     bool keptNewest = false;

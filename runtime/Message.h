@@ -99,6 +99,12 @@ public:
     // Application thread. Blocking take; surplus semaphore counts left by peekMessage
     // only cause extra empty passes. Answers 1.
     int getMessage(Message* out);
+    // Application thread. Sleeps until a message is posted or wake is called; a post or
+    // wake since the last sleep returns at once. Counts left by peekMessage are dropped.
+    void waitForPost();
+    // Any thread: the application thread's waitForPost returns (it has work that is not
+    // a message, such as a repaint or a control request).
+    void wake();
     // Keeps only the newest touch move behind the last touch down or up.
     void removeTouchMoves();
     // Drops waiting key messages (22) of this key that are a press or a repeat (bit 0).

@@ -1,4 +1,4 @@
-// Lock and semaphore wrappers over POSIX primitives.
+// Lock, semaphore and wake-up wrappers over POSIX primitives.
 #pragma once
 
 #include <pthread.h>
@@ -47,9 +47,32 @@ public:
     void wait();
     // Increments the count, waking one waiter.
     void post();
+    // Decrements the count when it is positive, without blocking: 1, or 0 when it was 0.
+    int tryWait();
 
 private:
     sem_t mSem;
+};
+
+// Where one thread sleeps until a deadline or until another thread wakes it. A wake
+// given while nobody sleeps is kept for the next sleep, so none is lost between a
+// sleeper's last look at its work and its sleep.
+class Wakeup : public Object {
+public:
+    Wakeup();
+    ~Wakeup() override;
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+    // Any thread.
+    void wake();
+    // The sleeping thread: returns after ms (never while ms < 0) or on a wake; answers 1
+    // when woken, 0 when the time ran out.
+    int sleep(int ms);
+
+private:
+    pthread_mutex_t mMutex;
+    pthread_cond_t mCond;
+    bool mWoken = false;
 };
 
 }  // namespace tavro

@@ -28,6 +28,10 @@ void setClock(uint32_t (*clock)()) {
     __atomic_store_n(&gClock, clock, __ATOMIC_RELEASE);
 }
 
+bool hasOwnClock() {
+    return __atomic_load_n(&gClock, __ATOMIC_ACQUIRE) != nullptr;
+}
+
 uint32_t getMillisecond() {
     uint32_t (*clock)() = __atomic_load_n(&gClock, __ATOMIC_ACQUIRE);
     if (clock != nullptr) return clock();

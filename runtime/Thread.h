@@ -32,6 +32,8 @@ uint32_t getMillisecond();
 // Tests put input on a clock of their own: while set, getMillisecond answers clock().
 // Null restores the real clock. Call while no other thread reads the time.
 void setClock(uint32_t (*clock)());
+// True while a clock of setClock answers: it may jump, so sleepers look again often.
+bool hasOwnClock();
 }  // namespace Time
 
 // Sleeps ms milliseconds; sleep(0) returns at once.

@@ -18,30 +18,47 @@ int TimingTask::getState() {
 void TimingTask::setState(int state) {
     mState = state;
     __atomic_store_n(&mLastRun, Time::getMillisecond(), __ATOMIC_RELAXED);
+    wakeManager();
 }
 
 void TimingTask::setPeriod(int ms) {
     mPeriod = ms;
+    wakeManager();
+}
+
+void TimingTask::wakeManager() {
+    TimingTaskManger* manager = __atomic_load_n(&mManager, __ATOMIC_ACQUIRE);
+    if (manager != nullptr) manager->wake();
+}
+
+int TimingTask::nextRun(uint32_t* at) {
+    if (mState == 0 || mPeriod == -1) return 0;
+    *at = __atomic_load_n(&mLastRun, __ATOMIC_RELAXED) + uint32_t(mPeriod);
+    return 1;
 }
 
 void TimingTask::reset() {
-    uint32_t at = mManager != nullptr ? mManager->currentTick() : Time::getMillisecond();
-    __atomic_store_n(&mLastRun, at, __ATOMIC_RELAXED);
+    // From now, not from the manager's last tick: the timer thread sleeps until something
+    // is due, so that tick may lie long past.
+    __atomic_store_n(&mLastRun, Time::getMillisecond(), __ATOMIC_RELAXED);
 }
 
 TimingTaskManger::TimingTaskManger() : mCurrentTick(Time::getMillisecond()) {}
 
 void TimingTaskManger::add(TimingTask* task) {
     if (task == nullptr) return;
-    MutexGuard guard(mMutex);
-    task->mManager = this;
-    task->mNext = nullptr;
-    task->mPrev = mLast;
-    if (mLast != nullptr)
-        mLast->mNext = task;
-    else
-        mFirst = task;
-    mLast = task;
+    {
+        MutexGuard guard(mMutex);
+        __atomic_store_n(&task->mManager, this, __ATOMIC_RELEASE);
+        task->mNext = nullptr;
+        task->mPrev = mLast;
+        if (mLast != nullptr)
+            mLast->mNext = task;
+        else
+            mFirst = task;
+        mLast = task;
+    }
+    wake();
 }
 
 void TimingTaskManger::remove(TimingTask* task) {
@@ -60,7 +77,8 @@ void TimingTaskManger::remove(TimingTask* task) {
     else
         mLast = task->mPrev;
     task->mNext = task->mPrev = nullptr;
-    task->mManager = nullptr;  // reset() must not reach a manager the task has left
+    // reset() must not reach a manager the task has left
+    __atomic_store_n(&task->mManager, nullptr, __ATOMIC_RELEASE);
 }
 
 void TimingTaskManger::tick() {
@@ -80,6 +98,19 @@ void TimingTaskManger::tick(uint32_t now) {
             __atomic_store_n(&t->mLastRun, now, __ATOMIC_RELAXED);
         }
     }
+}
+
+int TimingTaskManger::dueIn(uint32_t now) {
+    MutexGuard guard(mMutex);
+    int soonest = -1;
+    for (TimingTask* t = mFirst; t != nullptr; t = t->mNext) {
+        uint32_t at = 0;
+        if (t->nextRun(&at) == 0) continue;
+        int32_t left = int32_t(at - now);
+        if (left < 0) left = 0;
+        if (soonest < 0 || left < soonest) soonest = int(left);
+    }
+    return soonest;
 }
 
 RingBuffer::~RingBuffer() {
@@ -144,6 +175,20 @@ KeyTimingTask::KeyTimingTask() {
 
 void KeyTimingTask::pushKey(uint32_t event) {
     mRing.write(&event, 4);
+    wakeManager();
+}
+
+int KeyTimingTask::nextRun(uint32_t* at) {
+    uint32_t periodDue = 0;
+    if (TimingTask::nextRun(&periodDue) == 0) return 0;
+    if (mRing.available() > 0) {
+        *at = periodDue;
+        return 1;
+    }
+    if (mHeldKey == 0) return 0;
+    uint32_t repeatDue = mLastKeyTime + mRepeatDelay;
+    *at = int32_t(repeatDue - periodDue) > 0 ? repeatDue : periodDue;
+    return 1;
 }
 
 void KeyTimingTask::setKeySink(KeySink sink, void* context) {

@@ -21,12 +21,19 @@ public:
     virtual void setState(int state);
     // Period in ms; -1 never runs.
     virtual void setPeriod(int ms);
-    // Restarts the period from the manager's current tick time.
+    // Restarts the period from now.
     virtual void reset();
+    // When the task next wants its process run: 1 with *at (the manager's clock), or 0
+    // while nothing will be due until the task is changed. The manager sleeps till then.
+    virtual int nextRun(uint32_t* at);
 
     int mState = 0;
     int mPeriod = -1;
     uint32_t mLastRun = 0;
+
+protected:
+    // The manager, if the task is listed, looks at its tasks again.
+    void wakeManager();
 
 private:
     friend class TimingTaskManger;
@@ -46,8 +53,17 @@ public:
     void tick();
     void tick(uint32_t now);
     uint32_t currentTick() const { return __atomic_load_n(&mCurrentTick, __ATOMIC_RELAXED); }
+    // Milliseconds from now until the first task is due (0 when one is due already), or
+    // -1 when none will be.
+    int dueIn(uint32_t now);
+    // The timer thread sleeps here: at most ms (ms < 0: until woken); a change to a task
+    // that may make it due sooner wakes it.
+    void sleep(int ms) { mWakeup.sleep(ms); }
+    // Any thread: the sleeper looks at its tasks again.
+    void wake() { mWakeup.wake(); }
 
 private:
+    Wakeup mWakeup;
     TimingTask* mFirst = nullptr;
     TimingTask* mLast = nullptr;
     Mutex mMutex;
@@ -87,7 +103,9 @@ public:
 
     KeyTimingTask();
     int process(uint32_t now) override;
-    // Key reader thread: code, or code | kPressBit for a press.
+    // Due while a record waits or a key is held (its next repeat); otherwise never.
+    int nextRun(uint32_t* at) override;
+    // Key reader thread: code, or code | kPressBit for a press. Wakes the manager.
     void pushKey(uint32_t event);
     void setKeySink(KeySink sink, void* context);
 

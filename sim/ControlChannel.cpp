@@ -303,6 +303,7 @@ int askApplication(AppRequest* request, int timeoutMs) {
     Pending** tail = &gPending;
     while (*tail != nullptr) tail = &(*tail)->next;
     *tail = &entry;
+    gMessageQueue.wake();
     struct timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
     addMs(&deadline, timeoutMs);

@@ -1,10 +1,15 @@
 #include "sim/SimulatedDac.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <math.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
@@ -18,7 +23,10 @@ SimulatedDac gSimulatedDac;
 
 namespace {
 
+// Without change notices the nodes are read this often.
 const uint32_t kPollMs = 50;
+// The folders of the nodes the DAC follows; a write to one of their files wakes it.
+const char* const kWatchedFolders[] = {"/sys/class/codec", "/sys/class/switch/h2w"};
 
 // Reads a node's decimal number; the player writes it with its terminating NUL.
 bool readNumber(const char* node, int* out) {
@@ -55,7 +63,13 @@ void scale(T* s, int frames, int channels, const float* from, const float* to, i
 SimulatedDac::~SimulatedDac() {
     if (!mStarted) return;
     mStop.store(true);
+    if (mStopFd >= 0) {
+        uint64_t one = 1;
+        if (write(mStopFd, &one, sizeof one) < 0) LOG_ERROR("simulated DAC: can't stop its thread");
+    }
     mThread.join();
+    if (mStopFd >= 0) close(mStopFd);
+    if (mNoticeFd >= 0) close(mNoticeFd);
 }
 
 float SimulatedDac::gainOfStep(int step) {
@@ -143,10 +157,49 @@ void SimulatedDac::process(void* samples, int frames, int channels, int bitsPerS
     mCurrent[1] = to[1];
 }
 
+int SimulatedDac::watchNodes() {
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return -1;
+    int watched = 0;
+    for (const char* folder : kWatchedFolders) {
+        char host[PATH_MAX];
+        if (mapDevicePath(folder, host, sizeof host) != 0) continue;
+        if (inotify_add_watch(fd, host, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) >= 0)
+            ++watched;
+    }
+    if (watched == 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int SimulatedDac::nextLookMs() const {
+    // The DSD device comes up a while after mode 2 without another write to wait for.
+    if (mCodecMode == 2 && !mBridgeUp) {
+        int32_t left = int32_t(mModeSince + kBridgeUpMs - Time::getMillisecond());
+        return left > 0 ? int(left) + 1 : 1;
+    }
+    return -1;
+}
+
 void* SimulatedDac::pollRoutine(void* self) {
     auto* dac = static_cast<SimulatedDac*>(self);
+    const int notices = dac->mNoticeFd;
+    if (notices < 0)
+        LOG_ERROR("simulated DAC: no change notices; reading the nodes every %u ms", kPollMs);
     while (!dac->mStop.load()) {
-        sleep(kPollMs);
+        if (notices < 0) {
+            sleep(kPollMs);
+        } else {
+            // Sleeps until a node changes, the DSD device is due or the DAC stops.
+            struct pollfd fds[2] = {{notices, POLLIN, 0}, {dac->mStopFd, POLLIN, 0}};
+            int rc = poll(fds, dac->mStopFd >= 0 ? 2 : 1, dac->nextLookMs());
+            if (rc < 0 && errno != EINTR) break;
+            char drain[4096];
+            while (read(notices, drain, sizeof drain) > 0) {
+            }
+        }
         if (!dac->mStop.load()) dac->refresh();
     }
     return nullptr;
@@ -154,11 +207,17 @@ void* SimulatedDac::pollRoutine(void* self) {
 
 int SimulatedDac::start() {
     if (mStarted) return 0;
+    // Watched before the first read: a write after it is noticed, whenever the thread runs.
+    mNoticeFd = watchNodes();
     refresh();
     mCurrent[0] = mGoal[0] = mTarget[0].load();
     mCurrent[1] = mGoal[1] = mTarget[1].load();
+    mStopFd = eventfd(0, EFD_CLOEXEC);
     if (mThread.start(pollRoutine, this) != 0) {
         LOG_ERROR("simulated DAC: no poll thread");
+        if (mNoticeFd >= 0) close(mNoticeFd);
+        if (mStopFd >= 0) close(mStopFd);
+        mNoticeFd = mStopFd = -1;
         return -1;
     }
     setSinkFilter(this);

@@ -1,7 +1,7 @@
 // The simulated DAC: applies what the player writes to the codec's attribute nodes
 // (volume per channel in 0.5 dB steps, the DAC and line-out mutes, codec power) to the
-// audio a person hears. Installed as the sinks' filter (sdl, alsa, wav+dac); a poll
-// thread re-reads the nodes every 50 ms, the decoder thread only reads the result.
+// audio a person hears. Installed as the sinks' filter (sdl, alsa, wav+dac); a thread
+// re-reads the nodes whenever one is written, the decoder thread only reads the result.
 #pragma once
 
 #include <stdint.h>
@@ -40,6 +40,10 @@ public:
 private:
     static void* pollRoutine(void* self);
     void followCodecMode();
+    // An inotify descriptor watching the nodes' folders, or -1.
+    int watchNodes();
+    // The poll thread's longest sleep now (-1: until a node changes).
+    int nextLookMs() const;
 
     std::atomic<float> mTarget[2] = {{1.f}, {1.f}};
     // Decoder thread only: the gains reached, the target the ramp heads for and the
@@ -59,6 +63,8 @@ private:
     Thread mThread;
     bool mStarted = false;
     std::atomic<bool> mStop{false};
+    int mStopFd = -1;    // wakes the thread to stop
+    int mNoticeFd = -1;  // the nodes' change notices (inotify), or -1
 };
 
 extern SimulatedDac gSimulatedDac;

@@ -247,9 +247,15 @@ View* ViewZAxis::liveView(int32_t handle, Point* origin) {
 
 void ViewZAxis::invalidate(View* view, const Rect* rect) {
     if (view == nullptr) return;
-    MutexGuard guard(mMutex);
-    view->mInvalidRect = rect != nullptr ? *rect : view->mRect;
-    mDirty = true;
+    bool wasDirty;
+    {
+        MutexGuard guard(mMutex);
+        view->mInvalidRect = rect != nullptr ? *rect : view->mRect;
+        wasDirty = mDirty;
+        mDirty = true;
+    }
+    // The loop sleeps until something happens: from another thread this is what happens.
+    if (!wasDirty) mQueue->wake();
 }
 
 bool ViewZAxis::renderingOnThisThread() const {

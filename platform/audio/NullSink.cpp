@@ -6,7 +6,7 @@ int NullSink::open(const AudioFormat& format) {
     if (!format.valid()) return -1;
     mFormat = format;
     mWritten = 0;
-    mBufferFrames = format.sampleRate / 20;  // 50 ms, like a hardware buffer
+    mBufferFrames = format.sampleRate / 10;  // 100 ms, as the ALSA sink asks for
     mClock.start(format.sampleRate, mSpeed);
     return 0;
 }

@@ -14,6 +14,8 @@ namespace omxal {
 namespace {
 
 const int kChunkFrames = 4096;  // the most the decoder thread hands the sink at once
+// The longest the decoder thread sleeps while it plays (a sink that gives no pace).
+const int kRetryMs = 250;
 
 // Releases a held mutex for a scope (the decoder and callback threads step aside).
 class Unlock {
@@ -97,7 +99,38 @@ void* Player::callbackMain(void* self) {
     return nullptr;
 }
 
+int Player::idleWaitMs() {
+    if (mState != XA_PLAYSTATE_PLAYING || mSegments.empty() || mEnded) return -1;
+    if (!mSinkOpen) return kRetryMs;
+    const int rate = mSinkFormat.sampleRate;
+    const int64_t pending = mSink->pending();
+    const int64_t heardNow = mWritten - pending;
+    // Wake when the front stream's end is heard (its event is due then) or when the sink
+    // has drained to half, whichever comes first: no sooner, since each wake costs.
+    int64_t frames = -1;
+    const Segment& front = mSegments.front();
+    if (front.sinkStart >= 0 && front.sinkEnd >= 0 && front.sinkEnd > heardNow)
+        frames = front.sinkEnd - heardNow;
+    // The back stream writes to this sink (one of another format waits for the front's end).
+    const bool writes =
+        mSegments.back().sinkStart >= 0 && (!mDecodeEnded || mChunkPos < mChunkFrames);
+    if (writes) {
+        int64_t capacity = pending + mSink->writable();
+        int64_t drain = pending - capacity / 2;
+        if (drain < 0) drain = 0;
+        if (frames < 0 || drain < frames) frames = drain;
+    }
+    if (frames < 0 || rate <= 0) return kRetryMs;
+    int64_t ms = (frames * 1000 + rate - 1) / rate;
+    if (ms < 1) ms = 1;
+    return ms > kRetryMs ? kRetryMs : int(ms);
+}
+
 void Player::waitWorker(int ms) {
+    if (ms < 0) {
+        pthread_cond_wait(&mWorkerCond, mMutex.native());
+        return;
+    }
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     ts.tv_nsec += long(ms) * 1000000L;
@@ -117,7 +150,7 @@ void Player::workerLoop() {
             }
             continue;
         }
-        waitWorker(mState == XA_PLAYSTATE_PLAYING && !mEnded ? 5 : 50);
+        waitWorker(idleWaitMs());
     }
 }
 

@@ -140,6 +140,8 @@ private:
     void processChunk(Segment& current, int frames);
     void raise(XAuint32 event);
     void publish(int64_t heard);
+    // How long the decoder thread may sleep now (-1: until signalled).
+    int idleWaitMs();
     void waitWorker(int ms);
 
     kestin::Mutex mMutex;

@@ -6,6 +6,7 @@
 #include "device/Recovery.h"
 #include "runtime/Message.h"
 #include "runtime/Note.h"
+#include "runtime/Thread.h"
 #include "sim/CommandEmulation.h"
 #include "tests/support/TestEnv.h"
 
@@ -35,11 +36,22 @@ protected:
     void SetUp() override {
         drain();
         ASSERT_EQ(1, note.open());
+        clock() = 7000000;
+        Time::setClock([] { return clock(); });
     }
-    void TearDown() override { power.stop(); }
-    // A fast clock: ticks at chosen times instead of waiting.
+    void TearDown() override {
+        power.stop();
+        Time::setClock(nullptr);
+    }
+    static uint32_t& clock() {
+        static uint32_t now = 0;
+        return now;
+    }
+    // A fast clock: ticks at chosen times instead of waiting; activity and restarts
+    // count from the clock's time.
     Counts tickAt(uint32_t ms) {
-        tasks.tick(base + ms);
+        clock() = base + ms;
+        tasks.tick(clock());
         return drain();
     }
     void startAt0() {
@@ -65,7 +77,7 @@ TEST_F(PowerTimers, DefaultsFireAndActivityRestartsThem) {
     EXPECT_EQ(0, tickAt(29990).backlight);
     EXPECT_EQ(1, tickAt(30000).backlight);
     // Activity at 50 s: the next blanking request comes 30 s later, not at 60 s.
-    tasks.tick(base + 50000);
+    tickAt(50000);
     power.userActivity();
     drain();
     EXPECT_EQ(0, tickAt(60000).backlight);
@@ -92,7 +104,7 @@ TEST_F(PowerTimers, SettersStoreMillisecondsAndNever) {
     int stored = 0;
     note.getInt("system_auto_power_off_time", &stored);
     EXPECT_EQ(600000, stored);
-    base = tasks.currentTick();
+    base = clock();
     EXPECT_EQ(0, tickAt(599000).powerOff);
     EXPECT_EQ(1, tickAt(600000).powerOff);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/Party.h"
@@ -58,7 +61,9 @@ public:
         return 0;
     }
     View* getTransitionView() override { return transitionView; }
+    void onLoopPass() override { passes.fetch_add(1); }
     std::vector<int> defaults, keyResults;
+    std::atomic<int> passes{0};
     View* transitionView = nullptr;
 };
 
@@ -251,6 +256,49 @@ TEST(WakeLock, WritesTheNameWithItsTerminatorAndFailsWithoutTheFile) {
     EXPECT_EQ(app.wakeUnlock("playerlock"), 0);
     EXPECT_EQ(test::readFile(root.at(board::kWakeLock)), std::string("tavro", 6));
     EXPECT_EQ(test::readFile(root.at(board::kWakeUnlock)), std::string("playerlock", 11));
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        sleep(10);
+    }
+    return done();
+}
+
+// The loop sleeps while nothing happens: a message, a wake (a control request) or a view
+// invalidated from another thread each bring it back, and an idle screen is not redrawn.
+TEST_F(LoopTest, AnIdleLoopSleepsUntilAMessageAWakeOrARepaintComes) {
+    ColourView screen(0xFF0000FF);
+    std::thread loop([&] { app.messageAndRenderLoop(nullptr); });
+    ASSERT_TRUE(eventually([&] { return !gViewManager.mViewZAxis.isDirty(); }));
+    const int drawn = screen.draws;
+    const unsigned swaps = gSurfaceEngine.swapCount();
+    int passes = app.passes.load();
+    sleep(100);
+    EXPECT_LE(app.passes.load(), passes + 1) << "an idle loop keeps passing";
+    EXPECT_EQ(gSurfaceEngine.swapCount(), swaps) << "an idle screen was redrawn";
+
+    passes = app.passes.load();
+    gMessageQueue.wake();
+    EXPECT_TRUE(eventually([&] { return app.passes.load() > passes; }));
+
+    screen.mColour = 0xFF00FF00;
+    screen.invalidate();  // from this thread, as a background job would
+    EXPECT_TRUE(eventually([&] { return gSurfaceEngine.swapCount() > swaps; }));
+
+    gMessageQueue.postMessage(&screen, VM_KEY, 115, 1);
+    gMessageQueue.postMessage(nullptr, VM_QUIT, 0, 0);
+    loop.join();
+    EXPECT_EQ(screen.keys, std::vector<int>{115});
+    EXPECT_EQ(screen.draws, drawn + 1);
+    EXPECT_EQ(display->pixel(100, 100), 0xFF00FF00u);
 }
 
 }  // namespace

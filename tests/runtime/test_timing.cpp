@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,8 @@ struct CountingTask : TimingTask {
     int process(uint32_t) override { return ++runs; }
 };
 
+uint32_t gTaskClock = 0;
+
 TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
     TimingTaskManger m;
     CountingTask a, b, never;
@@ -125,10 +128,14 @@ TEST(TimingTaskManger, RunsOnlyRunningTasksWhosePeriodElapsed) {
     m.tick(1100);
     EXPECT_EQ(a.runs, 1);
     m.tick(1150);
-    a.reset();  // restarts from the manager's tick time
-    m.tick(1249);
+    // Restarts from now, not from the last tick: ticks come only when something is due.
+    gTaskClock = 1160;
+    Time::setClock([] { return gTaskClock; });
+    a.reset();
+    Time::setClock(nullptr);
+    m.tick(1259);
     EXPECT_EQ(a.runs, 1);
-    m.tick(1250);
+    m.tick(1260);
     EXPECT_EQ(a.runs, 2);
     EXPECT_EQ(b.runs, 0);
     EXPECT_EQ(never.runs, 0);
@@ -211,6 +218,160 @@ TEST(ViewTimers, WaitingTimerMessageBlocksTheNextAndOtherIdsStillFire) {
     EXPECT_EQ(gMessageQueue.count(), 0);
     EXPECT_EQ(vm.setTimer(nullptr, 3, 10), 0);
     EXPECT_EQ(vm.killTimers(v), 0);
+}
+
+// The timer thread sleeps until the soonest of these is due.
+TEST(TimingTaskManger, DueInIsTheSoonestRunningTaskWithAPeriod) {
+    struct Case {
+        int state;
+        int period;
+        uint32_t lastRun;
+    };
+    const uint32_t now = 50000;
+    const struct {
+        std::vector<Case> tasks;
+        int due;
+    } cases[] = {
+        {{}, -1},
+        {{{0, 100, now}}, -1},                      // stopped
+        {{{1, -1, now}}, -1},                       // never runs
+        {{{1, 100, now - 30}}, 70},                 //
+        {{{1, 100, now - 300}}, 0},                 // overdue
+        {{{1, 1000, now}, {1, 40, now - 10}}, 30},  // the sooner of two
+        {{{1, 40, now + 5}}, 45},                   // started after the tick's time
+    };
+    for (const auto& c : cases) {
+        TimingTaskManger m;
+        std::vector<CountingTask> tasks(c.tasks.size());
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            tasks[i].setPeriod(c.tasks[i].period);
+            tasks[i].setState(c.tasks[i].state);
+            tasks[i].mLastRun = c.tasks[i].lastRun;
+            m.add(&tasks[i]);
+        }
+        EXPECT_EQ(m.dueIn(now), c.due) << c.tasks.size() << " tasks";
+        for (CountingTask& t : tasks) m.remove(&t);
+    }
+}
+
+// Between keys the key task asks for nothing; a record is due at its period, a held key
+// at its next repeat.
+TEST(KeyTimingTask, IsDueOnlyWithARecordWaitingOrAKeyHeld) {
+    KeyClock k;
+    k.task.setPeriod(5);
+    k.task.setState(1);
+    k.task.mLastRun = k.now;
+    uint32_t at = 0;
+    EXPECT_EQ(k.task.nextRun(&at), 0);
+    k.task.pushKey(115 | KeyTimingTask::kPressBit);
+    ASSERT_EQ(k.task.nextRun(&at), 1);
+    EXPECT_EQ(at, k.now + 5);
+    k.now += 5;
+    k.task.process(k.now);
+    k.task.mLastRun = k.now;
+    ASSERT_EQ(k.task.nextRun(&at), 1);
+    EXPECT_EQ(at, k.now + 300);  // the first repeat
+    k.task.pushKey(115);
+    k.now += 20;
+    k.task.process(k.now);
+    EXPECT_EQ(k.task.nextRun(&at), 0);
+    k.task.setState(0);
+    k.task.pushKey(114 | KeyTimingTask::kPressBit);
+    EXPECT_EQ(k.task.nextRun(&at), 0);  // stopped
+}
+
+TEST(ViewTimers, DueInCountsFromTheLastFireAndIsStrictlyPastThePeriod) {
+    ViewManager vm;
+    EXPECT_EQ(vm.viewTimersDueIn(Time::getMillisecond()), -1);
+    uint32_t t0 = Time::getMillisecond();
+    vm.setTimer(fakeView(7), 1, 500);
+    vm.setTimer(fakeView(7), 2, 100);
+    int due = vm.viewTimersDueIn(t0);
+    EXPECT_GE(due, 101);
+    EXPECT_LE(due, 101 + int(Time::getMillisecond() - t0));
+    EXPECT_EQ(vm.viewTimersDueIn(t0 + 1000), 0);
+    vm.killTimers(fakeView(7));
+}
+
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) sleep(10);
+    return done();
+}
+
+// The timer thread sleeps with nothing due, and a new view timer wakes it in time.
+TEST(TimerThread, SleepsUntilWokenAndServesANewTimer) {
+    ViewManager vm;
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::atomic<int> lastWait{0};
+    std::thread timer([&] {
+        while (!stop.load()) {
+            lastWait.store(vm.serveTimers());
+            passes.fetch_add(1);
+        }
+    });
+    sleep(50);
+    EXPECT_EQ(passes.load(), 0) << "a thread with nothing due keeps waking";
+
+    View* v = fakeView(9);
+    vm.setTimer(v, 4, 20);
+    EXPECT_TRUE(eventually([&] { return gMessageQueue.hasMessage(v, VM_TIMER, 4) == 1; }));
+    EXPECT_GE(passes.load(), 1);
+    EXPECT_GE(lastWait.load(), 0) << "a timer listed: the sleep has an end";
+    vm.killTimers(v);
+    stop.store(true);
+    vm.mTimingTaskManager.wake();
+    timer.join();
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+}
+
+// A key pushed while the manager sleeps wakes it: press and release come through.
+TEST(TimerThread, AKeyWakesTheSleepingManager) {
+    TimingTaskManger tasks;
+    KeyTimingTask keys;
+    std::vector<Posted> posted;
+    Mutex lock;
+    struct Sink {
+        std::vector<Posted>* posted;
+        Mutex* lock;
+    } sink{&posted, &lock};
+    keys.setKeySink(
+        [](int32_t code, int32_t parameter, void* ctx) {
+            Sink* s = static_cast<Sink*>(ctx);
+            MutexGuard guard(*s->lock);
+            s->posted->push_back({code, parameter});
+        },
+        &sink);
+    keys.setPeriod(5);
+    keys.setState(1);
+    tasks.add(&keys);
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        while (!stop.load()) {
+            uint32_t now = Time::getMillisecond();
+            tasks.tick(now);
+            int wait = tasks.dueIn(Time::getMillisecond());
+            if (wait != 0) tasks.sleep(wait);
+        }
+    });
+    sleep(20);
+    keys.pushKey(115 | KeyTimingTask::kPressBit);
+    keys.pushKey(115);
+    EXPECT_TRUE(eventually([&] {
+        MutexGuard guard(lock);
+        return posted.size() == 2;
+    }));
+    stop.store(true);
+    tasks.wake();
+    timer.join();
+    tasks.remove(&keys);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].parameter, 1);
+    EXPECT_EQ(posted[1].parameter & 1, 0);
 }
 
 }  // namespace
