@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/Mutex.h"
 #include "sim/CommandLine.h"
 
 namespace tavro {
@@ -94,6 +96,23 @@ std::string fileSystemOf(const std::string& markerHost) {
     return buf[0] != '\0' ? buf : "vfat";
 }
 
+// The mount points this process linked: a link found on a point outside this list was
+// left by an earlier run. claim true adds the point (false when it was listed already),
+// false removes it.
+bool claimMount(const std::string& pointHost, bool claim) {
+    static Mutex lock;
+    static std::vector<std::string> points;
+    MutexGuard guard(lock);
+    auto at = std::find(points.begin(), points.end(), pointHost);
+    if (!claim) {
+        if (at != points.end()) points.erase(at);
+        return true;
+    }
+    if (at != points.end()) return false;
+    points.push_back(pointHost);
+    return true;
+}
+
 // Links mountPoint to the card folder of device when type fits the card's file system;
 // an empty type accepts any.
 int mountCard(const char* command, const std::string& device, const std::string& mountPoint,
@@ -121,22 +140,33 @@ int mountCard(const char* command, const std::string& device, const std::string&
             prefix + (fs == "ntfs" && type == "exfat" ? "I/O error\n" : "Invalid argument\n");
         return exitStatus(255);
     }
-    struct stat st;
-    if (lstat(pointHost.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || rmdir(pointHost.c_str()) != 0) {
-            run.err += prefix + "Device or resource busy\n";
-            return exitStatus(255);
-        }
-    }
     // A relative link keeps the root movable.
     std::string target;
     for (size_t i = 1; i < mountPoint.size(); ++i)
         if (mountPoint[i] == '/' && mountPoint[i - 1] != '/') target += "../";
     target += folder;
+    struct stat st;
+    if (lstat(pointHost.c_str(), &st) == 0) {
+        // The same card on the same point, linked by a player that ended without
+        // unmounting: the board booted since, so the mount is this run's now.
+        char linked[PATH_MAX];
+        ssize_t n = S_ISLNK(st.st_mode) ? readlink(pointHost.c_str(), linked, sizeof linked) : -1;
+        if (n > 0 && target.compare(0, std::string::npos, linked, size_t(n)) == 0 &&
+            claimMount(pointHost, true)) {
+            LOG_INFO("%s: %s was left on %s by an earlier run", command, device.c_str(),
+                     mountPoint.c_str());
+            return 0;
+        }
+        if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || rmdir(pointHost.c_str()) != 0) {
+            run.err += prefix + "Device or resource busy\n";
+            return exitStatus(255);
+        }
+    }
     if (symlink(target.c_str(), pointHost.c_str()) != 0) {
         run.err += prefix + strerror(errno) + "\n";
         return exitStatus(255);
     }
+    claimMount(pointHost, true);
     LOG_INFO("%s: %s (%s) on %s", command, device.c_str(), fs.c_str(), mountPoint.c_str());
     return 0;
 }
@@ -188,6 +218,7 @@ int doUmount(const Words& w, Run& run) {
         run.err += "umount: can't umount " + w[1] + ": Invalid argument\n";
         return exitStatus(1);
     }
+    claimMount(host, false);
     // The device keeps an empty folder where the card was.
     mkdir(host.c_str(), 0775);
     LOG_INFO("umount: %s", w[1].c_str());

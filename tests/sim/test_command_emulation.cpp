@@ -62,6 +62,24 @@ TEST_F(BoardCommands, MountFollowsTheCardsFileSystemAndUmountRestoresTheFolder) 
     EXPECT_NE(0, run("umount /mnt/firstsd"));
 }
 
+// A player that ended without unmounting leaves its link: the next run's mount takes it
+// over instead of waiting on a busy point; a link to another card stays busy.
+TEST_F(BoardCommands, AMountLeftByAnEarlierRunIsTakenOverAndOthersStayBusy) {
+    std::string out;
+    ASSERT_EQ(0, rmdir(root.at("/mnt/firstsd").c_str()));
+    ASSERT_EQ(0, symlink("../cards/sd2", root.at("/mnt/firstsd").c_str()));
+    EXPECT_NE(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd 2>&1", &out));
+    EXPECT_NE(std::string::npos, out.find("Device or resource busy")) << out;
+    ASSERT_EQ(0, unlink(root.at("/mnt/firstsd").c_str()));
+    ASSERT_EQ(0, symlink("../cards/sd1", root.at("/mnt/firstsd").c_str()));
+    EXPECT_EQ(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd 2>&1", &out)) << out;
+    EXPECT_EQ("flac", readFile(root.at("/mnt/firstsd/Music/a.flac")));
+    // Taken over, it is this run's: a second mount finds it busy.
+    EXPECT_NE(0, run("mount -t exfat /dev/block/mmcblk1p1 /mnt/firstsd 2>&1", &out));
+    EXPECT_NE(std::string::npos, out.find("Device or resource busy")) << out;
+    EXPECT_EQ(0, run("umount /mnt/firstsd"));
+}
+
 TEST_F(BoardCommands, MountErrorsLeadThroughTheFallbacks) {
     addCard(board::SLOT_CARD2, "ntfs");
     std::string out;
