@@ -4,6 +4,8 @@
 // library, then an unchanged rescan. When mpd and mpc are installed, MPD builds its
 // database from the same folder in the same run, and the ratios are printed beside.
 // The corpus is kept in TAVRO_BENCH_CORPUS (default: the build folder's bench-corpus).
+// The pinned runs hold each program to one core of its own (taskset), as on a device with
+// few cores: what a scan costs a core, side by side.
 // Scan times are the tool's own (from the scan's start to its end, as in the player,
 // which starts no process for a scan), like MPD's, whose server is running; the process
 // times, with loading the program and its libraries, are printed beside.
@@ -149,7 +151,14 @@ struct Figures {
     bool ok = false;
 };
 
-Figures tavroScan(const std::string& card) {
+// The argv run on one core when core >= 0 (taskset), else as it is.
+std::vector<std::string> onCore(int core, std::vector<std::string> argv) {
+    if (core < 0) return argv;
+    argv.insert(argv.begin(), {"taskset", "-c", std::to_string(core)});
+    return argv;
+}
+
+Figures tavroScan(const std::string& card, int core) {
     Figures f;
     TempDir root;
     std::string tool = buildDir() + "/tavro-scan";
@@ -157,8 +166,9 @@ Figures tavroScan(const std::string& card) {
     mkdir((root.path + "/data").c_str(), 0755);
     if (symlink(card.c_str(), (root.path + "/mnt/firstsd").c_str()) != 0) return f;
     setenv("TAVRO_LOG_STDERR", "0", 1);
-    Outcome full = run({tool, "--root", root.path, "/mnt/firstsd"}, true);
-    Outcome again = run({tool, "--root", root.path, "--rescan", "/mnt/firstsd"}, true);
+    Outcome full = run(onCore(core, {tool, "--root", root.path, "/mnt/firstsd"}), true);
+    Outcome again =
+        run(onCore(core, {tool, "--root", root.path, "--rescan", "/mnt/firstsd"}), true);
     f.ok = full.status == 0 && again.status == 0;
     f.full = parseField(full.out, "time=") / 1000.0;
     f.fullProcess = full.seconds;
@@ -205,7 +215,7 @@ std::string mpdConfig(const std::string& dir, const std::string& music) {
 
 // MPD as a server of its own: started on an empty database, then one update builds the
 // database from the card and a second finds nothing changed.
-Figures mpdScan(const std::string& card) {
+Figures mpdScan(const std::string& card, int core) {
     Figures f;
     TempDir dir;
     std::string empty = dir.path + "/empty";
@@ -215,7 +225,7 @@ Figures mpdScan(const std::string& card) {
     for (int pass = 0; pass < 2; ++pass) {
         std::string conf = dir.path + "/mpd.conf";
         if (!writeText(conf, mpdConfig(dir.path, pass == 0 ? empty : card))) return f;
-        std::vector<std::string> argv = {"mpd", "--no-daemon", conf};
+        std::vector<std::string> argv = onCore(core, {"mpd", "--no-daemon", conf});
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -224,7 +234,7 @@ Figures mpdScan(const std::string& card) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid;
-        int rc = posix_spawnp(&pid, "mpd", &actions, nullptr, args.data(), environ);
+        int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return f;
         bool ready = false;
@@ -254,8 +264,17 @@ Figures mpdScan(const std::string& card) {
     return f;
 }
 
+// state.range(0): songs; state.range(1): 1 pins tavro-scan and MPD to a core each.
 void scanCard(benchmark::State& state) {
     int songs = static_cast<int>(state.range(0));
+    const bool pinned = state.range(1) == 1;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (pinned && (cores < 2 || !onPath("taskset"))) {
+        state.SkipWithError("pinning needs two cores and taskset");
+        return;
+    }
+    const int tavroCore = pinned ? int(cores - 1) : -1;
+    const int mpdCore = pinned ? int(cores - 2) : -1;
     std::string card = corpus(songs);
     if (card.empty()) {
         state.SkipWithError("the corpus could not be made (python3, ffmpeg)");
@@ -263,7 +282,7 @@ void scanCard(benchmark::State& state) {
     }
     bool withMpd = onPath("mpd") && onPath("mpc");
     for (auto _ : state) {
-        Figures t = tavroScan(card);
+        Figures t = tavroScan(card, tavroCore);
         if (!t.ok) {
             state.SkipWithError("tavro-scan failed");
             return;
@@ -278,8 +297,9 @@ void scanCard(benchmark::State& state) {
         state.counters["full_process_s"] = t.fullProcess;
         state.counters["rescan_process_s"] = t.rescanProcess;
         state.counters["rescan_cpu_s"] = t.rescanCpu;
-        printf("\n%d songs          %10s %10s %12s %12s\n", songs, "full s", "songs/s",
-               "CPU ms/song", "rescan s");
+        printf("\n%d songs%s %10s %10s %12s %12s\n", songs,
+               pinned ? ", one core each" : "         ", "full s", "songs/s", "CPU ms/song",
+               "rescan s");
         printf("  tavro-scan     %10.2f %10.0f %12.3f %12.3f   (%d rows, peak %ld KB)\n", t.full,
                songs / t.full, 1000.0 * t.fullCpu / songs, t.rescan, t.rows, t.peakKb);
         printf("  (process)      %10.2f %10s %12s %12.3f\n", t.fullProcess, "", "",
@@ -288,7 +308,7 @@ void scanCard(benchmark::State& state) {
             printf("  MPD            skipped: mpd and mpc are not installed\n");
             continue;
         }
-        Figures m = mpdScan(card);
+        Figures m = mpdScan(card, mpdCore);
         if (!m.ok) {
             printf("  MPD            failed to run\n");
             continue;
@@ -307,6 +327,12 @@ void scanCard(benchmark::State& state) {
     }
 }
 
-BENCHMARK(scanCard)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(scanCard)
+    ->ArgNames({"songs", "pinned"})
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -12,6 +12,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "library/ContainerSignature.h"
 #include "library/MediaTypes.h"
 #include "platform/DevicePath.h"
 #include "platform/FFmpegFile.h"
@@ -92,7 +93,10 @@ bool insideId3(const uint8_t* buf, int size) {
 
 namespace {
 
-const AVInputFormat* probeFile(ff::FileReader* file, const char* host) {
+// With bySignature, the demuxer the name and the signature agree on is taken when there
+// is one (*bySignature tells); without, every demuxer is asked.
+const AVInputFormat* probeFile(ff::FileReader* file, const char* host, bool* bySignature) {
+    if (bySignature != nullptr) *bySignature = false;
     std::vector<uint8_t> buf;
     int have = 0;
     bool eof = false;
@@ -112,6 +116,11 @@ const AVInputFormat* probeFile(ff::FileReader* file, const char* host) {
             eof = true;
         }
         memset(buf.data() + have, 0, AVPROBE_PADDING_SIZE);
+        if (size == kProbeMin && bySignature != nullptr) {
+            format = signedFormat(host, buf.data(), have, file);
+            *bySignature = format != nullptr;
+            if (format != nullptr) return format;
+        }
         if (threshold > 0 && insideId3(buf.data(), have)) continue;
         AVProbeData pd;
         memset(&pd, 0, sizeof pd);
@@ -127,7 +136,13 @@ const AVInputFormat* probeFile(ff::FileReader* file, const char* host) {
 
 const AVInputFormat* probeInputFormat(const char* host) {
     ff::FileReader file;
-    return file.open(host) == 0 ? probeFile(&file, host) : nullptr;
+    bool bySignature = false;
+    return file.open(host) == 0 ? probeFile(&file, host, &bySignature) : nullptr;
+}
+
+const AVInputFormat* probeAllDemuxers(const char* host) {
+    ff::FileReader file;
+    return file.open(host) == 0 ? probeFile(&file, host, nullptr) : nullptr;
 }
 
 namespace {
@@ -245,8 +260,16 @@ int AudioTagReader::open(const char* devicePath, PictureCheck* check) {
         return 0;
     };
     // One descriptor for the probe and the demuxer.
-    const AVInputFormat* format = mFile.open(host) == 0 ? probeFile(&mFile, host) : nullptr;
-    if (format == nullptr || ff::openInput(&ctx, host, format, mFile.io()) != 0) {
+    bool bySignature = false;
+    const AVInputFormat* format =
+        mFile.open(host) == 0 ? probeFile(&mFile, host, &bySignature) : nullptr;
+    int opened = format != nullptr ? ff::openInput(&ctx, host, format, mFile.io()) : -1;
+    if (opened != 0 && bySignature && avio_seek(mFile.io(), 0, SEEK_SET) == 0) {
+        // The demuxer its name and signature chose refused it: ask every demuxer.
+        format = probeFile(&mFile, host, nullptr);
+        opened = format != nullptr ? ff::openInput(&ctx, host, format, mFile.io()) : -1;
+    }
+    if (opened != 0) {
         printf("Cannot open file %s\n", devicePath);
         return fail();
     }

@@ -103,8 +103,11 @@ struct AudioInfo {
 AudioInfo getAudioInfo(const char* devicePath);
 
 // Any thread; reads the file. The demuxer libavformat's own probing picks for a host
-// path, found without its rounds that cannot succeed. Null when none fits.
+// path, found without its rounds that cannot succeed, and without asking every demuxer
+// when the name's extension and the file's signature agree. Null when none fits.
 const AVInputFormat* probeInputFormat(const char* hostPath);
+// The same through libavformat's rounds alone, every demuxer asked.
+const AVInputFormat* probeAllDemuxers(const char* hostPath);
 
 // MD5 of the text's bytes (null counts as "") as 32 upper-case hex digits into out
 // (at least 33 bytes).

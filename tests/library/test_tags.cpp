@@ -336,6 +336,30 @@ TEST(AudioTagReaderFiles, ProbeFindsWhatLibavformatFinds) {
     }
     hosts.push_back(root.at("/mnt/firstsd/padded.mp3"));
     ASSERT_TRUE(test::writeFile(hosts.back(), padded));
+    // Names that lie about what is inside, and signatures with nothing behind them: the
+    // name's demuxer is taken only when the bytes agree, else every demuxer is asked.
+    const char* misnamed[][2] = {{"flac16.flac", "flac-inside.mp3"},
+                                 {"mp3v23.mp3", "mp3-inside.flac"},
+                                 {"vorbis.ogg", "ogg-inside.m4a"},
+                                 {"pcm.wav", "wav-inside.aiff"},
+                                 {"plain.mp3", "mp3-inside.wv"}};
+    for (auto& m : misnamed) {
+        hosts.push_back(root.at(std::string("/mnt/firstsd/") + m[1]));
+        ASSERT_TRUE(test::placeFixture(m[0], hosts.back())) << m[0];
+    }
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> bare[] = {{"riff.wav", "RIFF\x04\x00\x00\x00WAVE"s},
+                                                        {"oggs.ogg", "OggS\x00"s},
+                                                        {"ftyp.m4a", "\x00\x00\x00\x08ftyp"s},
+                                                        {"sync.mp3", "\xff\xfb\x90\x00"s},
+                                                        {"flac.flac", "fLaC\x00\x00\x00\x22"s}};
+    for (auto& b : bare) {
+        // Their demuxer refuses them, and so does every other: no row, as before.
+        std::string path = std::string("/mnt/firstsd/bare-") + b.first;
+        ASSERT_TRUE(test::writeFile(root.at(path), b.second));
+        AudioTagReader reader;
+        EXPECT_EQ(0, reader.open(path.c_str())) << b.first;
+    }
     for (const std::string& host : hosts) {
         SCOPED_TRACE(host);
         AVIOContext* io = nullptr;
