@@ -1,6 +1,11 @@
 #include "graphics/FontFaces.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <ft2build.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include "platform/DevicePath.h"
@@ -14,6 +19,51 @@ const char* const FontFaces::kDefaultPaths[FontFaces::kFaceCount] = {
     "/system/tavro/font/DroidSansFallback.ttf",
 };
 
+namespace {
+
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                       unsigned long count) {
+    // A count of 0 is a seek: 0 answers that it succeeded.
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    unsigned long done = 0;
+    while (done < count) {
+        ssize_t n =
+            pread(int(stream->descriptor.value), buffer + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+void closeFont(FT_Stream stream) {
+    if (stream->descriptor.value >= 0) ::close(int(stream->descriptor.value));
+    stream->descriptor.value = -1;
+}
+
+// Opens the device path as a stream FreeType reads in pieces. 0, or -1.
+int openFontStream(const char* path, FT_StreamRec* stream) {
+    int fd = sysOpen(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return -1;
+    }
+    memset(stream, 0, sizeof *stream);
+    stream->size = static_cast<unsigned long>(st.st_size);
+    stream->descriptor.value = fd;
+    stream->read = readFont;
+    stream->close = closeFont;
+    return 0;
+}
+
+}  // namespace
+
+void FontFaces::StreamFree::operator()(FT_StreamRec_* stream) const {
+    delete stream;
+}
+
 FontFaces::~FontFaces() {
     close();
     if (mLibrary) FT_Done_FreeType(mLibrary);
@@ -22,8 +72,9 @@ FontFaces::~FontFaces() {
 
 void FontFaces::close() {
     for (int i = 0; i < kFaceCount; i++) {
-        if (mFaces[i]) FT_Done_Face(mFaces[i]);
+        if (mFaces[i]) FT_Done_Face(mFaces[i]);  // closes its stream
         mFaces[i] = nullptr;
+        mStreams[i].reset();
         mFaceSize[i] = 0;
     }
 }
@@ -37,14 +88,20 @@ int FontFaces::open(const char* const paths[kFaceCount]) {
     }
     int loaded = 0;
     for (int i = 0; i < kFaceCount; i++) {
-        char host[1024];
         FT_Face face = nullptr;
-        if (paths == nullptr || paths[i] == nullptr ||
-            mapDevicePath(paths[i], host, sizeof(host)) != 0 ||
-            FT_New_Face(mLibrary, host, 0, &face) != 0) {
+        std::unique_ptr<FT_StreamRec, StreamFree> stream(new FT_StreamRec);
+        bool opened =
+            paths != nullptr && paths[i] != nullptr && openFontStream(paths[i], stream.get()) == 0;
+        FT_Open_Args args;
+        memset(&args, 0, sizeof args);
+        args.flags = FT_OPEN_STREAM;
+        args.stream = stream.get();
+        // A face that fails to open has closed its stream already.
+        if (!opened || FT_Open_Face(mLibrary, &args, 0, &face) != 0) {
             LOG_ERROR("Can't open font file %s", paths && paths[i] ? paths[i] : "(null)");
             break;
         }
+        mStreams[i] = std::move(stream);
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
         FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
         mFaces[i] = face;

@@ -4,10 +4,13 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "runtime/Object.h"
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
+struct FT_StreamRec_;
 
 namespace tavro {
 
@@ -49,6 +52,12 @@ private:
 
     FT_Library mLibrary = nullptr;
     FT_Face mFaces[kFaceCount] = {nullptr, nullptr, nullptr};
+    // Each face reads its file through one of these: pieces as FreeType asks for them,
+    // not a mapping of the whole file, whose pages would stay resident as it is touched.
+    struct StreamFree {
+        void operator()(FT_StreamRec_* stream) const;
+    };
+    std::unique_ptr<FT_StreamRec_, StreamFree> mStreams[kFaceCount];
     int mFaceSize[kFaceCount] = {0, 0, 0};
     int32_t mLoadFlags[kFaceCount] = {0, 0, 0};
 };

@@ -18,6 +18,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
+#include "runtime/Memory.h"
 #include "runtime/SqlStatement.h"
 
 namespace tavro {
@@ -604,35 +605,36 @@ int mediaprovider::getMaxTimes() {
 int mediaprovider::checkfile(const char* folder, const AudioFileArray* walked) {
     if (folder == nullptr) return 0;
     uint32_t start = Time::getMillisecond();
-    Cursor rows;
+    // Only what the check needs of a row: the id to delete it by and the path to look at.
+    struct Row {
+        int32_t id;
+        std::string path;
+    };
+    std::vector<Row> rows;
     std::string low, high;
     underBounds(folder, &low, &high);
-    LOG_INFO("queryMusicArray:sql=select _id,path,times from music where path under %s", folder);
+    LOG_INFO("queryMusicArray:sql=select _id,path from music where path under %s", folder);
     if (mDb.isOpen()) {
         MutexGuard guard(mLock);
-        SqlStatement stmt(mDb, "select _id,path,times from music where path>=?1 and path<?2");
+        SqlStatement stmt(mDb, "select _id,path from music where path>=?1 and path<?2");
         stmt.bindText(1, low.c_str());
         stmt.bindText(2, high.c_str());
         while (stmt.ok() && stmt.step() == SQLITE_ROW) {
-            CursorItem* item = rows.append();
-            item->add("_id", stmt.columnText(0));
-            item->add("path", stmt.columnText(1));
-            item->add("times", stmt.columnText(2));
+            const char* path = stmt.columnText(1);
+            rows.push_back({stmt.columnInt(0), path != nullptr ? path : "(null)"});
         }
     }
-    LOG_INFO("count checkfile #########%d", rows.count());
+    LOG_INFO("count checkfile #########%d", int(rows.size()));
     uint32_t queried = Time::getMillisecond();
     std::unordered_set<std::string> met;
     if (walked != nullptr) {
         met.reserve(static_cast<size_t>(walked->count()));
         for (int i = 0; i < walked->count(); ++i) met.insert(walked->get(i)->path);
     }
-    for (int i = 0; i < rows.count(); ++i) {
-        const CursorItem* item = rows.get(i);
-        const char* path = item->get("path");
-        if (path != nullptr && met.count(path) != 0) continue;
-        if (sysExists(path)) continue;
-        deleteById(item->getInt("_id"));
+    for (const Row& row : rows) {
+        if (met.count(row.path) != 0) continue;
+        if (sysExists(row.path.c_str())) continue;
+        deleteById(row.id);
     }
     uint32_t checked = Time::getMillisecond();
     LOG_INFO("t0=%ldms,t1=%ld", static_cast<long>(queried - start),
@@ -662,6 +664,8 @@ void* mediaprovider::fileCheckEntry(void* arg) {
     PathRequest* r = static_cast<PathRequest*>(arg);
     r->provider->checkfile(r->path);
     delete r;
+    // What the check read was freed on this thread.
+    returnFreeMemory();
     return nullptr;
 }
 

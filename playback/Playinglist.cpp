@@ -21,6 +21,7 @@
 #include "playback/MediaPlayerService.h"
 #include "runtime/AppServices.h"
 #include "runtime/Log.h"
+#include "runtime/Memory.h"
 #include "runtime/Note.h"
 
 namespace tavro {
@@ -527,6 +528,8 @@ void Playlist::waitLoaded() {
 
 void* Playlist::loadingEntry(void* self) {
     static_cast<Playlist*>(self)->cursorInit();
+    // The rows read on the way were freed on this thread.
+    returnFreeMemory();
     return nullptr;
 }
 
@@ -550,13 +553,15 @@ void Playlist::cursorInit() {
     std::vector<Entry> loaded;
     loaded.reserve(size_t(rows.count()));
     for (int i = 0; i < rows.count() && !mStopLoading; ++i) {
-        const MediaInfo* info = rows.get(i);
+        MediaInfo* info = rows.get(i);
         if (info->inplay <= 0 || !sysExists(info->path)) continue;
         loaded.emplace_back();
-        loaded.back().info = *info;
+        // Taken over, not copied: the rows go right after.
+        loaded.back().info = std::move(*info);
         MediaInfo::setText(loaded.back().info.genre, "");
         MediaInfo::setText(loaded.back().info.genre_key, "");
     }
+    rows.clear();
     LOG_INFO("addItem dome");
     if (gCardRemoved) {
         // A card went while the rows were read: its songs must not come back.
