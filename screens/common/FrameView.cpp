@@ -1,27 +1,19 @@
 #include "screens/common/FrameView.h"
 
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
 
 namespace {
 
-const uint32_t kTitleColour = 0xB4B4B4;
-const int kTitleFont = 36;
 const int kTitleX = 8;
 const int kTitleY = 38;
-const int kLabelFont = 23;
 // Icons are 65 × 111 with the label 83 pixels below the icon's top.
 const int kIconWidth = 65;
 const int kIconHeight = 111;
 const int kLabelOffset = 83;
-
-const uint32_t kNormalFrame = 0xFF525252u;
-const uint32_t kNormalInside = 0xFF0F0F0Fu;
-const uint32_t kPressedFrame = 0xFF969696u;
-const uint32_t kPressedLine = 0x0F0F0Fu;
-const uint32_t kPressedInside = 0xFF969696u;
 
 Rect inset(const Rect& r, int by) {
     return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by);
@@ -121,35 +113,35 @@ void FrameView::drawTile(Canvas& c, const FrameTile& t, bool pressed) {
     const Rect r = tileRect(t);
     if (t.icon != kFramelessIcon) {
         if (pressed) {
-            c.frameRect(r, Brush(kPressedFrame));
-            c.frameRect(inset(r, 1), Brush(kPressedFrame));
-            c.frameRect(inset(r, 2), Brush(kPressedLine));
-            c.frameRect(inset(r, 3), Brush(kPressedLine));
+            c.frameRect(r, Brush(theme::kTilePressed));
+            c.frameRect(inset(r, 1), Brush(theme::kTilePressed));
+            c.frameRect(inset(r, 2), Brush(theme::kTilePressedLine));
+            c.frameRect(inset(r, 3), Brush(theme::kTilePressedLine));
             // The dark line inside the light border stays visible.
-            c.fillRect(inset(r, 4), Brush(kPressedInside));
+            c.fillRect(inset(r, 4), Brush(theme::kTilePressed));
         } else {
-            c.frameRect(r, Brush(kNormalFrame));
-            c.frameRect(inset(r, 1), Brush(kNormalFrame));
-            c.fillRect(inset(r, 2), Brush(kNormalInside));
+            c.frameRect(r, Brush(theme::kTileBorder));
+            c.frameRect(inset(r, 1), Brush(theme::kTileBorder));
+            c.fillRect(inset(r, 2), Brush(theme::kTileInside));
         }
     }
     const int iconTop = t.y + (t.height - kIconHeight) / 2;
     c.drawImage(pressed ? t.pressedIcon : t.icon, t.x + (t.width - kIconWidth) / 2, iconTop, 1);
-    c.setFontSize(kLabelFont);
-    c.setTextColor(pressed ? 0x000000 : 0xFFFFFF);
+    c.setFontSize(theme::kSizeTileLabel);
+    c.setTextColor(pressed ? theme::kTextOnLight : theme::kText);
     c.drawTextString(t.label, Rect(r.left, iconTop + kLabelOffset, r.right, r.bottom), DT_CENTER);
 }
 
 int FrameView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
-    c.setTextColor(kTitleColour);
-    c.setFontSize(kTitleFont);
+    c.setTextColor(theme::kTextTitle);
+    c.setFontSize(theme::kSizeFrameTitle);
     gPlayer.drawChosenWallpaper(&c);
     if (mHeaderImage > 0) c.drawImage(mHeaderImage, 0, 0, 1);
-    c.setTextColor(kTitleColour);
-    c.setFontSize(kTitleFont);
+    c.setTextColor(theme::kTextTitle);
+    c.setFontSize(theme::kSizeFrameTitle);
     if (mTitle >= 0) c.textOutString(mTitle, kTitleX, kTitleY);
     for (int i = 0; i < mTileCount; ++i) drawTile(c, mTiles[i], &mTiles[i] == mPressed);
     endDraw(bitmap);

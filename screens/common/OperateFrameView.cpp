@@ -1,12 +1,10 @@
 #include "screens/common/OperateFrameView.h"
 
+#include "screens/common/Theme.h"
+
 namespace tavro {
 
 namespace {
-
-const uint32_t kNormalBorder = 0xFF525252u;
-const uint32_t kDark = 0xFF0F0F0Fu;
-const uint32_t kLight = 0xFF969696u;
 
 Rect inset(const Rect& r, int by) {
     return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by);
@@ -26,22 +24,22 @@ Point OperateFrameView::imagePoint(const FrameTile& t) {
 void OperateFrameView::drawOperateTile(Canvas& c, const FrameTile& t, bool pressed) {
     const Rect r(t.x, t.y, t.x + t.width, t.y + t.height);
     if (pressed) {
-        c.fillRect(r, Brush(kLight));
-        c.frameRect(inset(r, 2), Brush(kDark));
+        c.fillRect(r, Brush(theme::kTilePressed));
+        c.frameRect(inset(r, 2), Brush(theme::kTileInside));
     } else {
-        c.frameRect(r, Brush(kNormalBorder));
-        c.fillRect(inset(r, 1), Brush(kDark));
+        c.frameRect(r, Brush(theme::kTileBorder));
+        c.fillRect(inset(r, 1), Brush(theme::kTileInside));
     }
     const Point image = imagePoint(t);
     c.drawImage(pressed ? t.pressedIcon : t.icon, image.x, image.y, 1);
     c.setFontSize(mLabelSize);
-    c.setTextColor(pressed ? 0x000000 : 0xFFFFFF);
+    c.setTextColor(pressed ? theme::kTextOnLight : theme::kText);
     const int labelTop = image.y - kImageInset + kLabelTop;
     c.drawTextString(t.label, Rect(r.left, labelTop, r.right, r.bottom), DT_CENTER);
 }
 
 int OperateFrameView::onDraw() {
-    Bitmap* bitmap = beginDraw(kBackground);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     for (int i = 0; i < mTileCount; ++i)
         drawOperateTile(mCanvas, mTiles[i], &mTiles[i] == mPressed);

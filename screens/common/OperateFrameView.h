@@ -12,7 +12,6 @@ namespace tavro {
 
 class OperateFrameView : public FrameView {
 public:
-    static constexpr uint32_t kBackground = 0xC8000000u;
     // The picture sits this far in from the tile's left and top edges (a tile taller than
     // wide lowers it by kTallDrop); the label starts kLabelTop below the tile's top edge
     // (plus the same drop).

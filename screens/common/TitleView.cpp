@@ -1,6 +1,7 @@
 #include "screens/common/TitleView.h"
 
 #include "resources/ResourceIds.h"
+#include "screens/common/Theme.h"
 
 namespace tavro {
 
@@ -38,12 +39,12 @@ int TitleView::onTouchUp(int x, int, int32_t) {
 }
 
 int TitleView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.setBkMode(BK_TRANSPARENT);
-    c.setTextColor(0xFFFFFF);
-    c.setFontSize(28);
+    c.setTextColor(theme::kText);
+    c.setFontSize(theme::kSizeTitle);
     if (mTitleId != 0)
         c.drawTextString(mTitleId, clientRect(), DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
     c.drawImage(mZone == ZONE_LEFT ? IMG_TITLE_BAR_BACK_PRESSED : IMG_TITLE_BAR_BACK, 0, 0, 1);

@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/Statusbar.h"
 #include "screens/shell/Player.h"
 #include "widgets/Trackbar.h"
@@ -47,7 +48,7 @@ int LockView::onCreate() {
 }
 
 int LockView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.drawImage(IMG_LOCK_SYMBOL, 182, 251, 1);

@@ -5,6 +5,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 #include "widgets/TextView.h"
@@ -32,10 +33,10 @@ int MediaScannerView::onCreate() {
         mTitle.reset(new TitleView(L"scanningTitle", this, &r, TitleView::STYLE_BACK, 1));
         r = Rect(0, 266, 480, 266 + 55);
         mPercent.reset(new TextView(0, L"mScannerButton", this, &r, 0, 1));
-        mPercent->setTextColor(0xFFFFFF);
-        mPercent->setFontSize(50);
+        mPercent->setTextColor(theme::kText);
+        mPercent->setFontSize(theme::kSizePercent);
         mPercent->setAlignment(TextView::ALIGN_CENTER);
-        mPercent->setPressedTextColor(0xFFFFFF);
+        mPercent->setPressedTextColor(theme::kText);
         r = Rect(31, 366, 31 + 418, 366 + 56);
         mTrackbar.reset(new Trackbar(0, L"scanProgress", this, &r, 0, 1));
         TrackbarImages images;
@@ -48,10 +49,10 @@ int MediaScannerView::onCreate() {
         mTrackbar->setEnabled(0);
         r = Rect(0, 652, 480, 652 + 40);
         mNote.reset(new TextView(0, L"mScannerButton", this, &r, 0, 1));
-        mNote->setTextColor(0xFFFFFF);
-        mNote->setFontSize(30);
+        mNote->setTextColor(theme::kText);
+        mNote->setFontSize(theme::kSizeRow);
         mNote->setAlignment(TextView::ALIGN_CENTER);
-        mNote->setPressedTextColor(0xFFFFFF);
+        mNote->setPressedTextColor(theme::kText);
         mNote->setTextId(STR_SCANNING_PLEASE_WAIT);
         reset();
     }
@@ -82,7 +83,7 @@ int MediaScannerView::onInactivate() {
 }
 
 int MediaScannerView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xC8000000u);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     endDraw(bitmap);
     return 0;

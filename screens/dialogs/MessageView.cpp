@@ -2,11 +2,11 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 
 namespace tavro {
 
 namespace {
-const uint32_t kInside = 0xC8000000u;
 
 void doubleFrame(Canvas& c, const Rect& r, uint32_t colour) {
     Brush brush(colour);
@@ -19,9 +19,9 @@ void drawQuestionBox(Canvas& c, int w, int h, int textId, uint32_t frame, bool b
     c.setBkMode(BK_TRANSPARENT);
     doubleFrame(c, Rect(1, 1, w, h), frame);
     Rect inner(3, 3, w - 2, h - 2);
-    c.fillRect(inner, Brush(kInside));
-    c.setFontSize(28);
-    c.setTextColor(0xFFFFFF);
+    c.fillRect(inner, Brush(theme::kVeil));
+    c.setFontSize(theme::kSizeTitle);
+    c.setTextColor(theme::kText);
     Rect text = inner;
     text.bottom -= buttons ? 96 : 24;
     if (textId == STR_SCAN_SD_CARD_1 || textId == STR_SCAN_SD_CARD_2) {
@@ -103,9 +103,10 @@ int MessageView::onTouchUp(int, int, int32_t) {
 }
 
 int MessageView::onDraw() {
-    Bitmap* bitmap = beginDraw(kInside);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
-    drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, 0xFF525252u, mYes != nullptr);
+    drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, theme::kQuestionBorder,
+                    mYes != nullptr);
     endDraw(bitmap);
     return 0;
 }

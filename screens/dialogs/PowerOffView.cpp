@@ -1,6 +1,7 @@
 #include "screens/dialogs/PowerOffView.h"
 
 #include "resources/ResourceIds.h"
+#include "screens/common/Theme.h"
 
 namespace tavro {
 
@@ -9,7 +10,7 @@ PowerOffView::PowerOffView(const wchar_t* text, View* parent, const Rect* rect, 
     : View(text, parent, rect, style, state) {}
 
 int PowerOffView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     mCanvas.drawImage(IMG_POWER_OFF_PICTURE, 0, 0, 0);
     endDraw(bitmap);

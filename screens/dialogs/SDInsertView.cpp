@@ -3,6 +3,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/dialogs/MessageView.h"
 #include "screens/shell/Player.h"
 
@@ -46,9 +47,10 @@ int SDInsertView::onCommand(int id, int, View*) {
 }
 
 int SDInsertView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xC8000000u);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
-    drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, 0xC8525252u, true);
+    drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, theme::kCardQuestionBorder,
+                    true);
     endDraw(bitmap);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
+#include "screens/common/Theme.h"
 #include "screens/settings/SettingsFrameView.h"
 #include "screens/shell/Player.h"
 
@@ -40,20 +41,20 @@ int USBView::onInactivate() {
 }
 
 int USBView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.setBkMode(BK_TRANSPARENT);
-    c.setTextColor(0xFFFFFF);
-    c.setFontSize(72);
+    c.setTextColor(theme::kText);
+    c.setFontSize(theme::kSizeFigure);
     const uint32_t centred = DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;
     if (device().getUsbMode() == 1) {
         c.drawText("Card Reader", -1, clientRect(), centred);
     } else {
         c.drawText("USB DAC", -1, clientRect(), centred);
         Rect box(17, 600, 463, 700);
-        c.fillRect(box, Brush(0xFF0F0F0Fu));
-        c.setFontSize(40);
+        c.fillRect(box, Brush(theme::kTileInside));
+        c.setFontSize(theme::kSizeLarge);
         c.drawText("Back to DAP Mode", -1, box, centred);
     }
     endDraw(bitmap);

@@ -15,6 +15,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
@@ -76,7 +77,7 @@ int FinderView::onCreate() {
         r = Rect(0, 72, 480, mRect.height());
         mList.reset(new FinderListView(L"Media List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
-        mList->setTextColors(0xFFFFFF, 0x0000FF);
+        mList->setTextColors(theme::kText, theme::kTextLit);
         mList->setRows(&mRows);
         mPath = "/mnt";
         mDepth = 0;
@@ -88,7 +89,7 @@ int FinderView::onCreate() {
 }
 
 int FinderView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

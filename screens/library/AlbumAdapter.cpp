@@ -6,6 +6,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
@@ -14,8 +15,6 @@ namespace {
 
 const int kNoCoverRow = IMG_DEFAULT_COVER_ALBUM_ROW;
 const int kNoCoverCell = IMG_DEFAULT_COVER_ALBUM_GRID;
-const uint32_t kTextWhite = 0xFFFFFF;
-const uint32_t kTextLit = 0x0000FF;
 
 const char* textOf(const char* t) {
     return t != nullptr ? t : "";
@@ -93,11 +92,11 @@ int AlbumAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
         c->drawPixels(slot->pixels, 0, 5, slot->width, slot->height);
     else
         c->drawImage(kNoCoverRow, 0, 5, 1);
-    c->setTextColor(lit ? kTextLit : kTextWhite);
-    c->setFontSize(30);
+    c->setTextColor(lit ? theme::kTextLit : theme::kText);
+    c->setFontSize(theme::kSizeRow);
     c->drawText(textOf(album.album), -1, Rect(110, 20, 480, 60), DT_VCENTER | DT_END_ELLIPSIS);
-    c->setTextColor(0x666666);
-    c->setFontSize(18);
+    c->setTextColor(theme::kTextDetailBright);
+    c->setFontSize(theme::kSizeTime);
     c->drawText(textOf(album.artist), -1, Rect(110, 60, 480, 90), DT_VCENTER | DT_END_ELLIPSIS);
     return 1;
 }
@@ -130,15 +129,15 @@ int AlbumBigIonAdapter::drawItem(Canvas* c, const ListItem* item, int selected, 
     Bitmap* b = c->getBitmap();
     const int w = b->getWidth(), h = b->getHeight();
     Rect frame(0, 0, w, h);
-    c->frameRect(frame, Brush(lit ? 0xC8969696 : 0xC8525252));
+    c->frameRect(frame, Brush(lit ? theme::kCellFrameLit : theme::kCellFrame));
     frame.inflate(-1, -1);
-    c->frameRect(frame, Brush(0x0F0F0F));
+    c->frameRect(frame, Brush(theme::kCellLine));
     frame.inflate(-1, -1);
     if (lit) {
-        c->frameRect(frame, Brush(0x0F0F0F));
+        c->frameRect(frame, Brush(theme::kCellLine));
         frame.inflate(-1, -1);
     }
-    c->fillRect(frame, Brush(0xC80F0F0F));
+    c->fillRect(frame, Brush(theme::kVeilDark));
     // Read for this painting only, then freed: memory stays with the cells on screen.
     PixelHolder cover;
     bool shown = false;
@@ -152,8 +151,8 @@ int AlbumBigIonAdapter::drawItem(Canvas* c, const ListItem* item, int selected, 
         c->drawPixels(cover.pixels, 14, 11, cover.width, cover.height);
     } else {
         c->drawImage(kNoCoverCell, 14, 11, 1);
-        c->setTextColor(lit ? 0xFF0000FF : 0xFFFFFFFF);
-        c->setFontSize(24);
+        c->setTextColor(lit ? theme::kCellTextLit : theme::kCellText);
+        c->setFontSize(theme::kSizeRowNumber);
         c->drawText(textOf(album->album), -1, Rect(14, 120, 14 + 218, 120 + 109),
                     DT_CENTER | DT_VCENTER);
     }

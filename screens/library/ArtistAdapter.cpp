@@ -3,6 +3,7 @@
 #include "graphics/Canvas.h"
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
+#include "screens/common/Theme.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
@@ -12,8 +13,6 @@ namespace {
 const int kArtistBack = IMG_ARTIST_ROW_BADGE;
 const int kArtistIcon = IMG_ARTIST_ROW_FIGURE;
 const int kGenreIcon = IMG_GENRE_ROW_ICON;
-const uint32_t kTextWhite = 0xFFFFFF;
-const uint32_t kTextLit = 0x0000FF;
 
 // A group row: its song read by id, the background, the name in large type.
 int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at, bool artist) {
@@ -28,8 +27,8 @@ int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at
         c->drawImage(kGenreIcon, 0, 1, 1);
     }
     const char* name = artist ? song.artist : song.genre;
-    c->setTextColor(pressed ? kTextLit : kTextWhite);
-    c->setFontSize(40);
+    c->setTextColor(pressed ? theme::kTextLit : theme::kText);
+    c->setFontSize(theme::kSizeLarge);
     c->drawText(name != nullptr ? name : "", -1, at, DT_VCENTER);
     return 1;
 }

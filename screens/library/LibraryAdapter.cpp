@@ -4,6 +4,7 @@
 
 #include "graphics/Canvas.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
@@ -91,11 +92,11 @@ void LibraryAdapter::paintedAll(int, uint32_t) {}
 
 void LibraryAdapter::drawRowBackground(Canvas* canvas, int width, int height, bool dark) {
     Rect outer(0, 0, width, height);
-    canvas->frameRect(outer, Brush(0xC8000000));
+    canvas->frameRect(outer, Brush(theme::kVeil));
     Rect inner(1, 1, width - 1, height - 1);
-    canvas->frameRect(inner, Brush(0xC8000000));
+    canvas->frameRect(inner, Brush(theme::kVeil));
     Rect inside(2, 2, width - 2, height - 2);
-    canvas->fillRect(inside, Brush(dark ? 0xC80F0F0F : 0xC8000000));
+    canvas->fillRect(inside, Brush(dark ? theme::kVeilDark : theme::kVeil));
 }
 
 void LibraryAdapter::formatRowNumber(int number, char* out, size_t size) {

@@ -6,6 +6,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/library/AlbumAdapter.h"
 #include "screens/library/ArtistAdapter.h"
@@ -138,7 +139,7 @@ int MediaView::onCreate() {
     const Rect rows(0, kTitleHeight, mRect.width(), mRect.height());
     mList.reset(new MediaListView(L"Media List", this, &rows, ListView::STYLE_ROWS, 1));
     mList->onCreate();
-    mList->setTextColors(0xFFFFFF, 0x0000FF);
+    mList->setTextColors(theme::kText, theme::kTextLit);
     for (int i = 0; i < 4; ++i) {
         const Rect r(i * kSortWidth, kSortTop, (i + 1) * kSortWidth, kSortTop + kSortHeight);
         mSortButtons[i].reset(new Button(CMD_ORDER_BY_TITLE + i, kSortNames[i], this, &r, 0, 0));
@@ -162,7 +163,7 @@ int MediaView::onDestroy() {
 
 int MediaView::onDraw() {
     LOG_DEBUG("MediaView onDraw");
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

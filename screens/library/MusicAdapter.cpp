@@ -8,16 +8,13 @@
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
 
 namespace {
 
-const uint32_t kTextWhite = 0xFFFFFF;
-const uint32_t kTextLit = 0x0000FF;
-const uint32_t kSongArtist = 0x525252;
-const uint32_t kQueueArtist = 0x666666;
 const int kVisibleRows = 7;
 
 bool sameText(const char* a, const char* b) {
@@ -92,15 +89,15 @@ void MusicAdapter::drawSongRow(Canvas* c, int width, int height, int number, con
     drawRowBackground(c, width, height, !lit);
     char digits[16];
     formatRowNumber(number, digits, sizeof digits);
-    c->setTextColor(kTextWhite);
-    c->setFontSize(24);
+    c->setTextColor(theme::kText);
+    c->setFontSize(theme::kSizeRowNumber);
     c->drawText(digits, -1, Rect(0, 0, 110, 110), DT_CENTER | DT_VCENTER);
-    c->setTextColor(lit ? kTextLit : kTextWhite);
-    c->setFontSize(30);
+    c->setTextColor(lit ? theme::kTextLit : theme::kText);
+    c->setFontSize(theme::kSizeRow);
     c->drawText(song.title != nullptr ? song.title : "", -1, Rect(110, 20, 480, 60),
                 DT_VCENTER | DT_END_ELLIPSIS);
     c->setTextColor(artistColour);
-    c->setFontSize(22);
+    c->setFontSize(theme::kSizeDetail);
     c->drawText(song.artist != nullptr ? song.artist : "", -1, Rect(110, 60, 480, 90), DT_VCENTER);
 }
 
@@ -112,7 +109,7 @@ int MusicAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, i
     if (playing) mHighlighted = item->item;
     Bitmap* b = canvas->getBitmap();
     drawSongRow(canvas, b->getWidth(), b->getHeight(), item->item + 1, song,
-                playing || selected != 0, kSongArtist);
+                playing || selected != 0, theme::kTextDetail);
     return 1;
 }
 
@@ -155,7 +152,7 @@ int PlayingListAdapter::drawItem(Canvas* canvas, const ListItem* item, int selec
     if (current) mHighlighted = item->item;
     Bitmap* b = canvas->getBitmap();
     MusicAdapter::drawSongRow(canvas, b->getWidth(), b->getHeight(), item->item + 1, *song,
-                              current || selected != 0, kQueueArtist);
+                              current || selected != 0, theme::kTextDetailBright);
     return 1;
 }
 

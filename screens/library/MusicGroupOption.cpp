@@ -8,15 +8,10 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
-
-namespace {
-
-const int kLabelSize = 23;
-
-}  // namespace
 
 const FrameTile MusicGroupOption::kTiles[kTileCount] = {
     {FN_PLAY, 76, 236, 156, 328, IMG_OPTION_TILE_PLAY, IMG_OPTION_TILE_PLAY_SELECTED, STR_PLAY},
@@ -28,7 +23,7 @@ const FrameTile MusicGroupOption::kTiles[kTileCount] = {
 
 MusicGroupOption::MusicGroupOption(const wchar_t* text, View* parent, const Rect* rect,
                                    uint32_t style, int state)
-    : OperateFrameView(text, parent, rect, style, state, kLabelSize) {
+    : OperateFrameView(text, parent, rect, style, state, theme::kSizeTileLabel) {
     setTiles(kTiles, kTileCount, 0, 0, -1);
 }
 

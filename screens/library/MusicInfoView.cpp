@@ -8,6 +8,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
@@ -187,7 +188,7 @@ int MusicInfoView::onNotify(View* source, int32_t code, int32_t) {
 }
 
 int MusicInfoView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

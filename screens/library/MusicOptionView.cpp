@@ -6,16 +6,11 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
-
-namespace {
-
-const int kLabelSize = 24;
-
-}  // namespace
 
 const FrameTile MusicOptionView::kTiles[kTileCount] = {
     {FN_PLAY, 76, 236, 156, 156, IMG_OPTION_TILE_PLAY, IMG_OPTION_TILE_PLAY_SELECTED, STR_PLAY},
@@ -29,7 +24,8 @@ const FrameTile MusicOptionView::kTiles[kTileCount] = {
 
 MusicOptionView::MusicOptionView(const wchar_t* text, View* parent, const Rect* rect,
                                  uint32_t style, int state)
-    : OperateFrameView(text, parent, rect, style, state, kLabelSize), mType(OPERATE_TYPE_MUSIC) {
+    : OperateFrameView(text, parent, rect, style, state, theme::kSizeOptionLabel),
+      mType(OPERATE_TYPE_MUSIC) {
     setTiles(kTiles, kTileCount, 0, 0, -1);
 }
 

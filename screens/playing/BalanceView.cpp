@@ -4,6 +4,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 
@@ -12,8 +13,6 @@ namespace tavro {
 namespace {
 
 const Rect kSliderRect(29, 312, 29 + 422, 312 + 87);
-const uint32_t kCentreColour = 0xFAFAFA;
-const uint32_t kWhite = 0xFFFFFF;
 
 // Backgrounds for the values -10 to 10.
 const int kBackgrounds[21] = {IMG_BALANCE_BAR_MINUS_10,
@@ -120,7 +119,7 @@ int BalanceView::onNotify(View* source, int32_t code, int32_t) {
 }
 
 int BalanceView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     Canvas& c = mCanvas;
@@ -128,22 +127,24 @@ int BalanceView::onDraw() {
     const int flags = DT_SINGLELINE;
 
     // The ends' letters above the slider, their figures and the centre's under it.
-    c.setFontSize(28);
-    c.setTextColor(kLeftColour);
+    c.setFontSize(theme::kSizeTitle);
+    c.setTextColor(theme::kBalanceLeft);
     c.drawText("L", -1, Rect(s.left, s.top - 40, s.left + 60, s.top), flags | DT_LEFT);
     c.drawText("-10", -1, Rect(s.left, s.bottom, s.left + 80, s.bottom + 40), flags | DT_LEFT);
-    c.setTextColor(kRightColour);
+    c.setTextColor(theme::kBalanceRight);
     c.drawText("R", -1, Rect(s.right - 60, s.top - 40, s.right, s.top), flags | DT_RIGHT);
     c.drawText("-10", -1, Rect(s.right - 80, s.bottom, s.right, s.bottom + 40), flags | DT_RIGHT);
-    c.setTextColor(kCentreColour);
+    c.setTextColor(theme::kBalanceCentre);
     c.drawText("0", -1, Rect(s.left, s.bottom, s.right, s.bottom + 40), flags | DT_CENTER);
 
     // The attenuation of the quieter side, never positive, in that side's colour.
     const int balance = mSlider != nullptr ? mSlider->getValue() : 0;
     char text[16];
     snprintf(text, sizeof text, "%d", balance > 0 ? -balance : balance);
-    c.setTextColor(balance < 0 ? kLeftColour : balance > 0 ? kRightColour : kWhite);
-    c.setFontSize(72);
+    c.setTextColor(balance < 0   ? theme::kBalanceLeft
+                   : balance > 0 ? theme::kBalanceRight
+                                 : theme::kText);
+    c.setFontSize(theme::kSizeFigure);
     c.drawText(text, -1, Rect(0, 178, mRect.width(), 178 + 100), flags | DT_CENTER);
     endDraw(bitmap);
     return 0;

@@ -32,8 +32,6 @@ public:
 class BalanceView : public View {
 public:
     enum { kSliderId = 1 };
-    static const uint32_t kLeftColour = 0xFFAA00;
-    static const uint32_t kRightColour = 0x0000FF;
 
     // Application thread, as View's constructor.
     BalanceView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);

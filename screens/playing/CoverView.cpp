@@ -2,6 +2,7 @@
 
 #include "graphics/BitmapFactory.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "widgets/Gesture.h"
 
 namespace tavro {
@@ -10,7 +11,7 @@ CoverView::CoverView(const wchar_t* text, View* parent, const Rect* rect, uint32
     : View(text, parent, rect, style, state) {}
 
 int CoverView::onDraw() {
-    Bitmap* bitmap = beginDraw(mImageId > 0 ? 0 : kVeilColour);
+    Bitmap* bitmap = beginDraw(mImageId > 0 ? 0 : theme::kVeil);
     if (bitmap == nullptr) return 0;
     LOG_DEBUG("mStartX=%d,mStartY=%d", mStartX, mStartY);
     if (mBitmap != nullptr && !mBitmap->isEmpty())

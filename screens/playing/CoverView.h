@@ -18,7 +18,6 @@ public:
     enum { SWIPE_LEFT = 1, SWIPE_RIGHT = 2 };
     // A release farther than this from the press, sideways, is a swipe.
     static constexpr int kSwipeDistance = 96;
-    static constexpr uint32_t kVeilColour = 0xC8000000u;
 
     // Application thread, as View's constructor.
     CoverView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state);

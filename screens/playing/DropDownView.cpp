@@ -7,6 +7,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
 
@@ -17,12 +18,6 @@ namespace {
 Rect box(int x, int y, int w, int h) {
     return Rect(x, y, x + w, y + h);
 }
-
-const uint32_t kPanelColour = 0xFF858585u;
-const uint32_t kFootColour = 0xFF636363u;
-const uint32_t kUsbColour = 0xFF4D4D4Du;
-const uint32_t kLeftDim = 0x4D4D4D;
-const uint32_t kRightDim = 0x5C5C5C;
 
 int gaplessSetting() {
     return gPlayinglist != nullptr ? gPlayinglist->getGapless() : 0;
@@ -124,30 +119,30 @@ bool DropDownView::isSelected(const Item& item) {
 }
 
 int DropDownView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xC8000000u);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
-    c.fillRect(Rect(0, 0, 480, 485), Brush(kPanelColour));
+    c.fillRect(Rect(0, 0, 480, 485), Brush(theme::kPanel));
     for (const Item& item : kItems) {
         const bool selected = isSelected(item);
         switch (item.kind) {
             case KIND_LABEL:
-                c.setFontSize(35);
-                c.setTextColor(0x000000);
+                c.setFontSize(theme::kSizePanelLabel);
+                c.setTextColor(theme::kTextOnLight);
                 c.drawTextString(item.text, item.rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
                 break;
             case KIND_LEFT_TEXT:
             case KIND_RIGHT_TEXT:
-                c.setFontSize(25);
-                c.setTextColor(selected                      ? 0x000000
-                               : item.kind == KIND_LEFT_TEXT ? kLeftDim
-                                                             : kRightDim);
+                c.setFontSize(theme::kSizePanelChoice);
+                c.setTextColor(selected                      ? theme::kTextOnLight
+                               : item.kind == KIND_LEFT_TEXT ? theme::kPanelLeftDim
+                                                             : theme::kPanelRightDim);
                 c.drawTextString(item.text, item.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 break;
             case KIND_USB:
-                c.fillRect(item.rect, Brush(selected ? 0xFFFFFFFFu : kUsbColour));
-                c.setFontSize(35);
-                c.setTextColor(0x000000);
+                c.fillRect(item.rect, Brush(selected ? theme::kPanelUsbChosen : theme::kPanelUsb));
+                c.setFontSize(theme::kSizePanelLabel);
+                c.setTextColor(theme::kTextOnLight);
                 c.drawTextString(item.text, item.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
                 break;
             case KIND_SWITCH:
@@ -164,7 +159,7 @@ int DropDownView::onDraw() {
         }
     }
     for (int y : {92, 184, 276, 368, 480}) c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, y, 1);
-    c.fillRect(Rect(0, 480, 480, 505), Brush(kFootColour));
+    c.fillRect(Rect(0, 480, 480, 505), Brush(theme::kPanelFoot));
     c.drawImage(IMG_PULL_UP_HANDLE_MARK, 224, 482, 1);
     endDraw(bitmap);
     return 0;

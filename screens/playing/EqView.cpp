@@ -6,6 +6,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/playing/Statusbar.h"
@@ -25,7 +26,6 @@ const int kPresetX[3] = {45, 186, 327};
 const int kPresetY[2] = {85, 151};
 const int kTrackImage = IMG_EQUALISER_SLIDER_TRACK;
 const int kThumbImage = IMG_EQUALISER_SLIDER_KNOB;
-const uint32_t kLabelColour = 0xB4B4B4;
 
 // The rows the settings store writes on a first start; reset copies them back.
 const int32_t kFactory[EqView::kPresets][EqView::kBands] = {
@@ -49,7 +49,7 @@ class DimView : public View {
 public:
     DimView(View* parent, const Rect* rect) : View(L"Dim", parent, rect, 0, 0) {}
     int onDraw() override {
-        Bitmap* bitmap = beginDraw(0xC8000000u);
+        Bitmap* bitmap = beginDraw(theme::kVeil);
         if (bitmap != nullptr) endDraw(bitmap);
         return 0;
     }
@@ -113,8 +113,8 @@ int EqView::onCreate() {
         const Rect value = bounds(bandX(i), 674, 41, 31);
         mValueLabels[i].reset(new TextView(0, L"Value", this, &value, 0, 1));
         for (TextView* label : {mBandLabels[i].get(), mValueLabels[i].get()}) {
-            label->setTextColor(kLabelColour);
-            label->setFontSize(13);
+            label->setTextColor(theme::kTextTitle);
+            label->setFontSize(theme::kSizeEqBand);
             label->setAlignment(TextView::ALIGN_CENTER);
             label->setBackgroundAlpha(0);
         }
@@ -267,7 +267,7 @@ int EqView::onNotify(View* source, int32_t code, int32_t) {
 }
 
 int EqView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

@@ -18,6 +18,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/dialogs/MediaScannerView.h"
 #include "screens/library/MediaView.h"
 #include "screens/playing/CoverView.h"
@@ -124,13 +125,16 @@ int PlayingView::onCreate() {
     mDeleteButton.reset(button(CMD_DELETE, L"mDeleteButton", box(320, 42, 160, 100),
                                IMG_NOW_PLAYING_ACTION_DELETE, IMG_NOW_PLAYING_ACTION_DELETE_PRESSED,
                                0));
-    mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", box(0, 430, 480, 50), 0xFFFFFF, 30,
-                            TextView::ALIGN_CENTER, 0));
-    mMusicName.reset(line(L"mMusicName", box(8, 495, 470, 50), 0xC0C0C0, 38));
+    mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", box(0, 430, 480, 50), theme::kText,
+                            theme::kSizeRow, TextView::ALIGN_CENTER, 0));
+    mMusicName.reset(line(L"mMusicName", box(8, 495, 470, 50), theme::kTextPlayingTitle,
+                          theme::kSizePlayingTitle));
     mPlayModeButton.reset(
         button(CMD_PLAY_MODE, L"mPlayModeButton", box(400, 567, 73, 46), kPlayModeImages[0], 0, 1));
-    mArtist.reset(line(L"mArtist", box(8, 540, 360, 40), 0x808080, 31));
-    mAlbumNameStatic.reset(line(L"mAlbumNameStatic", box(8, 580, 360, 40), 0x808080, 31));
+    mArtist.reset(line(L"mArtist", box(8, 540, 360, 40), theme::kTextPlayingDetail,
+                       theme::kSizePlayingDetail));
+    mAlbumNameStatic.reset(line(L"mAlbumNameStatic", box(8, 580, 360, 40),
+                                theme::kTextPlayingDetail, theme::kSizePlayingDetail));
 
     r = box(30, 620, 420, 70);
     mProgressBar.reset(new Trackbar(CMD_PROGRESS, L"progress", this, &r, 0, 1));
@@ -145,16 +149,16 @@ int PlayingView::onCreate() {
     mProgressBar->setValue(0);
     mBarMaximum = 100;
 
-    mAudioInfo.reset(label(CMD_MUSIC_COUNT, L"mAudioInfo", box(180, 662, 120, 20), 0xFFFFFF, 18,
-                           TextView::ALIGN_CENTER, 1));
-    mPlayTime.reset(
-        label(0, L"playtime", box(30, 662, 50, 20), 0xFFFFFF, 18, TextView::ALIGN_LEFT, 1));
-    mScanPCTText.reset(label(0, L"mScanPCTText", box(140, 165, 200, 200), 0xEFEFEF, 48,
-                             TextView::ALIGN_CENTER, 0));
-    mShowPlayTimeText.reset(label(0, L"showplaytimetext", box(140, 165, 200, 200), 0xFFFFFF, 48,
-                                  TextView::ALIGN_CENTER, 0));
-    mTotalTime.reset(
-        label(0, L"totaltime", box(400, 662, 50, 20), 0xFFFFFF, 18, TextView::ALIGN_RIGHT, 1));
+    mAudioInfo.reset(label(CMD_MUSIC_COUNT, L"mAudioInfo", box(180, 662, 120, 20), theme::kText,
+                           theme::kSizeTime, TextView::ALIGN_CENTER, 1));
+    mPlayTime.reset(label(0, L"playtime", box(30, 662, 50, 20), theme::kText, theme::kSizeTime,
+                          TextView::ALIGN_LEFT, 1));
+    mScanPCTText.reset(label(0, L"mScanPCTText", box(140, 165, 200, 200), theme::kTextFigure,
+                             theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
+    mShowPlayTimeText.reset(label(0, L"showplaytimetext", box(140, 165, 200, 200), theme::kText,
+                                  theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
+    mTotalTime.reset(label(0, L"totaltime", box(400, 662, 50, 20), theme::kText, theme::kSizeTime,
+                           TextView::ALIGN_RIGHT, 1));
     mPrevButton.reset(button(CMD_PREV, L"mPrevButton", box(42, 698, 93, 93), IMG_PREVIOUS,
                              IMG_PREVIOUS_PRESSED, 1));
     mPlayButton.reset(
@@ -190,7 +194,7 @@ int PlayingView::onActivate() {
 }
 
 int PlayingView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

@@ -10,6 +10,7 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/EqView.h"
 #include "screens/shell/Player.h"
 
@@ -197,12 +198,12 @@ int Statusbar::onDeviceChange(int32_t event, int32_t) {
 }
 
 int Statusbar::onDraw() {
-    Bitmap* bitmap = beginDraw(0xC8000000u);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.setBkMode(BK_TRANSPARENT);
-    c.setTextColor(0xFFFFFF);
-    c.setFontSize(20);
+    c.setTextColor(theme::kText);
+    c.setFontSize(theme::kSizeSmall);
     if (mEqLabel != 0) c.textOutString(mEqLabel, 15, 9);
     c.drawImage(IMG_STATUS_BAR_SPEAKER, 280, 8, 1);
     char text[16];

@@ -5,6 +5,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/playing/Statusbar.h"
 #include "screens/shell/Player.h"
@@ -131,12 +132,12 @@ int VolumeView::onKey(int32_t key, int32_t param2) {
 }
 
 int VolumeView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xC8000000u);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
-    c.setTextColor(0xFFFFFF);
+    c.setTextColor(theme::kText);
     if (lineOut()) {
-        c.setFontSize(72);
+        c.setFontSize(theme::kSizeFigure);
         c.drawText("LINEOUT", -1, clientRect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     } else {
         const int level = volumeLevel(gPlayer.mDeviceManager.getVolume());
@@ -144,13 +145,13 @@ int VolumeView::onDraw() {
         c.drawImage(volumeLevelImage(level), kDial.left, kDial.top, 1);
         Rect caption = kDial;
         caption.top += 120;
-        c.setFontSize(28);
+        c.setFontSize(theme::kSizeTitle);
         c.drawTextString(STR_VOLUME, caption, DT_CENTER | DT_SINGLELINE);
         Rect number = kDial;
         number.top += 32;
         char text[16];
         snprintf(text, sizeof text, "%d", level);
-        c.setFontSize(72);
+        c.setFontSize(theme::kSizeFigure);
         c.drawText(text, -1, number, DT_CENTER | DT_SINGLELINE);
     }
     endDraw(bitmap);

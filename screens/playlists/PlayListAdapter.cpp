@@ -2,17 +2,10 @@
 
 #include "graphics/Canvas.h"
 #include "resources/ResourceIds.h"
+#include "screens/common/Theme.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
-
-namespace {
-
-const uint32_t kSquare = 0xC8969696u;
-const uint32_t kNameColour = 0xFFFFFF;
-const uint32_t kPressedNameColour = 0x0000FF;
-
-}  // namespace
 
 PlayListAdapter::PlayListAdapter(ListView* list, UserPlaylists* lists)
     : BaseAdapter(list), mLists(lists) {
@@ -28,12 +21,12 @@ int PlayListAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected
         return 0;
     }
     Rect square(21, 16, 21 + 130, 16 + 130);
-    canvas->fillRect(square, Brush(kSquare));
-    canvas->fillRect(Rect(22, 17, 21 + 129, 16 + 129), Brush(kSquare));
+    canvas->fillRect(square, Brush(theme::kCellFrameLit));
+    canvas->fillRect(Rect(22, 17, 21 + 129, 16 + 129), Brush(theme::kCellFrameLit));
     canvas->drawImage(IMG_PLAYLIST_TILE_PICTURE, 22, 17, 1);
     canvas->setBkMode(BK_TRANSPARENT);
-    canvas->setTextColor(selected ? kPressedNameColour : kNameColour);
-    canvas->setFontSize(22);
+    canvas->setTextColor(selected ? theme::kTextLit : theme::kText);
+    canvas->setFontSize(theme::kSizeDetail);
     // The name as a caption over the picture's lower edge.
     canvas->drawText(p->name.c_str(), -1, Rect(24, 112, 148, 145),
                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);

@@ -5,6 +5,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
 
@@ -22,12 +23,7 @@ const FrameTile kEntries[] = {
 };
 const int kEntryCount = int(sizeof kEntries / sizeof kEntries[0]);
 
-const uint32_t kVeil = 0xC8000000u;
-const uint32_t kLight = 0xFF969696u;
-const uint32_t kDark = 0xFF0F0F0Fu;
-const uint32_t kBorder = 0xFF525252u;
 const int kImageInset = 45;
-const int kTextSize = 23;
 
 Rect inset(const Rect& r, int by) {
     return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by);
@@ -95,23 +91,23 @@ int PlaylistOperateView::onCommand(int id, int code, View*) {
 }
 
 int PlaylistOperateView::onDraw() {
-    Bitmap* bitmap = beginDraw(kVeil);
+    Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.setBkMode(BK_TRANSPARENT);
-    c.setFontSize(kTextSize);
+    c.setFontSize(theme::kSizeTileLabel);
     for (int i = 0; i < kEntryCount; ++i) {
         const FrameTile& t = kEntries[i];
         bool selected = pressedTile() == &t;
         Rect r(t.x, t.y, t.x + t.width, t.y + t.height);
-        c.fillRect(r, Brush(selected ? kLight : kBorder));
+        c.fillRect(r, Brush(selected ? theme::kTilePressed : theme::kTileBorder));
         if (selected)
-            c.frameRect(inset(r, 2), Brush(kDark));
+            c.frameRect(inset(r, 2), Brush(theme::kTileInside));
         else
-            c.fillRect(inset(r, 1), Brush(kDark));
+            c.fillRect(inset(r, 1), Brush(theme::kTileInside));
         int imageTop = t.y + (t.height - 66) / 2 - 20;
         c.drawImage(selected ? t.pressedIcon : t.icon, t.x + kImageInset, imageTop, 1);
-        c.setTextColor(selected ? 0x000000 : 0xFFFFFF);
+        c.setTextColor(selected ? theme::kTextOnLight : theme::kText);
         c.drawTextString(t.label, Rect(t.x, imageTop + 80, t.x + t.width, imageTop + 120),
                          DT_CENTER | DT_VCENTER);
     }

@@ -4,6 +4,7 @@
 #include "library/UserPlaylists.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
@@ -24,7 +25,7 @@ int PlaylistViewHome::onCreate() {
         r = Rect(0, 72, 480, mRect.height());
         mList.reset(new ListView(L"Playlist List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
-        mList->setTextColors(0xFFFFFF, 0x0000FF);
+        mList->setTextColors(theme::kText, theme::kTextLit);
         mAdapter.setList(mList.get());
         reload();
     }
@@ -33,7 +34,7 @@ int PlaylistViewHome::onCreate() {
 }
 
 int PlaylistViewHome::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);

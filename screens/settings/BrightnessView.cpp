@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/settings/WallPaperListAdapter.h"
 #include "screens/shell/Player.h"
@@ -49,7 +50,7 @@ int BrightnessView::onCreate() {
         mSlider->setValue(gPlayer.mDeviceManager.getBrightness());
         mList.reset(new ListView(L"Wallpaper List", this, &kStripRect, ListView::STYLE_STRIP, 1));
         mList->onCreate();
-        mList->setTextColors(0xFFFFFF, 0x0000FF);
+        mList->setTextColors(theme::kText, theme::kTextLit);
     }
     mList->deleteAllItems();
     if (!mAdapter) mAdapter.reset(new WallPaperListAdapter(mList.get()));
@@ -84,12 +85,12 @@ int BrightnessView::onNotify(View* source, int32_t code, int32_t value) {
 }
 
 int BrightnessView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF0F0F0Fu);
+    Bitmap* bitmap = beginDraw(theme::kBrightnessScreen);
     if (bitmap == nullptr) return 0;
     Canvas& c = mCanvas;
     c.setBkMode(BK_TRANSPARENT);
-    c.setTextColor(0xFFFFFF);
-    c.setFontSize(28);
+    c.setTextColor(theme::kText);
+    c.setFontSize(theme::kSizeTitle);
     gPlayer.drawChosenWallpaper(&c);
     c.textOutString(STR_BRIGHTNESS, 26, 80);
     c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, 130, 1);

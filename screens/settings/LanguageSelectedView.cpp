@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
@@ -22,7 +23,7 @@ int LanguageSelectedView::onCreate() {
         r = Rect(0, 72, 480, mRect.height());
         mList.reset(new ListView(L"Language List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
-        mList->setTextColors(0xFFFFFF, 0x0000FF);
+        mList->setTextColors(theme::kText, theme::kTextLit);
         for (int i = 0; i < kLanguages; ++i) {
             ListItem item;
             item.mask = ListItem::MASK_STRING | ListItem::MASK_PARAM;
@@ -37,7 +38,7 @@ int LanguageSelectedView::onCreate() {
 }
 
 int LanguageSelectedView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     endDraw(bitmap);
     return 0;

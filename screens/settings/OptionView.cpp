@@ -3,18 +3,12 @@
 #include "app/ViewManager.h"
 #include "platform/KeyCodes.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
-
-namespace {
-
-const uint32_t kRowText = 0xFFFFFF;
-const uint32_t kSelectedRowText = 0x0000FF;
-
-}  // namespace
 
 OptionView::OptionView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style,
                        int state)
@@ -35,7 +29,7 @@ int OptionView::onCreate() {
         r = Rect(0, kTitleHeight, mRect.width(), mRect.height());
         mList.reset(new ListView(L"Option List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
-        mList->setTextColors(kRowText, kSelectedRowText);
+        mList->setTextColors(theme::kText, theme::kTextLit);
     }
     invalidate();
     return 0;
@@ -148,10 +142,10 @@ int OptionView::onMessage(int32_t message, int32_t, int32_t) {
 }
 
 int OptionView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    mCanvas.setTextColor(0xFF0000);
-    mCanvas.setFontSize(20);
+    mCanvas.setTextColor(theme::kTextOptionPage);
+    mCanvas.setFontSize(theme::kSizeSmall);
     gPlayer.drawChosenWallpaper(&mCanvas);
     endDraw(bitmap);
     return 0;

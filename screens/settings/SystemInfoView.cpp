@@ -7,6 +7,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
+#include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
 #include "widgets/TextView.h"
@@ -71,8 +72,8 @@ int SystemInfoView::onCreate() {
             Rect rr(kRowX, kRowY[i], kRowX + kRowWidth, kRowY[i] + kRowHeight);
             mRows[i].reset(new ValueTextView(i, L"Info", this, &rr, 0, 1));
             mRows[i]->setLabel(kLabels[i]);
-            mRows[i]->setFontSize(20);
-            mRows[i]->setColors(0xEFEFEF, 0xB4B4B4);
+            mRows[i]->setFontSize(theme::kSizeSmall);
+            mRows[i]->setColors(theme::kTextFigure, theme::kTextTitle);
             mRows[i]->onCreate();
         }
     }
@@ -109,7 +110,7 @@ int SystemInfoView::onNotify(View* source, int32_t code, int32_t) {
 }
 
 int SystemInfoView::onDraw() {
-    Bitmap* bitmap = beginDraw(0xFF000000u);
+    Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap != nullptr) endDraw(bitmap);
     return 0;
 }

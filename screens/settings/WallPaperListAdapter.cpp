@@ -3,6 +3,7 @@
 #include "graphics/Canvas.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
@@ -13,9 +14,6 @@ namespace {
 // The strip's pictures of the built-in wallpapers.
 const int kBuiltInThumbnails[WallPaperListAdapter::kBuiltInCount] = {
     IMG_WALLPAPER_1_THUMBNAIL, IMG_WALLPAPER_2_THUMBNAIL, IMG_WALLPAPER_3_THUMBNAIL};
-const uint32_t kFrame = 0xC8000000u;
-const uint32_t kSelectedInside = 0xC8000000u;
-const uint32_t kInside = 0xC80F0F0Fu;
 
 Rect inset(const Rect& r, int by) {
     return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by);
@@ -59,9 +57,9 @@ int WallPaperListAdapter::refresh() {
 int WallPaperListAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, int) {
     if (canvas == nullptr || item == nullptr || item->item < 0 || item->item >= mCount) return 0;
     const Rect r(-1, 0, kItemWidth - 1, kItemHeight);
-    canvas->frameRect(r, Brush(kFrame));
-    canvas->frameRect(inset(r, 1), Brush(kFrame));
-    canvas->fillRect(inset(r, 2), Brush(selected ? kSelectedInside : kInside));
+    canvas->frameRect(r, Brush(theme::kVeil));
+    canvas->frameRect(inset(r, 1), Brush(theme::kVeil));
+    canvas->fillRect(inset(r, 2), Brush(selected ? theme::kVeil : theme::kVeilDark));
     const int row = item->item;
     if (row < kBuiltInCount) {
         canvas->drawImage(kBuiltInThumbnails[row], 0, 0, 1);

@@ -14,6 +14,7 @@
 #include "platform/PngWriter.h"
 #include "playback/Playinglist.h"
 #include "runtime/Thread.h"
+#include "screens/common/Theme.h"
 #include "screens/playing/BalanceView.h"
 #include "screens/playing/EqView.h"
 #include "screens/playing/Statusbar.h"
@@ -244,7 +245,7 @@ TEST_F(AudioScreensTest, BalanceSliderAppliesAndShowsTheQuieterSide) {
     BalanceView* v = open<BalanceView>(L"Balance", View::STYLE_SCREEN);
     EXPECT_EQ(0, v->mSlider->getValue());
     const Rect figure(0, 178, 480, 262);
-    const uint32_t orange = BalanceView::kLeftColour, blue = BalanceView::kRightColour;
+    const uint32_t orange = theme::kBalanceLeft, blue = theme::kBalanceRight;
 
     struct Case {
         int x;
