@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/playing/Statusbar.h"
 #include "screens/shell/Player.h"
@@ -20,6 +21,8 @@ namespace {
 const int kUnlockValue = 90;  // above it a release unlocks
 const int kGrabLimitX = 185;  // a release unlocks only from a grab left of it
 const int kMoveLimitX = 165;  // a move from a grab right of it snaps back at once
+// Where the slider sits, under the status bar's full width.
+const layout::Box kSlider = {48, 571, 388, 93};
 }  // namespace
 
 LockView::LockView(const wchar_t* text, View* parent, const Rect* rect, uint32_t style, int state)
@@ -29,10 +32,10 @@ LockView::~LockView() = default;
 
 int LockView::onCreate() {
     if (!mStatusbar) {
-        Rect r(0, 0, 480, 42);
+        Rect r = layout::kStatusbar.rect();
         mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
         mStatusbar->onCreate();
-        r = Rect(48, 571, 436, 664);
+        r = kSlider.rect();
         mSlider.reset(new UnlockSlider(1, L"unlock", this, &r, Trackbar::STYLE_FILL_FROM_REST, 1));
         TrackbarImages images;
         images.ids[1] = IMG_UNLOCK_SLIDER_KNOB;

@@ -5,6 +5,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -14,6 +15,11 @@
 namespace tavro {
 
 namespace {
+
+// Where the widgets sit: the percentage, the bar, the note under it.
+const layout::Box kPercent = {0, 266, 480, 55};
+const layout::Box kBar = {31, 366, 418, 56};
+const layout::Box kNote = {0, 652, 480, 40};
 const int kNotifyProgress = 26;
 const int kNotifyNote = 5;
 }  // namespace
@@ -29,15 +35,15 @@ MediaScannerView::~MediaScannerView() {
 
 int MediaScannerView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, 480, 72);
+        Rect r = layout::kTitleBar.rect();
         mTitle.reset(new TitleView(L"scanningTitle", this, &r, TitleView::STYLE_BACK, 1));
-        r = Rect(0, 266, 480, 266 + 55);
+        r = kPercent.rect();
         mPercent.reset(new TextView(0, L"mScannerButton", this, &r, 0, 1));
         mPercent->setTextColor(theme::kText);
         mPercent->setFontSize(theme::kSizePercent);
         mPercent->setAlignment(TextView::ALIGN_CENTER);
         mPercent->setPressedTextColor(theme::kText);
-        r = Rect(31, 366, 31 + 418, 366 + 56);
+        r = kBar.rect();
         mTrackbar.reset(new Trackbar(0, L"scanProgress", this, &r, 0, 1));
         TrackbarImages images;
         images.ids[0] = IMG_PROGRESS_BAR_TRACK;
@@ -47,7 +53,7 @@ int MediaScannerView::onCreate() {
         mTrackbar->setValue(0);
         // It shows progress; the finger does not move it.
         mTrackbar->setEnabled(0);
-        r = Rect(0, 652, 480, 652 + 40);
+        r = kNote.rect();
         mNote.reset(new TextView(0, L"mScannerButton", this, &r, 0, 1));
         mNote->setTextColor(theme::kText);
         mNote->setFontSize(theme::kSizeRow);

@@ -15,6 +15,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
@@ -71,10 +72,10 @@ FinderView::~FinderView() = default;
 
 int FinderView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, 480, 72);
+        Rect r = layout::kTitleBar.rect();
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->setTitle(STR_FOLDERS);
-        r = Rect(0, 72, 480, mRect.height());
+        r = layout::belowTitle(layout::kScreenWidth, mRect.height());
         mList.reset(new FinderListView(L"Media List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
         mList->setTextColors(theme::kText, theme::kTextLit);

@@ -6,6 +6,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/library/AlbumAdapter.h"
@@ -34,7 +35,6 @@ const int kGridPressed = IMG_TITLE_BAR_SHOW_COVER_GRID_PRESSED,
 const int kListPressed = IMG_TITLE_BAR_SHOW_ALBUM_LIST_PRESSED,
           kList = IMG_TITLE_BAR_SHOW_ALBUM_LIST;
 
-const int kTitleHeight = 72;
 const int kSortTop = 69;
 const int kSortWidth = 120;
 const int kSortHeight = 69;
@@ -133,10 +133,10 @@ MediaView* MediaView::open(MediaView*& slot, View* parent, int mode) {
 }
 
 int MediaView::onCreate() {
-    const Rect title(0, 0, mRect.width(), kTitleHeight);
+    const Rect title = layout::titleBar(mRect.width());
     mTitle.reset(new TitleView(L"Title", this, &title, TitleView::STYLE_RIGHT, 1));
     mTitle->setTitle(kTextArtists);
-    const Rect rows(0, kTitleHeight, mRect.width(), mRect.height());
+    const Rect rows = layout::belowTitle(mRect.width(), mRect.height());
     mList.reset(new MediaListView(L"Media List", this, &rows, ListView::STYLE_ROWS, 1));
     mList->onCreate();
     mList->setTextColors(theme::kText, theme::kTextLit);

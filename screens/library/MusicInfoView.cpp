@@ -8,6 +8,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
@@ -31,9 +32,12 @@ const wchar_t* const kLineNames[MusicInfoView::kLines] = {L"mFilename", L"mMusic
                                                           L"mArtist", L"mMusicPath"};
 const char* const kBlank = " ";
 
-Rect box(int x, int y, int w, int h) {
-    return Rect(x, y, x + w, y + h);
-}
+// Where the widgets sit: the cover, the first figure (the others a row apart below it),
+// and the column of the song's lines.
+const layout::Box kCover = {20, 100, MusicInfoView::kCoverSide, MusicInfoView::kCoverSide};
+const layout::Box kFirstFigure = {180, 100, 300, 40};
+const int kLineLeft = 20;
+const int kLineWidth = 450;
 
 // The song line's texts in line order.
 void lineTexts(const MediaInfo& song, const char* out[MusicInfoView::kLines]) {
@@ -70,20 +74,23 @@ ValueTextView* MusicInfoView::figure(int which) const {
 }
 
 int MusicInfoView::onCreate() {
-    const Rect title = box(0, 0, mRect.width(), kTitleHeight);
+    const Rect title = layout::titleBar(mRect.width());
     mTitle.reset(new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1));
     mTitle->setTitle(STR_MUSIC_INFO);
-    const Rect cover = box(20, 100, kCoverSide, kCoverSide);
+    const Rect cover = kCover.rect();
     mAlbumImage.reset(new ImageView(0, L"mAlbumImage", this, &cover, 0, 1));
     for (int i = 0; i < kFigures; ++i) {
-        const Rect r = box(180, 100 + 40 * i, 300, 40);
+        layout::Box figure = kFirstFigure;
+        figure.y += figure.h * i;
+        const Rect r = figure.rect();
         mFigures[i].reset(new ValueTextView(0, kFigureNames[i], this, &r, 0, 1));
         mFigures[i]->setLabel(kFigureLabels[i]);
     }
     // Placed by initView; until then each sits at its short position.
     for (int i = 0; i < kLines; ++i) {
-        const Rect r =
-            box(20, kLinesTop + kLineHeight * i, 450, i == LINE_PATH ? kPathHeight : kLineHeight);
+        const Rect r = layout::Box{kLineLeft, kLinesTop + kLineHeight * i, kLineWidth,
+                                   i == LINE_PATH ? kPathHeight : kLineHeight}
+                           .rect();
         mLines[i].reset(new ValueTextView(0, kLineNames[i], this, &r, 0, 1));
         mLines[i]->setLabel(kLineLabels[i]);
     }
@@ -135,7 +142,8 @@ void MusicInfoView::initView() {
             bool tall = allPresent && strlen(texts[i]) >= size_t(kLongTextBytes);
             height = tall ? kLongLineHeight : kLineHeight;
         }
-        mLines[i]->setRect(box(mRect.left + 20, mRect.top + y, 450, height));
+        mLines[i]->setRect(
+            layout::Box{mRect.left + kLineLeft, mRect.top + y, kLineWidth, height}.rect());
         mLines[i]->setValue(hasText(texts[i]) ? texts[i] : nullptr);
         y += height;
     }

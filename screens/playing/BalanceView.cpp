@@ -4,6 +4,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -69,7 +70,7 @@ BalanceView::~BalanceView() {
 }
 
 int BalanceView::onCreate() {
-    const Rect title(0, 0, mRect.width(), 72);
+    const Rect title = layout::titleBar(mRect.width());
     TitleView* bar = new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1);
     bar->setTitle(STR_BALANCE);
     mTitle.reset(bar);

@@ -6,6 +6,7 @@
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/playing/PlayingView.h"
@@ -86,7 +87,7 @@ EqView::~EqView() {
 }
 
 int EqView::onCreate() {
-    const Rect title(0, 0, mRect.width(), 72);
+    const Rect title = layout::titleBar(mRect.width());
     TitleView* bar = new TitleView(L"Title", this, &title, TitleView::STYLE_BACK, 1);
     bar->setTitle(STR_EQUALIZER);
     mTitle.reset(bar);

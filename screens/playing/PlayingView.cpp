@@ -22,6 +22,7 @@
 #include "screens/dialogs/MediaScannerView.h"
 #include "screens/library/MediaView.h"
 #include "screens/playing/CoverView.h"
+#include "screens/playing/PlayingLayout.h"
 #include "screens/playing/Statusbar.h"
 #include "screens/shell/Player.h"
 #include "widgets/Button.h"
@@ -32,10 +33,6 @@
 namespace tavro {
 
 namespace {
-
-Rect box(int x, int y, int w, int h) {
-    return Rect(x, y, x + w, y + h);
-}
 
 const int kShownCoverSide = 480;
 const int kThumbSide = 200;
@@ -85,10 +82,10 @@ PlayingView::~PlayingView() {
 
 int PlayingView::onCreate() {
     Rect r;
-    r = box(0, 0, 480, 480);
+    r = kPlayingLayout.cover.rect();
     mCoverView.reset(new CoverView(L"cover", this, &r, 0, 1));
     mCoverView->setImage(IMG_DEFAULT_COVER_NOW_PLAYING);
-    r = box(0, 0, 480, 42);
+    r = kPlayingLayout.statusbar.rect();
     mStatusbar.reset(new Statusbar(L"statusbar", this, &r, 0, 1));
 
     auto button = [this](int id, const wchar_t* name, Rect rect, int normal, int pressed,
@@ -116,27 +113,28 @@ int PlayingView::onCreate() {
         return s;
     };
 
-    mMediaInfoViewButton.reset(button(CMD_MUSIC_INFO, L"mMediaInfoViewButton", box(0, 42, 160, 100),
+    mMediaInfoViewButton.reset(button(CMD_MUSIC_INFO, L"mMediaInfoViewButton",
+                                      kPlayingLayout.songInformation.rect(),
                                       IMG_NOW_PLAYING_ACTION_SONG_INFORMATION,
                                       IMG_NOW_PLAYING_ACTION_SONG_INFORMATION_PRESSED, 0));
-    mPlaylistAddButton.reset(button(CMD_PLAYLIST_ADD, L"mPlaylistAddButton", box(160, 42, 160, 100),
-                                    IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST,
-                                    IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST_PRESSED, 0));
-    mDeleteButton.reset(button(CMD_DELETE, L"mDeleteButton", box(320, 42, 160, 100),
+    mPlaylistAddButton.reset(button(
+        CMD_PLAYLIST_ADD, L"mPlaylistAddButton", kPlayingLayout.addToPlaylist.rect(),
+        IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST, IMG_NOW_PLAYING_ACTION_ADD_TO_PLAYLIST_PRESSED, 0));
+    mDeleteButton.reset(button(CMD_DELETE, L"mDeleteButton", kPlayingLayout.deleteSong.rect(),
                                IMG_NOW_PLAYING_ACTION_DELETE, IMG_NOW_PLAYING_ACTION_DELETE_PRESSED,
                                0));
-    mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", box(0, 430, 480, 50), theme::kText,
-                            theme::kSizeRow, TextView::ALIGN_CENTER, 0));
-    mMusicName.reset(line(L"mMusicName", box(8, 495, 470, 50), theme::kTextPlayingTitle,
+    mMusicCount.reset(label(CMD_MUSIC_COUNT, L"mMusicCount", kPlayingLayout.songCount.rect(),
+                            theme::kText, theme::kSizeRow, TextView::ALIGN_CENTER, 0));
+    mMusicName.reset(line(L"mMusicName", kPlayingLayout.title.rect(), theme::kTextPlayingTitle,
                           theme::kSizePlayingTitle));
-    mPlayModeButton.reset(
-        button(CMD_PLAY_MODE, L"mPlayModeButton", box(400, 567, 73, 46), kPlayModeImages[0], 0, 1));
-    mArtist.reset(line(L"mArtist", box(8, 540, 360, 40), theme::kTextPlayingDetail,
+    mPlayModeButton.reset(button(CMD_PLAY_MODE, L"mPlayModeButton", kPlayingLayout.playMode.rect(),
+                                 kPlayModeImages[0], 0, 1));
+    mArtist.reset(line(L"mArtist", kPlayingLayout.artist.rect(), theme::kTextPlayingDetail,
                        theme::kSizePlayingDetail));
-    mAlbumNameStatic.reset(line(L"mAlbumNameStatic", box(8, 580, 360, 40),
+    mAlbumNameStatic.reset(line(L"mAlbumNameStatic", kPlayingLayout.album.rect(),
                                 theme::kTextPlayingDetail, theme::kSizePlayingDetail));
 
-    r = box(30, 620, 420, 70);
+    r = kPlayingLayout.progress.rect();
     mProgressBar.reset(new Trackbar(CMD_PROGRESS, L"progress", this, &r, 0, 1));
     TrackbarImages images;
     images.ids[0] = IMG_PROGRESS_BAR_TRACK;
@@ -149,22 +147,22 @@ int PlayingView::onCreate() {
     mProgressBar->setValue(0);
     mBarMaximum = 100;
 
-    mAudioInfo.reset(label(CMD_MUSIC_COUNT, L"mAudioInfo", box(180, 662, 120, 20), theme::kText,
-                           theme::kSizeTime, TextView::ALIGN_CENTER, 1));
-    mPlayTime.reset(label(0, L"playtime", box(30, 662, 50, 20), theme::kText, theme::kSizeTime,
-                          TextView::ALIGN_LEFT, 1));
-    mScanPCTText.reset(label(0, L"mScanPCTText", box(140, 165, 200, 200), theme::kTextFigure,
-                             theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
-    mShowPlayTimeText.reset(label(0, L"showplaytimetext", box(140, 165, 200, 200), theme::kText,
-                                  theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
-    mTotalTime.reset(label(0, L"totaltime", box(400, 662, 50, 20), theme::kText, theme::kSizeTime,
-                           TextView::ALIGN_RIGHT, 1));
-    mPrevButton.reset(button(CMD_PREV, L"mPrevButton", box(42, 698, 93, 93), IMG_PREVIOUS,
+    mAudioInfo.reset(label(CMD_MUSIC_COUNT, L"mAudioInfo", kPlayingLayout.streamFigures.rect(),
+                           theme::kText, theme::kSizeTime, TextView::ALIGN_CENTER, 1));
+    mPlayTime.reset(label(0, L"playtime", kPlayingLayout.playTime.rect(), theme::kText,
+                          theme::kSizeTime, TextView::ALIGN_LEFT, 1));
+    mScanPCTText.reset(label(0, L"mScanPCTText", kPlayingLayout.scanPercent.rect(),
+                             theme::kTextFigure, theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
+    mShowPlayTimeText.reset(label(0, L"showplaytimetext", kPlayingLayout.seekTime.rect(),
+                                  theme::kText, theme::kSizeSeek, TextView::ALIGN_CENTER, 0));
+    mTotalTime.reset(label(0, L"totaltime", kPlayingLayout.totalTime.rect(), theme::kText,
+                           theme::kSizeTime, TextView::ALIGN_RIGHT, 1));
+    mPrevButton.reset(button(CMD_PREV, L"mPrevButton", kPlayingLayout.previous.rect(), IMG_PREVIOUS,
                              IMG_PREVIOUS_PRESSED, 1));
-    mPlayButton.reset(
-        button(CMD_PLAY, L"mPlayButton", box(190, 698, 100, 100), IMG_PLAY, IMG_PLAY_PRESSED, 1));
-    mNextButton.reset(
-        button(CMD_NEXT, L"mNextButton", box(345, 698, 93, 93), IMG_NEXT, IMG_NEXT_PRESSED, 1));
+    mPlayButton.reset(button(CMD_PLAY, L"mPlayButton", kPlayingLayout.play.rect(), IMG_PLAY,
+                             IMG_PLAY_PRESSED, 1));
+    mNextButton.reset(button(CMD_NEXT, L"mNextButton", kPlayingLayout.next.rect(), IMG_NEXT,
+                             IMG_NEXT_PRESSED, 1));
 
     for (View* child : std::initializer_list<View*>{
              mCoverView.get(), mStatusbar.get(), mMediaInfoViewButton.get(),

@@ -4,6 +4,7 @@
 #include "library/UserPlaylists.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -19,10 +20,10 @@ PlaylistViewHome::~PlaylistViewHome() = default;
 
 int PlaylistViewHome::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, 480, 72);
+        Rect r = layout::kTitleBar.rect();
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->setTitle(STR_PLAYLISTS);
-        r = Rect(0, 72, 480, mRect.height());
+        r = layout::belowTitle(layout::kScreenWidth, mRect.height());
         mList.reset(new ListView(L"Playlist List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
         mList->setTextColors(theme::kText, theme::kTextLit);

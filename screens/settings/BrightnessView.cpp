@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/settings/WallPaperListAdapter.h"
@@ -36,7 +37,7 @@ void BrightnessView::releaseChildren() {
 
 int BrightnessView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, mRect.width(), 72);
+        Rect r = layout::titleBar(mRect.width());
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->setTitle(STR_BRIGHTNESS);
         mSlider.reset(new Trackbar(kSliderId, L"Brightness", this, &kSliderRect, 0, 1));

@@ -2,6 +2,7 @@
 
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -17,10 +18,10 @@ LanguageSelectedView::~LanguageSelectedView() = default;
 
 int LanguageSelectedView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, 480, 72);
+        Rect r = layout::kTitleBar.rect();
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->setTitle(STR_LANGUAGE);
-        r = Rect(0, 72, 480, mRect.height());
+        r = layout::belowTitle(layout::kScreenWidth, mRect.height());
         mList.reset(new ListView(L"Language List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
         mList->setTextColors(theme::kText, theme::kTextLit);

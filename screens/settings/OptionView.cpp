@@ -3,6 +3,7 @@
 #include "app/ViewManager.h"
 #include "platform/KeyCodes.h"
 #include "runtime/Log.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -23,10 +24,10 @@ OptionView::~OptionView() {
 
 int OptionView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, mRect.width(), kTitleHeight);
+        Rect r = layout::titleBar(mRect.width());
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->onCreate();
-        r = Rect(0, kTitleHeight, mRect.width(), mRect.height());
+        r = layout::belowTitle(mRect.width(), mRect.height());
         mList.reset(new ListView(L"Option List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
         mList->setTextColors(theme::kText, theme::kTextLit);

@@ -7,6 +7,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
+#include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/shell/Player.h"
@@ -64,7 +65,7 @@ uint64_t SystemInfoView::kilobytes(uint64_t blocks, uint64_t blockSize) {
 
 int SystemInfoView::onCreate() {
     if (!mTitle) {
-        Rect r(0, 0, mRect.width(), 72);
+        Rect r = layout::titleBar(mRect.width());
         mTitle.reset(new TitleView(L"Title", this, &r, TitleView::STYLE_BACK, 1));
         mTitle->setTitle(STR_SYSTEM_INFORMATION);
         mTitle->onCreate();

@@ -6,6 +6,7 @@
 #include "playback/Playinglist.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
+#include "screens/common/Layout.h"
 #include "screens/dialogs/LockView.h"
 #include "screens/dialogs/MediaScannerView.h"
 #include "screens/dialogs/MessageView.h"
@@ -50,7 +51,7 @@ T* bringUp(T*& member, const wchar_t* name, const Rect* rect, uint32_t style,
     return member;
 }
 
-const Rect kDialogRect(32, 200, 32 + 416, 200 + 300);
+const Rect kDialogRect = layout::kDialog.rect();
 const Rect kWholeScreen(0, 0, 480, 800);
 
 }  // namespace
