@@ -2,6 +2,7 @@
 
 #include "runtime/Log.h"
 #include "screens/common/Theme.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
@@ -138,7 +139,7 @@ int FrameView::onDraw() {
     Canvas& c = mCanvas;
     c.setTextColor(theme::kTextTitle);
     c.setFontSize(theme::kSizeFrameTitle);
-    gPlayer.drawChosenWallpaper(&c);
+    wallpaper::draw(&c);
     if (mHeaderImage > 0) c.drawImage(mHeaderImage, 0, 0, 1);
     c.setTextColor(theme::kTextTitle);
     c.setFontSize(theme::kSizeFrameTitle);

@@ -18,6 +18,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
 
@@ -92,7 +93,7 @@ int FinderView::onCreate() {
 int FinderView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/library/AlbumAdapter.h"
 #include "screens/library/ArtistAdapter.h"
 #include "screens/library/MusicAdapter.h"
@@ -165,7 +166,7 @@ int MediaView::onDraw() {
     LOG_DEBUG("MediaView onDraw");
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/shell/Player.h"
 #include "widgets/ImageView.h"
@@ -198,7 +199,7 @@ int MusicInfoView::onNotify(View* source, int32_t code, int32_t) {
 int MusicInfoView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

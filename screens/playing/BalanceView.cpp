@@ -7,6 +7,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
@@ -122,7 +123,7 @@ int BalanceView::onNotify(View* source, int32_t code, int32_t) {
 int BalanceView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     Canvas& c = mCanvas;
     const Rect& s = kSliderRect;
     const int flags = DT_SINGLELINE;

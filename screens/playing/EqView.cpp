@@ -9,6 +9,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/playing/PlayingView.h"
 #include "screens/playing/Statusbar.h"
 #include "screens/shell/Player.h"
@@ -270,7 +271,7 @@ int EqView::onNotify(View* source, int32_t code, int32_t) {
 int EqView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "screens/common/Theme.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/dialogs/MediaScannerView.h"
 #include "screens/library/MediaView.h"
 #include "screens/playing/CoverView.h"
@@ -194,7 +195,7 @@ int PlayingView::onActivate() {
 int PlayingView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
@@ -37,7 +38,7 @@ int PlaylistViewHome::onCreate() {
 int PlaylistViewHome::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

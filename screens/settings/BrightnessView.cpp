@@ -5,6 +5,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/settings/WallPaperListAdapter.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
@@ -92,7 +93,7 @@ int BrightnessView::onDraw() {
     c.setBkMode(BK_TRANSPARENT);
     c.setTextColor(theme::kText);
     c.setFontSize(theme::kSizeTitle);
-    gPlayer.drawChosenWallpaper(&c);
+    wallpaper::draw(&c);
     c.textOutString(STR_BRIGHTNESS, 26, 80);
     c.drawImage(IMG_HORIZONTAL_SEPARATOR, 0, 130, 1);
     c.drawImage(IMG_BRIGHTNESS_PICTURE, 26, 162, 1);

@@ -6,6 +6,7 @@
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
+#include "screens/common/Wallpaper.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"
 
@@ -147,7 +148,7 @@ int OptionView::onDraw() {
     if (bitmap == nullptr) return 0;
     mCanvas.setTextColor(theme::kTextOptionPage);
     mCanvas.setFontSize(theme::kSizeSmall);
-    gPlayer.drawChosenWallpaper(&mCanvas);
+    wallpaper::draw(&mCanvas);
     endDraw(bitmap);
     return 0;
 }

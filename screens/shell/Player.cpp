@@ -10,7 +10,6 @@
 #include "app/ViewManager.h"
 #include "device/SettingProvider.h"
 #include "graphics/BitmapFactory.h"
-#include "graphics/Canvas.h"
 #include "graphics/GraphicSystem.h"
 #include "library/MediaProvider.h"
 #include "platform/BoardHooks.h"
@@ -32,7 +31,6 @@ const int Player::kChoosableWallpapers[kChoosableWallpaperCount] = {
 
 namespace {
 
-const int kBuiltInWallpaper = IMG_BUILT_IN_WALLPAPER_1;
 // The pictures a person can choose as the background; the first is the default.
 
 const int kScreenWidth = 480;
@@ -104,8 +102,8 @@ int Player::main() {
 
     loadWallpaper();
 
-    int wallpaper = kBuiltInWallpaper;
-    if (!getNoteInt("system_wallper_id", &wallpaper)) wallpaper = kBuiltInWallpaper;
+    int wallpaper = kChoosableWallpapers[0];
+    if (!getNoteInt("system_wallper_id", &wallpaper)) wallpaper = kChoosableWallpapers[0];
     setWallpaperId(wallpaper);
 
     int language = 0;
@@ -522,28 +520,6 @@ int Player::messageView(int textId, uint32_t style) {
         stack().setActive(top);
     }
     return result;
-}
-
-void Player::drawWallpaper(Canvas* canvas) {
-    if (canvas == nullptr) return;
-    if (gWallpaper.width > 0 && gWallpaper.height > 0)
-        canvas->drawPixels(gWallpaper.pixels, 0, 0, gWallpaper.width, gWallpaper.height);
-    else
-        canvas->drawImage(kBuiltInWallpaper, 0, 0, 0);
-}
-
-void Player::drawChosenWallpaper(Canvas* canvas) {
-    if (canvas == nullptr) return;
-    int id = mWallpaperId;
-    if (id == 0) {
-        drawWallpaper(canvas);
-        return;
-    }
-    // Only the built-in pictures can be chosen; a damaged setting shows the default.
-    int shown = kBuiltInWallpaper;
-    for (int choosable : kChoosableWallpapers)
-        if (id == choosable) shown = id;
-    canvas->drawImage(shown, 0, 0, 1);
 }
 
 bool Player::hasCardWallpaper() const {

@@ -15,7 +15,6 @@
 
 namespace tavro {
 
-class Canvas;
 class View;
 class PlayingView;
 class MusicInfoView;
@@ -143,12 +142,6 @@ public:
     // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.
     int messageView(int textId, uint32_t style);
 
-    // Application thread, while the canvas draws. Any screen's background: the card's
-    // wallpaper when one was decoded at start-up, else the built-in picture.
-    void drawWallpaper(Canvas* canvas);
-    // Application thread, while the canvas draws. The background the user chose: a
-    // built-in picture by its id, or with id 0 the card's picture (drawWallpaper).
-    void drawChosenWallpaper(Canvas* canvas);
     // Application thread; block on the key-value store. Keep the value and store it;
     // every screen redraws with the new wallpaper or in the new language.
     void setWallpaperId(int id);
