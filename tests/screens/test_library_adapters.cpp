@@ -15,6 +15,7 @@
 #include "screens/library/AlbumAdapter.h"
 #include "screens/library/MusicAdapter.h"
 #include "tests/screens/test_playing_fixture.h"
+#include "tests/support/ListDriver.h"
 #include "widgets/ListView.h"
 
 namespace tavro {
@@ -35,9 +36,7 @@ protected:
         bare = world.addSong("/mnt/firstsd/Music/b.flac", "B", 1000);
         std::string sql = "update music set album='Sea' where _id=" + std::to_string(bare);
         gMediaProvider.exec(sql.c_str(), nullptr, nullptr);
-        const Rect rect(0, 72, 480, 800);
-        list.reset(new ListView(L"list", nullptr, &rect, ListView::STYLE_ROWS, 1));
-        list->onCreate();
+        list = makeList(nullptr, Rect(0, 72, 480, 800));
     }
     void TearDown() override {
         list.reset();
@@ -45,21 +44,13 @@ protected:
     }
     // Paints row index of the adapter into a bitmap of w x h.
     void paint(BaseAdapter& adapter, int index, int w, int h, int selected = 0) {
-        pixels.assign(size_t(w * h), 0);
-        bitmap.set(w, h, 32, pixels.data());
-        canvas.attach();
-        canvas.setBitmap(&bitmap);
-        canvas.setBkMode(BK_TRANSPARENT);
-        ListItem r = LibraryAdapter::rowRecord(index, 0);
-        adapter.drawItem(&canvas, &r, selected, 0);
+        row.paint(adapter, LibraryAdapter::rowRecord(index, 0), w, h, selected);
     }
-    uint32_t at(int x, int y) const { return pixels[size_t(y * bitmap.getWidth() + x)]; }
+    uint32_t at(int x, int y) const { return row.at(x, y); }
 
     int covered = 0, bare = 0;
     std::unique_ptr<ListView> list;
-    std::vector<uint32_t> pixels;
-    Bitmap bitmap;
-    Canvas canvas;
+    RowPainting row;
 };
 
 TEST_F(AdapterPainting, SongRowsLightThePlayingSong) {

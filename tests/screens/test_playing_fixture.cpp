@@ -35,12 +35,6 @@ void drain() {
     }
 }
 
-std::string narrow(const wchar_t* w) {
-    std::string s;
-    for (; w != nullptr && *w; ++w) s += *w < 128 ? char(*w) : '?';
-    return s;
-}
-
 }  // namespace
 
 PlayingWorld& PlayingWorld::get() {

@@ -15,6 +15,7 @@
 #include "screens/folders/FinderView.h"
 #include "screens/playlists/PlaylistViewHome.h"
 #include "test_playing_fixture.h"
+#include "tests/support/ListDriver.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
@@ -27,12 +28,6 @@ std::vector<std::string> playlistNames() {
     std::vector<std::string> out;
     for (int i = 0; i < all.count(); ++i) out.push_back(all.get(i)->name);
     return out;
-}
-
-std::string narrow(const std::wstring& w) {
-    std::string s;
-    for (wchar_t c : w) s += c < 128 ? char(c) : '?';
-    return s;
 }
 
 class PlaylistScreens : public PlayingTest {
@@ -165,16 +160,8 @@ protected:
     }
     std::vector<std::string> shown() {
         std::vector<std::string> out;
-        for (int i = 0; i < finder->list()->getItemCount(); ++i) {
-            wchar_t text[300] = {0};
-            ListItem item;
-            item.mask = ListItem::MASK_TEXT;
-            item.item = i;
-            item.text = text;
-            item.textMax = 300;
-            finder->list()->getItem(&item);
-            out.push_back(narrow(text));
-        }
+        for (const std::wstring& text : rowTexts(*finder->list()))
+            out.push_back(narrow(text.c_str()));
         return out;
     }
     int indexOf(const std::string& name) {

@@ -154,6 +154,12 @@ bool haveProgram(const char* name) {
     return runProgram({"sh", "-c", std::string("command -v ") + name}) == 0;
 }
 
+std::string narrow(const wchar_t* text) {
+    std::string s;
+    for (; text != nullptr && *text; ++text) s += *text < 128 ? char(*text) : '?';
+    return s;
+}
+
 std::string base64(const std::string& bytes) {
     std::vector<char> text(AV_BASE64_SIZE(bytes.size()));
     av_base64_encode(text.data(), int(text.size()), reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -95,6 +95,8 @@ std::string readFile(const std::string& hostPath);
 // The names in a host folder but "." and "..", sorted.
 std::vector<std::string> listDir(const std::string& hostPath);
 bool haveProgram(const char* name);
+// A text as ASCII, '?' for every other character ("" for none).
+std::string narrow(const wchar_t* text);
 // Bytes as base64 text (a picture comment's value, say).
 std::string base64(const std::string& bytes);
 // A text as an ffmpeg input that needs no file (a data: URI), such as an ffmetadata

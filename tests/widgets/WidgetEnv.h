@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/InputReader.h"
@@ -15,6 +16,7 @@
 #include "platform/Surface.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
+#include "tests/support/ListDriver.h"
 #include "widgets/ListView.h"
 #include "widgets/View.h"
 
@@ -85,10 +87,7 @@ public:
         mList->deleteAllItems();
         mList->setItemLayout(480, 110);
         for (int i = 0; i < mCount; ++i) {
-            ListItem it;
-            it.mask = ListItem::MASK_ADAPTER | ListItem::MASK_PARAM;
-            it.item = i;
-            it.param = i;
+            ListItem it = adapterItem(i, i);
             mList->insertItem(&it);
         }
         mList->invalidate();
@@ -168,6 +167,30 @@ protected:
     RecordingParty app;
     OffscreenDisplay* display = nullptr;
     TouchReader reader{&gViewManager};
+};
+
+// A recording screen with a list of colour rows in rect; fill false leaves the list
+// empty with the adapter set (no items, no item layout).
+class ListScreenTest : public WidgetTest {
+protected:
+    void build(int count, const Rect& rect = Rect(0, 100, 480, 800), bool fill = true) {
+        screen.reset(new RecordingScreen);
+        list = makeList(screen.get(), rect);
+        adapter.reset(new ColourAdapter(list.get(), count));
+        if (fill)
+            adapter->refresh();
+        else
+            list->setAdapter(adapter.get());
+        pump();
+    }
+    void TearDown() override {
+        list.reset();
+        screen.reset();
+        WidgetTest::TearDown();
+    }
+    std::unique_ptr<RecordingScreen> screen;
+    std::unique_ptr<ListView> list;
+    std::unique_ptr<ColourAdapter> adapter;
 };
 
 }  // namespace test

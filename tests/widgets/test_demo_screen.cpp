@@ -213,10 +213,7 @@ TEST_F(DemoTest, TextRowsShowTheirTextWithTheDeviceFonts) {
     const wchar_t* rows[] = {L"Blue in Green", L"",
                              L"A title far too long to fit in a single row of the list"};
     for (int i = 0; i < 3; ++i) {
-        ListItem it;
-        it.mask = ListItem::MASK_TEXT;
-        it.item = i;
-        it.text = const_cast<wchar_t*>(rows[i]);
+        ListItem it = textItem(i, rows[i]);
         list.insertItem(&it);
     }
     pump();

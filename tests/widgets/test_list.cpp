@@ -12,49 +12,8 @@ using namespace tavro::test;
 
 namespace {
 
-ListItem textItem(int index, const wchar_t* text, uint32_t mask = ListItem::MASK_TEXT) {
-    ListItem it;
-    it.mask = mask;
-    it.item = index;
-    it.text = const_cast<wchar_t*>(text);
-    return it;
-}
-
-std::vector<std::wstring> texts(ListView& list) {
-    std::vector<std::wstring> out;
-    for (int i = 0; i < list.getItemCount(); ++i) {
-        wchar_t buf[32];
-        ListItem it;
-        it.mask = ListItem::MASK_TEXT;
-        it.item = i;
-        it.text = buf;
-        it.textMax = 32;
-        EXPECT_EQ(0, list.getItem(&it));
-        out.push_back(buf);
-    }
-    return out;
-}
-
-class ListTest : public WidgetTest {
-protected:
-    // A screen with a list below a 100-pixel title area, filled by a colour adapter.
-    void build(int count, const Rect& rect = Rect(0, 100, 480, 800)) {
-        screen.reset(new RecordingScreen);
-        list.reset(new ListView(L"list", screen.get(), &rect, ListView::STYLE_ROWS, 1));
-        list->onCreate();
-        adapter.reset(new ColourAdapter(list.get(), count));
-        adapter->refresh();
-        pump();
-    }
-    void TearDown() override {
-        list.reset();
-        screen.reset();
-        WidgetTest::TearDown();
-    }
-    std::unique_ptr<RecordingScreen> screen;
-    std::unique_ptr<ListView> list;
-    std::unique_ptr<ColourAdapter> adapter;
-};
+// A screen with a list below a 100-pixel title area, filled by a colour adapter.
+using ListTest = ListScreenTest;
 
 }  // namespace
 
@@ -67,7 +26,7 @@ TEST_F(ListTest, ItemRecordsInsertSetReadAndDelete) {
     EXPECT_EQ(0, l.insertItem(&a));    // index 0 prepends
     EXPECT_EQ(0, l.insertItem(&c));    // index == count appends
     EXPECT_EQ(0, l.insertItem(&far));  // past the end appends
-    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c", L"d"}), texts(l));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c", L"d"}), rowTexts(l));
 
     ListItem stateOnly;
     stateOnly.mask = ListItem::MASK_STATE;
@@ -109,7 +68,7 @@ TEST_F(ListTest, ItemRecordsInsertSetReadAndDelete) {
 
     EXPECT_EQ(1, l.deleteItem(0));
     EXPECT_EQ(-1, l.deleteItem(3));
-    EXPECT_EQ((std::vector<std::wstring>{L"b", L"c", L"d"}), texts(l));
+    EXPECT_EQ((std::vector<std::wstring>{L"b", L"c", L"d"}), rowTexts(l));
     l.setScrollY(-300);
     l.deleteAllItems();
     EXPECT_EQ(0, l.getItemCount());
@@ -128,7 +87,7 @@ TEST_F(ListTest, SortIsStableAndUsesTheComparison) {
     }
     l.sortItems();
     EXPECT_EQ((std::vector<std::wstring>{L"Apple", L"apple", L"banana", L"fig", L"pear"}),
-              texts(l));
+              rowTexts(l));
     EXPECT_EQ(1, l.nodeAt(0)->record.param);  // equal texts keep their order
     EXPECT_EQ(3, l.nodeAt(1)->record.param);
 }

@@ -14,42 +14,17 @@ using namespace tavro::test;
 
 namespace {
 
+// Row i of the posting tests carries 3 i.
 ListItem adapterRow(int index) {
-    ListItem it;
-    it.mask = ListItem::MASK_ADAPTER | ListItem::MASK_PARAM;
-    it.item = index;
-    it.param = index * 3;
-    return it;
+    return adapterItem(index, index * 3);
 }
 
-int paramOf(ListView& list, int index) {
-    ListItem r;
-    r.mask = ListItem::MASK_PARAM;
-    r.item = index;
-    EXPECT_EQ(0, list.getItem(&r));
-    return r.param;
-}
-
-class ListPosting : public WidgetTest {
+class ListPosting : public ListScreenTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        screen.reset(new RecordingScreen);
-        const Rect rect(0, 72, 480, 800);
-        list.reset(new ListView(L"list", screen.get(), &rect, ListView::STYLE_ROWS, 1));
-        list->onCreate();
-        adapter.reset(new ColourAdapter(list.get(), 0));
-        list->setAdapter(adapter.get());
-        pump();
+        ListScreenTest::SetUp();
+        build(0, Rect(0, 72, 480, 800), false);
     }
-    void TearDown() override {
-        list.reset();
-        screen.reset();
-        WidgetTest::TearDown();
-    }
-    std::unique_ptr<RecordingScreen> screen;
-    std::unique_ptr<ListView> list;
-    std::unique_ptr<ColourAdapter> adapter;
 };
 
 TEST_F(ListPosting, PostedItemsArriveInOrderAndTheScrollAfterThem) {
@@ -69,7 +44,7 @@ TEST_F(ListPosting, PostedItemsArriveInOrderAndTheScrollAfterThem) {
     pump();
     EXPECT_EQ(0, list->postedCount());
     EXPECT_EQ(500, list->getItemCount());
-    for (int i : {0, 1, 250, 499}) EXPECT_EQ(i * 3, paramOf(*list, i));
+    for (int i : {0, 1, 250, 499}) EXPECT_EQ(i * 3, rowParam(*list, i));
     EXPECT_EQ(-2200, list->getScrollY());
     // Rows 20 to 26 are on screen: 2200 / 110.
     EXPECT_GT(adapter->draws, 0);
@@ -110,7 +85,7 @@ TEST_F(ListPosting, PaintingScrollingAndResettingWhilePaintersPostStaysClean) {
         stop = true;
         painter.join();
         const int shown = list->getItemCount();
-        for (int i = 0; i < shown; i += 997) EXPECT_EQ(i * 3, paramOf(*list, i));
+        for (int i = 0; i < shown; i += 997) EXPECT_EQ(i * 3, rowParam(*list, i));
         list->deleteAllItems();
     }
     pump();

@@ -181,11 +181,8 @@ TEST_F(StackTest, TouchRoutingThroughTheLoop) {
     }
     // A drag that leaves the list still reaches it: it scrolls and keeps the capture to
     // the release.
-    ListItem it;
-    it.mask = ListItem::MASK_TEXT;
-    it.text = const_cast<wchar_t*>(L"row");
     for (int i = 0; i < 30; ++i) {
-        it.item = i;
+        ListItem it = textItem(i, L"row");
         list.insertItem(&it);
     }
     for (int y = 600; y >= 20; y -= 10) {
