@@ -22,19 +22,10 @@ using tavro::test::writeFile;
 
 namespace {
 
-uint32_t gSlept = 0;
-void countSleep(uint32_t ms) {
-    gSlept += ms;
-}
-
 class Board : public ::testing::Test {
 protected:
     void SetUp() override {
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
-        gSlept = 0;
-        setDeviceSleeper(countSleep);
+        test::drainMessages();
         // Away from the board's defaults wherever start writes, so its writes show.
         std::vector<test::NodeText> away = test::kCodecCleared;
         away.insert(away.end(), {{node::kCodecMute, "1"},
@@ -45,10 +36,7 @@ protected:
         ASSERT_TRUE(test::makeCardFolders(root));
         ASSERT_EQ(1, note.open());
     }
-    void TearDown() override {
-        dm.stop();
-        setDeviceSleeper(nullptr);
-    }
+    void TearDown() override { dm.stop(); }
     void set(const char* node, const std::string& text) { test::setNode(root, node, text); }
     int value(const char* node) { return test::nodeValue(root, node); }
     int stored(const char* key) {
@@ -64,6 +52,7 @@ protected:
         return n;
     }
 
+    test::SleepCounter sleeps;
     test::TempRoot root;
     Note note;
     DeviceManager dm;
@@ -194,10 +183,10 @@ TEST_F(Board, BrightnessAndCpuLimits) {
 
 TEST_F(Board, UsbAudioOutputGivesUpAfterThreeAttempts) {
     dm.start(&note, &tasks);
-    gSlept = 0;
+    sleeps.reset();
     EXPECT_EQ(0, dm.setOutputMode(2));
     EXPECT_EQ(1, value(node::kCodecMode));
-    EXPECT_EQ(15100u, gSlept);
+    EXPECT_EQ(15100u, sleeps.total());
     // The failed request is not remembered as done: asking again tries again.
     set(node::kUsbAudioDevice, "");
     EXPECT_EQ(1, dm.setOutputMode(2));

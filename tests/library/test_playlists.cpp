@@ -712,11 +712,10 @@ TEST_F(PlaylistImport, AFileThatIsNotTextImportsNothing) {
 
 TEST_F(PlaylistImport, TheThreadReportsStartProgressAndEnd) {
     test::writeFile(root.at("/mnt/firstsd/Music/Two.m3u"), "one.flac\r\ntwo.flac\r\n");
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
+    test::drainMessages();
     ASSERT_EQ(0, db.startPlaylistFileScan("/mnt/firstsd/Music/Two.m3u"));
     std::vector<std::pair<int, int>> seen;
+    Message m;
     for (int i = 0; i < 3000; ++i) {
         while (gMessageQueue.peekMessage(&m))
             if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});

@@ -20,11 +20,10 @@ TEST(ScanWakeLock, HeldForTheWholeVolumeScan) {
     Party app;
     ASSERT_EQ(&app, gApplication);
     ASSERT_EQ(SQLITE_OK, gMediaProvider.initialize());
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
+    test::drainMessages();
     ASSERT_EQ(0, gMediaProvider.startVolumeScan("/mnt/firstsd"));
     bool ended = false;
+    Message m;
     for (int i = 0; i < 3000 && !ended; ++i) {
         while (gMessageQueue.peekMessage(&m))
             if (m.message == VM_NOTIFY && m.param1 == MEDIA_SCANNER_END) ended = true;

@@ -13,15 +13,8 @@
 namespace tavro {
 namespace test {
 
-namespace {
-
-void noSleep(uint32_t) {}
-
-}  // namespace
-
 QueueWorld::QueueWorld() {
     drainMessages();
-    setDeviceSleeper(noSleep);
     writeBoardNodes(root, kCodecCleared);
     makeDirs(root.at("/mnt/firstsd"));
     makeDirs(root.at("/data"));
@@ -33,7 +26,6 @@ QueueWorld::QueueWorld() {
 QueueWorld::~QueueWorld() {
     playlist.reset();
     library.close();
-    setDeviceSleeper(nullptr);
     drainMessages();
 }
 
@@ -68,12 +60,6 @@ Playlist* QueueWorld::newPlaylist() {
     services.settings = &settings;
     playlist.reset(new Playlist(services));
     return playlist.get();
-}
-
-void drainMessages() {
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
 }
 
 bool pump(Playlist* list, const std::function<bool()>& done, int boundMs) {

@@ -38,6 +38,7 @@ public:
     int nodeValue(const char* node);
     void setNode(const char* node, const std::string& text);
 
+    SleepCounter sleeps;
     TempRoot root;
     Note note;
     mediaprovider library;
@@ -50,8 +51,6 @@ public:
 // Runs the application thread's side until done() holds or the bound passes: message
 // 31 goes to the playing list, the cue check runs every few milliseconds. Answers done().
 bool pump(Playlist* list, const std::function<bool()>& done, int boundMs = 30000);
-// Drops waiting messages.
-void drainMessages();
 
 // Records the entries started, in order, through the observer's refreshes, and the
 // entry current at each stop (the play button shown).

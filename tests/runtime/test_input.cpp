@@ -39,9 +39,7 @@ void addReport(std::vector<struct input_event>* out, int x, int y, bool pressed)
 }
 
 void drainQueue() {
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
+    test::drainMessages();
 }
 
 std::vector<Message> takeAll() {

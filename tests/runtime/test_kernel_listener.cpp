@@ -10,18 +10,15 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Message.h"
 #include "runtime/Shell.h"
+#include "tests/support/TestEnv.h"
 
 using namespace tavro;
 
 namespace {
 
-uint32_t gSlept = 0;
 std::string gLines;
 void keepLine(int, const char*, const char* text, void*) {
     gLines += text;
-}
-void countSleep(uint32_t ms) {
-    gSlept += ms;
 }
 
 struct Posted {
@@ -43,16 +40,12 @@ Posted drain() {
 
 class KernelEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        drain();
-        gSlept = 0;
-        setDeviceSleeper(countSleep);
-    }
-    void TearDown() override { setDeviceSleeper(nullptr); }
+    void SetUp() override { drain(); }
     int feed(const std::string& text) {
         return listener.processInfo(text.data(), int(text.size()));
     }
 
+    test::SleepCounter sleeps;
     KernelListener listener;
 };
 
@@ -91,7 +84,7 @@ TEST_F(KernelEvents, EachEventTextPostsItsDeviceChange) {
         {"", 0, 0, 0},
     };
     for (const EventCase& c : cases) {
-        gSlept = 0;
+        sleeps.reset();
         EXPECT_EQ(c.id, feed(c.text)) << c.text;
         Posted p = drain();
         EXPECT_EQ(c.id != 0 ? 1 : 0, p.count) << c.text;
@@ -100,7 +93,7 @@ TEST_F(KernelEvents, EachEventTextPostsItsDeviceChange) {
             EXPECT_EQ(c.id, p.last.param1) << c.text;
             EXPECT_EQ(c.parameter, p.last.param2) << c.text;
         }
-        EXPECT_EQ(c.slept, gSlept) << c.text;
+        EXPECT_EQ(c.slept, sleeps.total()) << c.text;
     }
 }
 

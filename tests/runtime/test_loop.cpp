@@ -72,9 +72,7 @@ protected:
     void SetUp() override {
         gSurfaceEngine.initialize(480, 800, "offscreen");
         display = static_cast<OffscreenDisplay*>(gSurfaceEngine.display());
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
+        test::drainMessages();
         gViewManager.mViewZAxis.clearDirty();
     }
     void TearDown() override { gGraphicSystem.setScreenBlank(0); }

@@ -18,11 +18,6 @@ using tavro::test::writeFile;
 
 namespace {
 
-uint32_t gSlept = 0;
-void countSleep(uint32_t ms) {
-    gSlept += ms;
-}
-
 // The host's own runner: no device root while the object lives.
 class NoRoot : public test::DeviceRootGuard {
 public:
@@ -75,14 +70,12 @@ TEST(Shell, ArgvCommandsReachTheProgramUnparsed) {
 class Mounts : public ::testing::Test {
 protected:
     void SetUp() override {
-        gSlept = 0;
-        setDeviceSleeper(countSleep);
         ASSERT_TRUE(test::makeCardFolders(root));
         writeFile(root.at("/cards/sd1/song.flac"), "1");
         writeFile(root.at("/cards/sd2/song.flac"), "2");
     }
-    void TearDown() override { setDeviceSleeper(nullptr); }
     void addCard(int slot, const char* fs) { ASSERT_TRUE(test::addCard(root, slot, fs)); }
+    test::SleepCounter sleeps;
     test::TempRoot root;
 };
 
@@ -97,7 +90,7 @@ TEST_F(Mounts, FallbacksReachTheCardsFileSystem) {
 
     // Mounted already: busy, a short wait, failure.
     EXPECT_EQ(0, callMount("/dev/block/mmcblk1p1", "/mnt/firstsd"));
-    EXPECT_EQ(200u, gSlept);
+    EXPECT_EQ(200u, sleeps.total());
 
     EXPECT_EQ(0, callUmount("/mnt/firstsd"));
     EXPECT_NE(0, callUmount("/mnt/firstsd"));

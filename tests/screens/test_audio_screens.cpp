@@ -31,9 +31,7 @@ protected:
     void SetUp() override {
         display = static_cast<OffscreenDisplay*>(gSurfaceEngine.display());
         ASSERT_NE(nullptr, display);
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
+        test::drainMessages();
         gViewManager.forgetTouch();
         world.setNode(node::kHeadsetSwitch, "0");
         for (int p = 0; p < EqView::kPresets; ++p)
@@ -53,9 +51,7 @@ protected:
         gPlayer.mPlayingView = nullptr;
         delete playing;
         playing = nullptr;
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
+        test::drainMessages();
     }
     template <class T>
     T* open(const wchar_t* name, uint32_t style) {

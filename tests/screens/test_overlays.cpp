@@ -116,11 +116,7 @@ protected:
         drain();
         gPlayer.mPowerOffStarted = 0;
     }
-    static void drain() {
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
-    }
+    static void drain() { test::drainMessages(); }
     // The loop's work for about ms, or until done holds. Power-off requests are counted,
     // not run (they would end the program).
     bool pump(int ms, const std::function<bool()>& done = {}) {

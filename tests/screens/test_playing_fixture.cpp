@@ -30,9 +30,7 @@ namespace test {
 namespace {
 
 void drain() {
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
+    test::drainMessages();
 }
 
 }  // namespace

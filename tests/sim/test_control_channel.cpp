@@ -32,8 +32,6 @@ using namespace tavro;
 
 namespace {
 
-void noSleep(uint32_t) {}
-
 // Stands in for the application: a loop that serves the channel, and a view stack.
 class FakeApplication : public ControlHooks {
 public:
@@ -69,7 +67,6 @@ class Channel : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.setup());
-        setDeviceSleeper(noSleep);
         drain();
         stopControlChannel();
         ASSERT_EQ(startControlChannel(), 0);
@@ -80,7 +77,6 @@ protected:
         if (fd >= 0) close(fd);
         if (gLoopRuns.exchange(false)) loop.join();
         setControlHooks(nullptr);
-        setDeviceSleeper(nullptr);
     }
 
     void startLoop() {
@@ -111,6 +107,7 @@ protected:
         return all;
     }
 
+    test::SleepCounter sleeps;
     test::BoardRoot root;
     int fd = -1;
     char carry[kControlLineMax + 1];

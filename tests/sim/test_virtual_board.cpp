@@ -55,23 +55,16 @@ void hear(const char* message, int length, void* context) {
     }
 }
 
-void noSleep(uint32_t) {}
-
 class BoardEvents : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.setup());
-        setDeviceSleeper(noSleep);
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
+        test::drainMessages();
         gVirtualBoard.setUeventSink(hear, &heard);
     }
-    void TearDown() override {
-        gVirtualBoard.setUeventSink(nullptr, nullptr);
-        setDeviceSleeper(nullptr);
-    }
+    void TearDown() override { gVirtualBoard.setUeventSink(nullptr, nullptr); }
 
+    test::SleepCounter sleeps;
     test::BoardRoot root;
     Heard heard;
 };

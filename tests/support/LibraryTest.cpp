@@ -1,6 +1,5 @@
 #include "tests/support/LibraryTest.h"
 
-#include "runtime/Message.h"
 #include "runtime/Thread.h"
 
 namespace tavro {
@@ -28,12 +27,6 @@ int LibraryTest::countWhere(const char* where) {
     IntArray ids;
     db.queryMusicIds(&ids, where);
     return ids.count();
-}
-
-void LibraryTest::drainMessages() {
-    Message m;
-    while (gMessageQueue.peekMessage(&m)) {
-    }
 }
 
 }  // namespace test

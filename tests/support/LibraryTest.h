@@ -25,8 +25,6 @@ protected:
     void place(const char* name, const std::string& devicePath);
     // How many music rows match the clause ("where ...", "" for all).
     int countWhere(const char* where);
-    // Drops the messages waiting in the queue.
-    static void drainMessages();
 
     TempRoot root;
     mediaprovider& db = gMediaProvider;

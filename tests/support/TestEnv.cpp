@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/DevicePath.h"
+#include "runtime/Message.h"
+#include "runtime/Shell.h"
 #include "sim/BoardLayout.h"
 #include "sim/RootBuilder.h"
 #include "sim/Simulator.h"
@@ -152,6 +155,36 @@ std::string readFile(const std::string& hostPath) {
 
 bool haveProgram(const char* name) {
     return runProgram({"sh", "-c", std::string("command -v ") + name}) == 0;
+}
+
+void drainMessages() {
+    Message m;
+    while (gMessageQueue.peekMessage(&m)) {
+    }
+}
+
+namespace {
+std::atomic<uint32_t> gSlept{0};
+void countSleep(uint32_t ms) {
+    gSlept += ms;
+}
+}  // namespace
+
+SleepCounter::SleepCounter() {
+    gSlept = 0;
+    setDeviceSleeper(countSleep);
+}
+
+SleepCounter::~SleepCounter() {
+    setDeviceSleeper(nullptr);
+}
+
+uint32_t SleepCounter::total() const {
+    return gSlept;
+}
+
+void SleepCounter::reset() {
+    gSlept = 0;
 }
 
 std::string narrow(const wchar_t* text) {

@@ -1,6 +1,8 @@
 // Helpers shared by the test programs: temporary device roots, files, host commands.
 #pragma once
 
+#include <stdint.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +97,22 @@ std::string readFile(const std::string& hostPath);
 // The names in a host folder but "." and "..", sorted.
 std::vector<std::string> listDir(const std::string& hostPath);
 bool haveProgram(const char* name);
+// Drops the messages waiting in the application's queue.
+void drainMessages();
+
+// The device layer's pauses (mount retries, power sequencing) counted instead of slept
+// while the object lives.
+class SleepCounter {
+public:
+    SleepCounter();
+    ~SleepCounter();
+    SleepCounter(const SleepCounter&) = delete;
+    SleepCounter& operator=(const SleepCounter&) = delete;
+    // Milliseconds asked for since the start or the last reset.
+    uint32_t total() const;
+    void reset();
+};
+
 // A text as ASCII, '?' for every other character ("" for none).
 std::string narrow(const wchar_t* text);
 // Bytes as base64 text (a picture comment's value, say).

@@ -17,6 +17,7 @@
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "tests/support/ListDriver.h"
+#include "tests/support/TestEnv.h"
 #include "widgets/ListView.h"
 #include "widgets/View.h"
 
@@ -121,11 +122,7 @@ protected:
     }
     // Input reports come 10 ms apart, as a panel sends them.
     static void advance(uint32_t ms = 10) { __atomic_add_fetch(&fakeNow(), ms, __ATOMIC_RELAXED); }
-    static void drain() {
-        Message m;
-        while (gMessageQueue.peekMessage(&m)) {
-        }
-    }
+    static void drain() { test::drainMessages(); }
     // The application loop without its idle sleep: dispatch and repaint until nothing is
     // waiting and nothing is invalid. Answers the frames drawn.
     int pump(int maxPasses = 10000) {
