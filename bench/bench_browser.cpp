@@ -115,6 +115,8 @@ struct World {
             gMediaProvider.insertMediaInfo(m);
         }
         gMediaProvider.exec("COMMIT", nullptr, nullptr);
+        // The sort keys a scan makes.
+        gMediaProvider.renewSortKeys();
     }
     // The browser of the other benchmarks, on all songs.
     void open() {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "library/AudioTagReader.h"
+#include "library/Collation.h"
 #include "library/MediaTypes.h"
+#include "library/SongTags.h"
 #include "library/TagAnalysis.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tavro::fingerprint(pieces[0].c_str(), md5);
     tavro::CursorItem item;
     tavro::buildTagItem(&item, pieces[0].c_str(), md5, 1, tags, nullptr, nullptr);
-    if (item.count() != 19) __builtin_trap();
+    // The first layout's 19 keys, then the added columns'.
+    if (item.count() < 19 || strcmp(item.key(18), "coverimg_path") != 0) __builtin_trap();
+    // Several values joined once are joined alike again; every text has a sort key.
+    for (const std::string& piece : pieces) {
+        std::string joined = tavro::joinValues(tavro::splitValues(piece));
+        if (tavro::joinValues(tavro::splitValues(joined)) != joined) __builtin_trap();
+        if (tavro::gCollation.sortKey(piece.c_str()).empty()) __builtin_trap();
+    }
     // Library texts never carry a single quote.
     const char* texts[] = {"name", "title", "album", "artist", "genre"};
     for (const char* key : texts) {

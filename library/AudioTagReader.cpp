@@ -424,6 +424,20 @@ int AudioTagReader::getTag(int index, char* buffer) {
     return 1;
 }
 
+const char* AudioTagReader::findTag(const char* const* keys, int count) const {
+    if (mContext == nullptr || keys == nullptr) return nullptr;
+    AVDictionary* streamMeta =
+        mAudioStream >= 0 ? mContext->streams[mAudioStream]->metadata : nullptr;
+    for (AVDictionary* dict : {mContext->metadata, streamMeta})
+        for (int i = 0; i < count; ++i)
+            if (const AVDictionaryEntry* e = findEntry(dict, keys[i])) return e->value;
+    return nullptr;
+}
+
+const char* AudioTagReader::formatName() const {
+    return mContext != nullptr && mContext->iformat != nullptr ? mContext->iformat->name : "";
+}
+
 int AudioTagReader::getCover() {
     if (mContext == nullptr || mCoverStream < 0) return -1;
     return mCoverKind;

@@ -60,6 +60,11 @@ public:
     // (kTagBufferSize bytes). Index 9 gives the length in ms when the container knows it.
     // Answers 1 when a value was written, else 0.
     int getTag(int index, char* buffer);
+    // The value of the first of the keys (as the demuxer names them, case as given) that
+    // the file or its audio stream carries, or null. Valid until close.
+    const char* findTag(const char* const* keys, int count) const;
+    // The demuxer's name ("mp3", "flac", ...), or "" without a context.
+    const char* formatName() const;
     // The cover kind (position in the picture-type table) or -1 when there is no usable
     // cover. For a kind of 1 or more, coverBytes()/coverSize() hold the picture.
     int getCover();

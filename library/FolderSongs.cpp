@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/Collation.h"
 #include "library/MediaProvider.h"
 #include "runtime/Log.h"
 #include "runtime/SqlStatement.h"
@@ -48,13 +49,6 @@ void belowBounds(const char* folder, std::string* low, std::string* high) {
     std::string f = trimmedFolder(folder);
     *low = f + "/";
     *high = f + "0";
-}
-
-std::string lowered(const char* text) {
-    std::string s(text ? text : "");
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 const char* baseName(const char* path) {
@@ -136,9 +130,9 @@ void sortFolderOrder(MusicArray* songs) {
         MediaInfo* m = songs->get(i);
         // A track's name is its title: the album sorts by its audio file's name instead.
         bool cue = m->iscue == 1;
+        // The browser's order: Chapter 2 before Chapter 10.
         keyed.push_back(
-            {cue ? lowered(baseName(m->path)) : std::string(m->name_key ? m->name_key : ""),
-             cue ? m->track : -1, m});
+            {gCollation.sortKey(cue ? baseName(m->path) : m->name), cue ? m->track : -1, m});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         int c = a.key.compare(b.key);

@@ -23,7 +23,7 @@ int countSongsUnder(mediaprovider& library, const char* folder);
 // ("/a/Live.cue": "/a/Live.flac", not "/a/Live 2.flac"), by path and track.
 int queryCueTracks(mediaprovider& library, const char* sheetPath, MusicArray* out);
 
-// Any thread; pure. Folder order: by file name in byte order of its lower-case key; the
+// Any thread; pure. Folder order: by file name in the human order (gCollation); the
 // tracks of a cue-sheet album stay together where their audio file sorts, by track.
 void sortFolderOrder(MusicArray* songs);
 

@@ -31,8 +31,8 @@ const char* kMusicDb = "/data/tavro.db";
 
 }  // namespace
 
-// The music table's layout is fixed: rows are read back by position, and stored files
-// must stay readable, so only indexes are ever added.
+// The music table's first layout: rows are read back by position, and stored files must
+// stay readable, so later columns only come after these (kAddedColumns).
 extern const char* const kMusicTableCreate =
     "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
     "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
@@ -41,6 +41,18 @@ extern const char* const kMusicTableCreate =
     "INTEGER,cuestart INTEGER,md5 TEXT,disc_num INTEGER);";
 
 namespace {
+
+// Columns added since, each nullable, added when the library opens: an older build reads
+// the first 23 columns by position and never sees them.
+const struct {
+    const char* name;
+    const char* type;
+} kAddedColumns[] = {
+    {"album_artist", "TEXT"}, {"compilation", "INTEGER"},    {"year", "INTEGER"},
+    {"sort_artist", "TEXT"},  {"sort_album_artist", "TEXT"}, {"sort_album", "TEXT"},
+    {"sort_title", "TEXT"},   {"title_order", "BLOB"},       {"artist_order", "BLOB"},
+    {"album_order", "BLOB"},
+};
 
 const char* const kMusicIndexes =
     "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);"
@@ -76,13 +88,34 @@ void underBounds(const char* folder, std::string* low, std::string* high) {
     *high = f + "0";
 }
 
-// The 19 keys of an analysed file and whether each binds as an integer.
+// The keys of an analysed file and whether each binds as an integer.
 bool isIntegerKey(const char* key) {
-    static const char* const kIntKeys[] = {"times",    "inPlay",   "inplay", "track",    "disc_num",
-                                           "duration", "add_time", "iscue",  "cuestart", "_id"};
+    static const char* const kIntKeys[] = {"times",    "inPlay",   "inplay",      "track",
+                                           "disc_num", "duration", "add_time",    "iscue",
+                                           "cuestart", "_id",      "compilation", "year"};
     for (const char* k : kIntKeys)
         if (strcmp(k, key) == 0) return true;
     return false;
+}
+
+// An added column the file says nothing for (an empty text, a 0) stays NULL.
+bool isNullWhenEmpty(const char* key) {
+    for (const auto& c : kAddedColumns)
+        if (strcmp(c.name, key) == 0) return true;
+    return false;
+}
+
+void addColumns(sqlite3* db) {
+    for (const auto& c : kAddedColumns) {
+        if (hasColumn(db, "music", c.name)) continue;
+        std::string sql = std::string("ALTER TABLE music ADD COLUMN ") + c.name + " " + c.type;
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            LOG_ERROR("%s: %s", sql.c_str(), message ? message : sqlite3_errmsg(db));
+        else
+            LOG_INFO("music gains %s", c.name);
+        sqlite3_free(message);
+    }
 }
 
 }  // namespace
@@ -152,6 +185,7 @@ int mediaprovider::initialize() {
         LOG_ERROR("sqlite3_exec error : %s\n", kMusicTableCreate);
     else
         LOG_INFO("MUSIC_TABLE_CREATE : %s\n", kMusicTableCreate);
+    addColumns(mDb);
     exec(kMusicIndexes, nullptr, nullptr);
     sqlite3_enable_shared_cache(0);
     exec(kPlaylistCreate, nullptr, nullptr);
@@ -204,10 +238,15 @@ std::string insertStatementFor(const CursorItem& item) {
 
 void bindItem(SqlStatement& stmt, const CursorItem& item) {
     for (int i = 0; i < item.count(); ++i) {
-        if (isIntegerKey(item.key(i)))
-            stmt.bindInt(i + 1, leadingInt(item.value(i)));
+        const char* value = item.value(i);
+        const bool integer = isIntegerKey(item.key(i));
+        if (isNullWhenEmpty(item.key(i)) &&
+            (value[0] == '\0' || (integer && leadingInt(value) == 0)))
+            stmt.bindNull(i + 1);
+        else if (integer)
+            stmt.bindInt(i + 1, leadingInt(value));
         else
-            stmt.bindText(i + 1, item.value(i));
+            stmt.bindText(i + 1, value);
     }
 }
 
@@ -512,7 +551,8 @@ int mediaprovider::orderRowsByPath(const char* folder) {
     static const char* const kColumns =
         "path,name,name_key,title,title_key,artist,artist_key,album,album_key,genre,genre_key,"
         "track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
-        "disc_num";
+        "disc_num,album_artist,compilation,year,sort_artist,sort_album_artist,sort_album,"
+        "sort_title,title_order,artist_order,album_order";
     std::string low, high;
     underBounds(folder, &low, &high);
     MutexGuard guard(mLock);

@@ -4,7 +4,9 @@
 //
 // One class over four files:
 //   MediaProvider.cpp   opening, rows in and out, deletions, file checks, renumbering
-//   MediaQueries.cpp    the browser's lists (songs, groups, rows by ids), values bound
+//   MediaQueries.cpp    the browser's lists of songs and rows by ids, values bound
+//   MediaGroups.cpp     albums, artists and genres as people know them, filtered song
+//                       lists, the sort keys in the UI language
 //   MediaScanner.cpp    volume scans with their workers, folder scans, notifications
 //   PlaylistImport.cpp  importing a playlist file on its own thread
 // Beside it, each over the provider's connection and lock: TagAnalysis (one file into
@@ -38,12 +40,27 @@ class SqlStatement;
 class View;
 
 // What a library list is narrowed to: the values of a group the user opened, each one
-// optional (null: any). Values are library texts, "(null)" for a missing tag.
+// optional (null: any). Values are library texts, "(null)" for a missing tag. A genre or
+// an artist is one of a song's several values; an artist is also the album's own artist.
 struct MusicFilter {
     const char* genre = nullptr;
     const char* artist = nullptr;
-    const char* album = nullptr;
+    const char* album = nullptr;        // the album's title
+    const char* albumArtist = nullptr;  // the album's own artist (MusicGroupRow::owner)
 };
+
+// The artist of the albums whose songs have several artists or are flagged a compilation.
+extern const char* const kVariousArtists;
+
+// One row of a group list: the value it stands for and one song of it (its cover).
+struct MusicGroupRow {
+    int32_t id = -1;
+    std::string value;  // the artist, the genre, or the album's title
+    std::string owner;  // albums: the album artist, the artist or kVariousArtists
+    int year = 0;       // albums: the earliest year of its songs, 0 when none says
+};
+
+struct SongFacts;
 
 // Orders of a song list.
 enum SongOrder {
@@ -140,14 +157,22 @@ public:
     // Library lists (MediaQueries.cpp). Any thread; locked; values are bound, never pasted
     // into the statement. A filter value "(null)" also matches rows whose column is NULL.
     // Each appends and answers the rows added.
-    // Ids of the songs the filter lets through, in that order.
+    // Ids of the songs the filter lets through, in that order (titles, albums and artists
+    // in the human order of the UI language, by their sort tags first).
     int querySongIds(IntArray* out, const MusicFilter& filter, int order);
     int querySongs(MusicArray* out, const MusicFilter& filter, int order);
-    // One row per distinct value of the group's column among the filtered songs, ordered
-    // by the column's key (genres as SQLite groups them); a row stands for any one song of
-    // its group.
-    int queryGroupIds(IntArray* out, int group, const MusicFilter& filter);
-    int queryGroupRows(MusicArray* out, int group, const MusicFilter& filter);
+    // The group list of the filtered songs in the human order, missing values last: one
+    // row per album (album artist or artist, title; by year then title when an artist is
+    // set), per artist (each of a song's artists, and the album's own artist), or per
+    // genre (each of a song's genres).
+    int queryGroups(std::vector<MusicGroupRow>* out, int group, const MusicFilter& filter);
+    // Application thread at start and on a change of language; blocks. Sorts in that UI
+    // language from now on, making the stored keys anew when they are of another.
+    void setSortLanguage(int language);
+    // Any thread; locked; blocks. Makes the sort keys rows lack (cue tracks, rows of an
+    // older build), or every key when the stored ones are of another language. Answers
+    // the rows given keys.
+    int renewSortKeys();
     // The rows of the ids, in the order of the ids; ids not in the table are left out.
     int queryMusicByIds(const IntArray& ids, MusicArray* out);
     // Every row's disc number by id (NULL as 0). Answers the rows read.
@@ -246,6 +271,9 @@ private:
     bool mMadeAnew = false;
 
     int queryRows(const char* sql, MusicArray* out);
+    // Caller holds the lock. Every song as the group lists need it, albums worked out.
+    int readFactsLocked(std::vector<SongFacts>* out);
+    int filteredSongIds(IntArray* out, const MusicFilter& filter, int order);
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);

@@ -1,5 +1,5 @@
-// The library lists the browser shows: songs, albums, artists and genres narrowed by the
-// group the user opened. Every value that comes from a tag or a folder name is bound.
+// The library lists the browser shows: all songs in one statement ordered by their stored
+// sort keys, a group's songs through MediaGroups.cpp, rows by ids and disc numbers.
 #include <string.h>
 
 #include <string>
@@ -14,86 +14,26 @@ namespace tavro {
 
 namespace {
 
-const char* const kMissing = "(null)";
-
-// A statement's text with its bound values, in position order.
-struct BoundQuery {
-    std::string sql;
-    std::vector<const char*> values;
-};
-
-// " where ..." for the filter's set values. A missing tag reads as "(null)" whether the row
-// holds that text or NULL (cue tracks and older rows), so both must match it.
-void appendFilter(BoundQuery* q, const MusicFilter& f) {
-    const struct {
-        const char* column;
-        const char* value;
-    } parts[] = {{"genre", f.genre}, {"artist", f.artist}, {"album", f.album}};
-    bool first = true;
-    for (const auto& p : parts) {
-        if (p.value == nullptr) continue;
-        q->sql += first ? " where " : " and ";
-        first = false;
-        q->values.push_back(p.value);
-        if (strcmp(p.value, kMissing) == 0) {
-            q->sql += std::string("(") + p.column + "=? or " + p.column + " is null)";
-        } else {
-            q->sql += std::string(p.column) + "=?";
-        }
-    }
-}
-
-// By SongOrder; _id last, so that equal keys keep table order.
+// By SongOrder; _id last, so that equal keys keep table order. The byte keys order rows
+// whose sort keys are still to be made (renewSortKeys).
 const char* const kSongOrders[] = {
-    " order by title_key,_id",
-    " order by album_key,_id",
-    " order by artist_key,_id",
-    " order by times,_id",
-    " order by disc_num,track,name_key,_id",
-    " order by disc_num,track,title_key,_id",
+    " order by title_order,title_key,_id",   " order by album_order,album_key,_id",
+    " order by artist_order,artist_key,_id", " order by times,_id",
+    " order by disc_num,track,name_key,_id", " order by disc_num,track,title_key,_id",
 };
 
-// By MusicGroup: one group per value, NULL and "(null)" together (they read back alike).
-const char* const kGroups[] = {
-    " group by ifnull(album,'(null)') order by album_key",
-    " group by ifnull(artist,'(null)') order by artist_key",
-    " group by ifnull(genre,'(null)')",
-};
-
-void appendSongOrder(BoundQuery* q, int order) {
+// Every song, in the order (an order outside SongOrder: table order).
+std::string songQuery(const char* columns, int order) {
+    std::string sql = std::string("select ") + columns + " from music";
     if (order >= 0 && order < int(sizeof kSongOrders / sizeof kSongOrders[0]))
-        q->sql += kSongOrders[order];
+        sql += kSongOrders[order];
+    return sql;
 }
 
-void appendGroup(BoundQuery* q, int group) {
-    q->sql += kGroups[group >= 0 && group < 3 ? group : GROUP_ALBUM];
-}
-
-BoundQuery songQuery(const char* columns, const MusicFilter& filter, int order) {
-    BoundQuery q;
-    q.sql = std::string("select ") + columns + " from music";
-    appendFilter(&q, filter);
-    appendSongOrder(&q, order);
-    return q;
-}
-
-BoundQuery groupQuery(const char* columns, int group, const MusicFilter& filter) {
-    BoundQuery q;
-    q.sql = std::string("select ") + columns + " from music";
-    appendFilter(&q, filter);
-    appendGroup(&q, group);
-    return q;
-}
-
-void bindAll(SqlStatement& stmt, const BoundQuery& q) {
-    for (size_t i = 0; i < q.values.size(); ++i) stmt.bindText(int(i) + 1, q.values[i]);
-}
-
-int collectIds(sqlite3* db, const BoundQuery& q, IntArray* out) {
+int collectIds(sqlite3* db, const std::string& sql, IntArray* out) {
     if (db == nullptr || out == nullptr) return 0;
-    SqlStatement stmt(db, q.sql.c_str());
+    SqlStatement stmt(db, sql.c_str());
     if (!stmt.ok()) return 0;
-    bindAll(stmt, q);
     int n = 0;
     while (stmt.step() == SQLITE_ROW) {
         out->add(stmt.columnInt(0));
@@ -102,36 +42,35 @@ int collectIds(sqlite3* db, const BoundQuery& q, IntArray* out) {
     return n;
 }
 
-int collectRows(sqlite3* db, const BoundQuery& q, MusicArray* out) {
+int collectRows(sqlite3* db, const std::string& sql, MusicArray* out) {
     if (db == nullptr || out == nullptr) return 0;
-    SqlStatement stmt(db, q.sql.c_str());
+    SqlStatement stmt(db, sql.c_str());
     if (!stmt.ok()) return 0;
-    bindAll(stmt, q);
     return appendRows(stmt, out);
+}
+
+bool narrowed(const MusicFilter& f) {
+    return f.genre != nullptr || f.artist != nullptr || f.album != nullptr ||
+           f.albumArtist != nullptr;
 }
 
 }  // namespace
 
 int mediaprovider::querySongIds(IntArray* out, const MusicFilter& filter, int order) {
-    BoundQuery q = songQuery("_id", filter, order);
+    // A group's songs are found among their several values; all songs in one statement.
+    if (narrowed(filter)) return filteredSongIds(out, filter, order);
+    std::string q = songQuery("_id", order);
     MutexGuard guard(mLock);
     return collectIds(mDb, q, out);
 }
 
 int mediaprovider::querySongs(MusicArray* out, const MusicFilter& filter, int order) {
-    BoundQuery q = songQuery("*", filter, order);
-    MutexGuard guard(mLock);
-    return collectRows(mDb, q, out);
-}
-
-int mediaprovider::queryGroupIds(IntArray* out, int group, const MusicFilter& filter) {
-    BoundQuery q = groupQuery("_id", group, filter);
-    MutexGuard guard(mLock);
-    return collectIds(mDb, q, out);
-}
-
-int mediaprovider::queryGroupRows(MusicArray* out, int group, const MusicFilter& filter) {
-    BoundQuery q = groupQuery("*", group, filter);
+    if (narrowed(filter)) {
+        IntArray ids;
+        filteredSongIds(&ids, filter, order);
+        return queryMusicByIds(ids, out);
+    }
+    std::string q = songQuery("*", order);
     MutexGuard guard(mLock);
     return collectRows(mDb, q, out);
 }

@@ -185,6 +185,8 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
     // What neither card holds went with the emptied library.
     if (finished && bothCards) dropUnreached(nullptr);
     mReplaceUpTo = -1;
+    // Cue tracks come without sort keys.
+    renewSortKeys();
     if (finished && mScanState != nullptr) {
         // Forgotten only once the scan's rows are on the disk.
         exec("PRAGMA wal_checkpoint;", nullptr, nullptr);
@@ -443,6 +445,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
         }
     }
     sleep(100);
+    renewSortKeys();
     card.closeCopy();
     card.copyData();
     LOG_INFO("---~SdcardAudioData()--");

@@ -5,8 +5,10 @@
 
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
+#include "library/Collation.h"
 #include "library/CoverLoader.h"
 #include "library/MediaTypes.h"
+#include "library/SongTags.h"
 
 namespace tavro {
 
@@ -24,13 +26,6 @@ std::string lowerAscii(const std::string& text) {
     return out;
 }
 
-std::string semicolonRule(const std::string& text) {
-    size_t semi = text.find(';');
-    if (semi == std::string::npos) return text;
-    if (semi + 1 == text.size()) return text.substr(0, semi);
-    return text.substr(semi + 1);
-}
-
 namespace {
 
 // The text between the last two '/' of a path ("" when there are fewer than two).
@@ -40,6 +35,14 @@ std::string folderName(const std::string& path) {
     size_t before = path.rfind('/', last - 1);
     if (before == std::string::npos) return path.substr(0, last);
     return path.substr(before + 1, last - before - 1);
+}
+
+// The artist or genre text of a row: the file's own text, unless the file holds several
+// values (read apart, or joined by the demuxer with a bare ';'), which are joined anew.
+std::string multiText(const char* text, const std::vector<std::string>& values) {
+    if (values.size() > 1 || (text != nullptr && strchr(text, ';') != nullptr && !values.empty()))
+        return joinValues(values);
+    return text != nullptr ? std::string(text) : std::string();
 }
 
 int32_t tagNumber(const char* tag, int32_t missing) {
@@ -87,21 +90,24 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
         size_t dot = name.rfind('.');
         title = dot == std::string::npos ? name : name.substr(0, dot);
     }
-    item->add("title", semicolonRule(title).c_str());
+    item->add("title", title.c_str());
     item->add("title_key", lowerAscii(title).c_str());
 
     std::string album = replaceQuotes(tags.tags[kTagAlbum] ? std::string(tags.tags[kTagAlbum])
                                                            : folderName(fullPath));
-    item->add("album", semicolonRule(album).c_str());
+    item->add("album", album.c_str());
     item->add("album_key", lowerAscii(album).c_str());
 
-    std::string artist =
-        replaceQuotes(tags.tags[kTagArtist] ? std::string(tags.tags[kTagArtist]) : "(null)");
-    item->add("artist", semicolonRule(artist).c_str());
+    static const std::vector<std::string> kNone;
+    const SongTags* song = tags.song;
+    std::string artist = multiText(tags.tags[kTagArtist], song ? song->artists : kNone);
+    artist = replaceQuotes(artist.empty() ? "(null)" : artist);
+    item->add("artist", artist.c_str());
     item->add("artist_key", lowerAscii(artist).c_str());
 
-    if (tags.tags[kTagGenre]) {
-        std::string genre = replaceQuotes(tags.tags[kTagGenre]);
+    std::string genreText = multiText(tags.tags[kTagGenre], song ? song->genres : kNone);
+    if (!genreText.empty()) {
+        std::string genre = replaceQuotes(genreText);
         item->add("genre", genre.c_str());
         item->add("genre_key", lowerAscii(genre).c_str());
     } else {
@@ -111,6 +117,21 @@ void buildTagItem(CursorItem* item, const char* path, const char* md5, int gener
     item->addInt("duration", tagNumber(tags.tags[kTagDuration], 0));
     item->add("img_path", imgPath ? imgPath : "(null)");
     item->add("coverimg_path", coverImgPath ? coverImgPath : "(null)");
+
+    // The columns added since: NULL when the file says nothing.
+    const SongTags none;
+    const SongTags& extra = song ? *song : none;
+    item->add("album_artist", replaceQuotes(extra.albumArtist).c_str());
+    item->addInt("compilation", extra.compilation);
+    item->addInt("year", extra.year);
+    item->add("sort_artist", extra.sortArtist.c_str());
+    item->add("sort_album_artist", extra.sortAlbumArtist.c_str());
+    item->add("sort_album", extra.sortAlbum.c_str());
+    item->add("sort_title", extra.sortTitle.c_str());
+    // The lists' order, made here on the workers rather than when a list opens.
+    item->add("title_order", gCollation.sortKey(title.c_str(), extra.sortTitle.c_str()).c_str());
+    item->add("artist_order", gCollation.sortKey(artist.c_str(), extra.sortArtist.c_str()).c_str());
+    item->add("album_order", gCollation.sortKey(album.c_str(), extra.sortAlbum.c_str()).c_str());
 }
 
 void analyzeAudioID3(const ScanContext& scan, CursorItem* item, const AudioFileEntry& entry) {
@@ -127,6 +148,13 @@ void analyzeAudioID3(const ScanContext& scan, CursorItem* item, const AudioFileE
         buffers[index][0] = '\0';
         if (reader.getTag(index, buffers[index])) tags.tags[index] = buffers[index];
     }
+    SongTags song;
+    readSongTags(reader, entry.path.c_str(), &song);
+    tags.song = &song;
+    // An APE tag in an MP3, which FFmpeg does not read, gives what FFmpeg did not.
+    for (int index : kAsked)
+        if (tags.tags[index] == nullptr && !song.fallback[index].empty())
+            tags.tags[index] = song.fallback[index].c_str();
     std::string img, coverImg;
     // A GIF cover (kind 0) counts as present, but its bytes are not handed over.
     int kind = reader.getCover();

@@ -18,20 +18,24 @@ struct ScanContext {
     int generation = 0;           // stamped on the row
 };
 
-// The tag values one analysis uses, by tag index (null: missing).
+struct SongTags;
+
+// The tag values one analysis uses, by tag index (null: missing), and what the file says
+// beyond them (null: nothing).
 struct TagTexts {
     const char* tags[10] = {nullptr};
+    const SongTags* song = nullptr;
 };
 
 // Text helpers of the row rules (byte by byte, no character-set handling).
 std::string replaceQuotes(const std::string& text);  // ' becomes `
 std::string lowerAscii(const std::string& text);     // A-Z become a-z
-// When the text holds a ';': a first ';' that ends the text is dropped, else everything
-// after the first ';' is kept. A text without ';' is taken whole.
-std::string semicolonRule(const std::string& text);
 
-// Fills item with the 19 keys of a row, in insert order, from a path and its tags; the
-// cover columns are img_path and coverimg_path as given.
+// Fills item with the 19 keys of a row, in insert order, then the keys of the columns
+// added since (album_artist, compilation, year, the sort tags, an empty text or a 0
+// stored as NULL; the sort keys of title, artist and album), from a path and its tags; the cover
+// columns are img_path and coverimg_path as given. Titles, albums and artists are taken whole;
+// several artists or genres are joined with "; ".
 void buildTagItem(CursorItem* item, const char* path, const char* md5, int generation,
                   const TagTexts& tags, const char* imgPath, const char* coverImgPath);
 

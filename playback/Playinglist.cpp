@@ -16,6 +16,7 @@
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
 #include "library/AudioTagReader.h"
+#include "library/Collation.h"
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
@@ -71,6 +72,30 @@ bool outOfOrder(int order, const MediaInfo& a, const MediaInfo& b) {
         default:
             return false;
     }
+}
+
+struct SortKeys {
+    std::string title, album, artist;
+};
+
+SortKeys sortKeysOf(const MediaInfo& m) {
+    SortKeys k;
+    k.title = gCollation.sortKey(m.title);
+    k.album = gCollation.sortKey(m.album);
+    k.artist = gCollation.sortKey(m.artist);
+    return k;
+}
+
+// Whether a sorts before b by title, album (then disc, track, title) or artist (then
+// album, track), each text in the human order, missing ones last.
+bool before(int order, const SortKeys& ka, const MediaInfo& a, const SortKeys& kb,
+            const MediaInfo& b) {
+    if (order == ORDER_ARTIST && ka.artist != kb.artist) return ka.artist < kb.artist;
+    if (order != ORDER_TITLE && ka.album != kb.album) return ka.album < kb.album;
+    if (order == ORDER_ALBUM && a.disc_num != b.disc_num) return a.disc_num < b.disc_num;
+    if (order != ORDER_TITLE && a.track != b.track) return a.track < b.track;
+    if (order != ORDER_ARTIST) return ka.title < kb.title;
+    return false;
 }
 
 }  // namespace
@@ -309,9 +334,19 @@ void Playlist::sort(int order) {
     // are out of order, in n log n instead of n squared (a whole library can be queued).
     std::vector<int> indices(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) indices[size_t(i)] = i;
-    std::stable_sort(indices.begin(), indices.end(), [&](int x, int y) {
-        return outOfOrder(order, mEntries[size_t(y)].info, mEntries[size_t(x)].info);
-    });
+    if (order == ORDER_TITLE || order == ORDER_ALBUM || order == ORDER_ARTIST) {
+        // The human order of the library's lists: keys made once per song.
+        std::vector<SortKeys> keys(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) keys[size_t(i)] = sortKeysOf(mEntries[size_t(i)].info);
+        std::stable_sort(indices.begin(), indices.end(), [&](int x, int y) {
+            return before(order, keys[size_t(x)], mEntries[size_t(x)].info, keys[size_t(y)],
+                          mEntries[size_t(y)].info);
+        });
+    } else {
+        std::stable_sort(indices.begin(), indices.end(), [&](int x, int y) {
+            return outOfOrder(order, mEntries[size_t(y)].info, mEntries[size_t(x)].info);
+        });
+    }
     std::vector<Entry> sorted;
     sorted.reserve(mEntries.capacity());
     int current = mCurrent;

@@ -21,7 +21,9 @@ int FinderListView::compareItems(const ListItem* a, const ListItem* b) {
     bool folderA = ra->kind == FinderRow::KIND_FOLDER;
     bool folderB = rb->kind == FinderRow::KIND_FOLDER;
     if (folderA != folderB) return folderA ? -1 : 1;
-    int c = wideCompareNoCase(ra->sortKey.c_str(), rb->sortKey.c_str());
+    // The human order of every list; names that collate alike keep their case order.
+    int c = ra->order.compare(rb->order);
+    if (c == 0) c = wideCompareNoCase(ra->sortKey.c_str(), rb->sortKey.c_str());
     if (c != 0) return c;
     return ra->track < rb->track ? -1 : ra->track > rb->track ? 1 : 0;
 }

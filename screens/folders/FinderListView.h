@@ -19,6 +19,7 @@ struct FinderRow {
     uint32_t kind = 0;
     std::string name;      // the entry's name as the file system gives it (bytes)
     std::wstring sortKey;  // the name shown; for a track its audio file's name
+    std::string order;     // sortKey's collation key (gCollation), made before a sort
     int track = -1;        // a track's number; -1 for the rest
     int device = -1;       // device rows: 0 card 1, 1 card 2, 2 USB storage
     int cueIndex = -1;     // tracks: index in the browser's track array

@@ -7,6 +7,7 @@
 #include "graphics/GraphicSystem.h"
 #include "graphics/WideString.h"
 #include "library/AudioFileArray.h"
+#include "library/Collation.h"
 #include "library/FolderSongs.h"
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
@@ -15,6 +16,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
+#include "runtime/WideText.h"
 #include "screens/common/Layout.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
@@ -187,6 +189,11 @@ void FinderView::fillDirectoryFile(const char* folder) {
                 addRow(track, shownName(t->name).c_str(), 0);
             }
         }
+    }
+    for (FinderRow& r : mRows) {
+        std::vector<char> utf8(r.sortKey.size() * 4 + 1);
+        toUtf8(r.sortKey.c_str(), utf8.data(), int(utf8.size()));
+        r.order = gCollation.sortKey(utf8.data());
     }
     mList->sortItems();
     LOG_INFO("%s: %d rows", folder, mList->getItemCount());

@@ -16,10 +16,6 @@ namespace {
 const int kNoCoverRow = IMG_DEFAULT_COVER_ALBUM_ROW;
 const int kNoCoverCell = IMG_DEFAULT_COVER_ALBUM_GRID;
 
-const char* textOf(const char* t) {
-    return t != nullptr ? t : "";
-}
-
 }  // namespace
 
 void AlbumFilter::set(const char* genre, const char* artist) {
@@ -55,12 +51,12 @@ AlbumAdapter::AlbumAdapter(ListView* list) : LibraryAdapter(list) {
 }
 
 int AlbumAdapter::refresh() {
-    loadGroup(&mIds, GROUP_ALBUM, mFilter.filter());
+    const int count = loadGroup(GROUP_ALBUM, mFilter.filter());
     // Every slot exists before the first row does; painting only fills and empties them.
     mCovers.clear();
-    mCovers.reserve(size_t(mIds.count()));
-    for (int i = 0; i < mIds.count(); ++i) mCovers.emplace_back(new PixelHolder);
-    return fill(mIds.count());
+    mCovers.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) mCovers.emplace_back(new PixelHolder);
+    return fill(count);
 }
 
 void AlbumAdapter::paintedAll(int, uint32_t) {
@@ -76,9 +72,10 @@ int AlbumAdapter::coversHeld() const {
 
 int AlbumAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
     if (c == nullptr || item == nullptr) return 0;
+    const MusicGroupRow* row = groupRow(item->item);
     MediaInfo album;
-    if (gMediaProvider.getMusicById(&album, mIds.get(item->item)) != 1) return 0;
-    bool lit = isPlayingAlbum(album.album) || selected != 0;
+    if (row == nullptr || gMediaProvider.getMusicById(&album, row->id) != 1) return 0;
+    bool lit = isPlayingAlbum(row->value.c_str()) || selected != 0;
     Bitmap* b = c->getBitmap();
     drawRowBackground(c, b->getWidth(), b->getHeight(), !lit);
     PixelHolder* slot =
@@ -94,10 +91,12 @@ int AlbumAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
         c->drawImage(kNoCoverRow, 0, 5, 1);
     c->setTextColor(lit ? theme::kTextLit : theme::kText);
     c->setFontSize(theme::kSizeRow);
-    c->drawText(textOf(album.album), -1, Rect(110, 20, 480, 60), DT_VCENTER | DT_END_ELLIPSIS);
+    drawValue(c, row->value.c_str(), STR_UNKNOWN_ALBUM, Rect(110, 20, 480, 60),
+              DT_VCENTER | DT_END_ELLIPSIS);
     c->setTextColor(theme::kTextDetailBright);
     c->setFontSize(theme::kSizeTime);
-    c->drawText(textOf(album.artist), -1, Rect(110, 60, 480, 90), DT_VCENTER | DT_END_ELLIPSIS);
+    drawValue(c, row->owner.c_str(), STR_UNKNOWN_ARTIST, Rect(110, 60, 480, 90),
+              DT_VCENTER | DT_END_ELLIPSIS);
     return 1;
 }
 
@@ -108,24 +107,24 @@ AlbumBigIonAdapter::AlbumBigIonAdapter(ListView* list) : LibraryAdapter(list) {
 }
 
 int AlbumBigIonAdapter::refresh() {
-    resetList();
-    mRows.clear();
-    gMediaProvider.queryGroupRows(&mRows, GROUP_ALBUM, mFilter.filter());
-    if (mList == nullptr) return mRows.count();
+    const int count = loadGroup(GROUP_ALBUM, mFilter.filter());
+    if (mList == nullptr) return count;
     mList->setItemLayout(kCellSide, kCellSide);
-    for (int i = 0; i < mRows.count(); ++i) {
+    for (int i = 0; i < count; ++i) {
         ListItem r = rowRecord(i, mKind);
         mList->insertItem(&r);
     }
     mList->invalidate();
-    return mRows.count();
+    return count;
 }
 
 int AlbumBigIonAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
     if (c == nullptr || item == nullptr) return 0;
-    const MediaInfo* album = mRows.get(item->item);
-    if (album == nullptr) return 0;
-    bool lit = isPlayingAlbum(album->album) || selected != 0;
+    const MusicGroupRow* row = groupRow(item->item);
+    MediaInfo song;
+    if (row == nullptr || gMediaProvider.getMusicById(&song, row->id) != 1) return 0;
+    const MediaInfo* album = &song;
+    bool lit = isPlayingAlbum(row->value.c_str()) || selected != 0;
     Bitmap* b = c->getBitmap();
     const int w = b->getWidth(), h = b->getHeight();
     Rect frame(0, 0, w, h);
@@ -153,8 +152,8 @@ int AlbumBigIonAdapter::drawItem(Canvas* c, const ListItem* item, int selected, 
         c->drawImage(kNoCoverCell, 14, 11, 1);
         c->setTextColor(lit ? theme::kCellTextLit : theme::kCellText);
         c->setFontSize(theme::kSizeRowNumber);
-        c->drawText(textOf(album->album), -1, Rect(14, 120, 14 + 218, 120 + 109),
-                    DT_CENTER | DT_VCENTER);
+        drawValue(c, row->value.c_str(), STR_UNKNOWN_ALBUM, Rect(14, 120, 14 + 218, 120 + 109),
+                  DT_CENTER | DT_VCENTER);
     }
     return 1;
 }

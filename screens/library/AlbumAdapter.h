@@ -38,8 +38,8 @@ public:
     int refresh() override;
     // Application thread, in the list's render.
     int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
-    int getCount() override { return mIds.count(); }
-    int rowId(int row) const override { return mIds.get(row); }
+    int getCount() override { return int(mGroups.size()); }
+    int rowId(int row) const override { return groupRow(row) ? groupRow(row)->id : -1; }
     // Covers held now (tests, benchmarks).
     int coversHeld() const;
     // Files the painting has read (tests, benchmarks).
@@ -53,7 +53,6 @@ protected:
 
 private:
     AlbumFilter mFilter;
-    IntArray mIds;
     std::vector<std::unique_ptr<PixelHolder>> mCovers;  // one slot per row
     int mCoverReads = 0;
 };
@@ -68,20 +67,16 @@ public:
     // Application thread; blocks on SQLite. Adds every cell at once.
     int refresh() override;
     int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
-    int getCount() override { return mRows.count(); }
-    const MediaInfo* rowAt(int row) const { return mRows.get(row); }
-    int rowId(int row) const override {
-        return mRows.get(row) != nullptr ? mRows.get(row)->_id : -1;
-    }
+    int getCount() override { return int(mGroups.size()); }
+    int rowId(int row) const override { return groupRow(row) ? groupRow(row)->id : -1; }
     int coverReads() const { return mCoverReads; }
 
 private:
     AlbumFilter mFilter;
-    MusicArray mRows;
     int mCoverReads = 0;
 };
 
-// Application thread: true when the playing song belongs to that album.
+// Application thread: true when the playing song belongs to an album of that title.
 bool isPlayingAlbum(const char* album);
 
 }  // namespace tavro

@@ -14,10 +14,10 @@ const int kArtistBack = IMG_ARTIST_ROW_BADGE;
 const int kArtistIcon = IMG_ARTIST_ROW_FIGURE;
 const int kGenreIcon = IMG_GENRE_ROW_ICON;
 
-// A group row: its song read by id, the background, the name in large type.
-int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at, bool artist) {
-    MediaInfo song;
-    if (gMediaProvider.getMusicById(&song, id) != 1) return 0;
+// A group row: the background, the name in large type.
+int drawNameRow(Canvas* c, const MusicGroupRow* row, bool pressed, bool darkAlways, const Rect& at,
+                bool artist) {
+    if (row == nullptr) return 0;
     Bitmap* b = c->getBitmap();
     LibraryAdapter::drawRowBackground(c, b->getWidth(), b->getHeight(), darkAlways || !pressed);
     if (artist) {
@@ -26,10 +26,11 @@ int drawNameRow(Canvas* c, int id, bool pressed, bool darkAlways, const Rect& at
     } else {
         c->drawImage(kGenreIcon, 0, 1, 1);
     }
-    const char* name = artist ? song.artist : song.genre;
     c->setTextColor(pressed ? theme::kTextLit : theme::kText);
     c->setFontSize(theme::kSizeLarge);
-    c->drawText(name != nullptr ? name : "", -1, at, DT_VCENTER);
+    LibraryAdapter::drawValue(c, row->value.c_str(),
+                              artist ? STR_UNKNOWN_ARTIST : STR_UNKNOWN_GENRE, at,
+                              DT_VCENTER | DT_END_ELLIPSIS);
     return 1;
 }
 
@@ -47,12 +48,12 @@ void ArtistAdapter::setGenre(const char* genre) {
 int ArtistAdapter::refresh() {
     MusicFilter f;
     if (mHasGenre) f.genre = mGenre.c_str();
-    return fill(loadGroup(&mIds, GROUP_ARTIST, f));
+    return fill(loadGroup(GROUP_ARTIST, f));
 }
 
 int ArtistAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
     if (c == nullptr || item == nullptr) return 0;
-    return drawNameRow(c, mIds.get(item->item), selected != 0, false, Rect(115, 35, 480, 105),
+    return drawNameRow(c, groupRow(item->item), selected != 0, false, Rect(115, 35, 480, 105),
                        true);
 }
 
@@ -61,12 +62,12 @@ GenreAdapter::GenreAdapter(ListView* list) : LibraryAdapter(list) {
 }
 
 int GenreAdapter::refresh() {
-    return fill(loadGroup(&mIds, GROUP_GENRE, MusicFilter()));
+    return fill(loadGroup(GROUP_GENRE, MusicFilter()));
 }
 
 int GenreAdapter::drawItem(Canvas* c, const ListItem* item, int selected, int) {
     if (c == nullptr || item == nullptr) return 0;
-    return drawNameRow(c, mIds.get(item->item), selected != 0, true, Rect(110, 35, 480, 105),
+    return drawNameRow(c, groupRow(item->item), selected != 0, true, Rect(110, 35, 480, 105),
                        false);
 }
 

@@ -18,13 +18,12 @@ public:
     // Application thread; blocks on SQLite. One row per artist, filled by the painter.
     int refresh() override;
     int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
-    int getCount() override { return mIds.count(); }
-    int rowId(int row) const override { return mIds.get(row); }
+    int getCount() override { return int(mGroups.size()); }
+    int rowId(int row) const override { return groupRow(row) ? groupRow(row)->id : -1; }
 
 private:
     std::string mGenre;
     bool mHasGenre = false;
-    IntArray mIds;
 };
 
 class GenreAdapter : public LibraryAdapter {
@@ -33,11 +32,8 @@ public:
 
     int refresh() override;
     int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
-    int getCount() override { return mIds.count(); }
-    int rowId(int row) const override { return mIds.get(row); }
-
-private:
-    IntArray mIds;
+    int getCount() override { return int(mGroups.size()); }
+    int rowId(int row) const override { return groupRow(row) ? groupRow(row)->id : -1; }
 };
 
 }  // namespace tavro

@@ -1,8 +1,10 @@
 #include "screens/library/LibraryAdapter.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "graphics/Canvas.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
@@ -51,12 +53,12 @@ int LibraryAdapter::startPainter(int count) {
     return -1;
 }
 
-int LibraryAdapter::loadGroup(IntArray* ids, int group, const MusicFilter& filter) {
+int LibraryAdapter::loadGroup(int group, const MusicFilter& filter) {
     resetList();
-    ids->clear();
+    mGroups.clear();
     if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
-    gMediaProvider.queryGroupIds(ids, group, filter);
-    return ids->count();
+    gMediaProvider.queryGroups(&mGroups, group, filter);
+    return int(mGroups.size());
 }
 
 int LibraryAdapter::fill(int count) {
@@ -97,6 +99,16 @@ void LibraryAdapter::drawRowBackground(Canvas* canvas, int width, int height, bo
     canvas->frameRect(inner, Brush(theme::kVeil));
     Rect inside(2, 2, width - 2, height - 2);
     canvas->fillRect(inside, Brush(dark ? theme::kVeilDark : theme::kVeil));
+}
+
+void LibraryAdapter::drawValue(Canvas* canvas, const char* value, int unknownText, const Rect& rect,
+                               uint32_t flags) {
+    if (!hasText(value))
+        canvas->drawTextString(unknownText, rect, flags);
+    else if (strcmp(value, kVariousArtists) == 0)
+        canvas->drawTextString(STR_VARIOUS_ARTISTS, rect, flags);
+    else
+        canvas->drawText(value, -1, rect, flags);
 }
 
 void LibraryAdapter::formatRowNumber(int number, char* out, size_t size) {

@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "library/MediaProvider.h"
 #include "runtime/Thread.h"
@@ -56,6 +58,10 @@ public:
     int rowKind() const { return mKind; }
     // Application thread: the id of the song a row stands for, or -1.
     virtual int rowId(int row) const = 0;
+    // Application thread: the group a row of a group list stands for, or null.
+    const MusicGroupRow* groupRow(int row) const {
+        return row >= 0 && row < int(mGroups.size()) ? &mGroups[size_t(row)] : nullptr;
+    }
 
     // The list's item record for entry index of the given kind.
     static ListItem rowRecord(int index, int kind);
@@ -63,11 +69,15 @@ public:
     static void drawRowBackground(Canvas* canvas, int width, int height, bool dark);
     // The row number as the song lists show it: " 001" .. " 999", then "1000".
     static void formatRowNumber(int number, char* out, size_t size);
+    // A library value as shown: a missing one as the unknownText string of the UI
+    // language, the artist of compilations as "Various artists" in it.
+    static void drawValue(Canvas* canvas, const char* value, int unknownText, const Rect& rect,
+                          uint32_t flags);
 
 protected:
-    // Application thread: ends the painter, empties the list and ids, and reads one id per
-    // group into them (blocks on SQLite). Answers the count.
-    int loadGroup(IntArray* ids, int group, const MusicFilter& filter);
+    // Application thread: ends the painter, empties the list and the groups, and reads
+    // the group list into them (blocks on SQLite). Answers the count.
+    int loadGroup(int group, const MusicFilter& filter);
     // Application thread: starts the painter over count rows and invalidates the list.
     // Answers count.
     int fill(int count);
@@ -80,6 +90,7 @@ protected:
     virtual void paintedAll(int count, uint32_t elapsedMs);
 
     int mKind;
+    std::vector<MusicGroupRow> mGroups;
     int mScrollAfterFill = kNoScroll;
     int mBrowserMode = -1;
 

@@ -390,17 +390,20 @@ void MediaView::openAlbumGrid() {
     setTitleImages(kListPressed, kList);
 }
 
-void MediaView::openAlbumSongs(const char* genre, const char* artist, const char* album, int mode) {
+void MediaView::openAlbumSongs(const char* genre, const char* artist, const MusicGroupRow& album,
+                               int mode) {
     std::unique_ptr<MusicAdapter>& slot = mode == MODE_GENRE_ARTIST_ALBUM_SONGS
                                               ? mGenreArtistAlbumSongs
                                           : mode == MODE_ARTIST_ALBUM_SONGS ? mArtistAlbumSongs
                                                                             : mAlbumSongs;
     if (!slot) slot.reset(new MusicAdapter(mList.get()));
-    mAlbum = album != nullptr ? album : "";
+    mAlbum = album.value;
+    mAlbumArtist = album.owner;
     MusicFilter f;
     f.genre = genre;
     f.artist = artist;
     f.album = mAlbum.c_str();
+    f.albumArtist = mAlbumArtist.c_str();
     slot->setQuery(f,
                    mode == MODE_ALBUM_SONGS ? SONGS_BY_DISC_TRACK_NAME : SONGS_BY_DISC_TRACK_TITLE);
     showList(mode, slot.get(), 0);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Thread.h"
@@ -139,7 +140,8 @@ private:
     void stopPainters();
     void showList(int mode, LibraryAdapter* adapter, int titleText);
     void setTitleImages(int pressed, int normal);
-    void openAlbumSongs(const char* genre, const char* artist, const char* album, int mode);
+    void openAlbumSongs(const char* genre, const char* artist, const MusicGroupRow& album,
+                        int mode);
     void openArtistAlbums(const char* genre, const char* artist, int mode);
     void openGenreArtists(const char* genre);
     void openPlaylistSongs(int playlistId);
@@ -186,7 +188,7 @@ private:
     std::unique_ptr<AlbumAdapter> mGenreArtistAlbums;
 
     // The values of the levels opened (texts of the tapped rows).
-    std::string mGenre, mArtist, mAlbum;
+    std::string mGenre, mArtist, mAlbum, mAlbumArtist;
     // Where each group level was left when a row of it was opened.
     int mLevelScroll[18] = {};
     bool mReturning = false;  // back() is reopening a level

@@ -40,38 +40,43 @@ bool MediaView::rowSong(int row, MediaInfo* out) {
 void MediaView::tapRow(int row) {
     if (mList == nullptr) return;
     const int kind = kindOfRow(mList.get(), mMode, row);
-    MediaInfo song;
+    const MusicGroupRow* group = adapter() != nullptr ? adapter()->groupRow(row) : nullptr;
     switch (kind) {
         case ROW_SONG:
             playSongRow(row);
             break;
-        case ROW_ALBUM:
-            if (!rowSong(row, &song)) return;
+        case ROW_ALBUM: {
+            if (group == nullptr) return;
+            const MusicGroupRow album = *group;
             if (mMode == MODE_GENRE_ARTIST_ALBUMS) {
                 std::string genre = mGenre, artist = mArtist;
-                openAlbumSongs(genre.c_str(), artist.c_str(), song.album,
-                               MODE_GENRE_ARTIST_ALBUM_SONGS);
+                openAlbumSongs(genre.c_str(), artist.c_str(), album, MODE_GENRE_ARTIST_ALBUM_SONGS);
             } else if (mMode == MODE_ARTIST_ALBUMS) {
                 std::string artist = mArtist;
-                openAlbumSongs(nullptr, artist.c_str(), song.album, MODE_ARTIST_ALBUM_SONGS);
+                openAlbumSongs(nullptr, artist.c_str(), album, MODE_ARTIST_ALBUM_SONGS);
             } else {
-                openAlbumSongs(nullptr, nullptr, song.album, MODE_ALBUM_SONGS);
+                openAlbumSongs(nullptr, nullptr, album, MODE_ALBUM_SONGS);
             }
             break;
-        case ROW_ARTIST:
-            if (!rowSong(row, &song)) return;
+        }
+        case ROW_ARTIST: {
+            if (group == nullptr) return;
+            const std::string artist = group->value;
             if (mMode == MODE_GENRE_ARTISTS) {
                 std::string genre = mGenre;
-                openArtistAlbums(genre.c_str(), song.artist, MODE_GENRE_ARTIST_ALBUMS);
+                openArtistAlbums(genre.c_str(), artist.c_str(), MODE_GENRE_ARTIST_ALBUMS);
             } else {
-                openArtistAlbums(nullptr, song.artist, MODE_ARTIST_ALBUMS);
+                openArtistAlbums(nullptr, artist.c_str(), MODE_ARTIST_ALBUMS);
             }
             break;
-        case ROW_GENRE:
-            if (!rowSong(row, &song)) return;
-            openGenreArtists(song.genre);
+        }
+        case ROW_GENRE: {
+            if (group == nullptr) return;
+            const std::string genre = group->value;
+            openGenreArtists(genre.c_str());
             if (mTitle != nullptr) mTitle->setTitle(kTextGenres);
             break;
+        }
         case ROW_PLAYING:
             playQueueRow(row);
             break;
@@ -174,19 +179,20 @@ void MediaView::longPressRow(int row) {
 }
 
 void MediaView::openGroupOptions(int row, int kind) {
-    MediaInfo song;
-    if (!rowSong(row, &song)) return;
+    const MusicGroupRow* group = adapter() != nullptr ? adapter()->groupRow(row) : nullptr;
+    if (group == nullptr) return;
     MusicFilter f;
     if (kind == ROW_ALBUM) {
-        f.album = song.album;
+        f.album = group->value.c_str();
+        f.albumArtist = group->owner.c_str();
         if (mMode == MODE_GENRE_ARTIST_ALBUMS) f.genre = mGenre.c_str();
         if (mMode == MODE_GENRE_ARTIST_ALBUMS || mMode == MODE_ARTIST_ALBUMS)
             f.artist = mArtist.c_str();
     } else if (kind == ROW_ARTIST) {
-        f.artist = song.artist;
+        f.artist = group->value.c_str();
         if (mMode == MODE_GENRE_ARTISTS) f.genre = mGenre.c_str();
     } else {
-        f.genre = song.genre;
+        f.genre = group->value.c_str();
     }
     mGroupSongs.clear();
     gMediaProvider.querySongs(&mGroupSongs, f, SONGS_IN_TABLE_ORDER);

@@ -7,6 +7,7 @@
 #include "graphics/Canvas.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
+#include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/common/Theme.h"
 #include "widgets/ListView.h"
@@ -98,7 +99,7 @@ void MusicAdapter::drawSongRow(Canvas* c, int width, int height, int number, con
                 DT_VCENTER | DT_END_ELLIPSIS);
     c->setTextColor(artistColour);
     c->setFontSize(theme::kSizeDetail);
-    c->drawText(song.artist != nullptr ? song.artist : "", -1, Rect(110, 60, 480, 90), DT_VCENTER);
+    drawValue(c, song.artist, STR_UNKNOWN_ARTIST, Rect(110, 60, 480, 90), DT_VCENTER);
 }
 
 int MusicAdapter::drawItem(Canvas* canvas, const ListItem* item, int selected, int) {

@@ -11,7 +11,6 @@
 #include "device/SettingProvider.h"
 #include "graphics/BitmapFactory.h"
 #include "graphics/GraphicSystem.h"
-#include "library/Collation.h"
 #include "library/MediaProvider.h"
 #include "platform/BoardHooks.h"
 #include "platform/DevicePath.h"
@@ -535,7 +534,7 @@ void Player::setWallpaperId(int id) {
 
 void Player::setLanguageId(int id) {
     mGraphicSystem->setLanguage(id);
-    gCollation.setLanguage(id);
+    gMediaProvider.setSortLanguage(id);
     setNoteInt("system_language_id", id);
     redrawAll();
 }

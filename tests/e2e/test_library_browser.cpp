@@ -258,7 +258,7 @@ TEST_F(Library, AllSongsInEachOrderPlayTheirFirstRow) {
                                          std::string("select title from music order by ") +
                                              (std::string(s.albumKeyFirst) == "times"
                                                   ? "times,_id"
-                                                  : std::string(s.albumKeyFirst) + "_key,_id") +
+                                                  : std::string(s.albumKeyFirst) + "_order,_id") +
                                              " limit 1");
         ASSERT_FALSE(expected.empty());
         play(0, expected);
@@ -294,8 +294,8 @@ TEST_F(Library, AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
 TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     boot();
     artists();
-    // Artists by key: "(null)", Ana, Ben, Cara, Eve.
-    tap(240, rowY(1));
+    // Artists as people read them, the unknown one last: Ana, Ben, Cara, Eve, unknown.
+    tap(240, rowY(0));
     tap(240, rowY(0));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
     back();
@@ -304,8 +304,8 @@ TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===16", 5000));
     EXPECT_EQ("MediaView", top());
     genres();
-    // Genres: "(null)", Ambient, Jazz, Rock.
-    tap(240, rowY(2));
+    // Genres: Ambient, Jazz, Rock, unknown.
+    tap(240, rowY(1));
     tap(240, rowY(0));
     tap(240, rowY(0));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
@@ -314,9 +314,9 @@ TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
         EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===" + S(mode), 5000)) << mode;
     }
     EXPECT_TRUE(waitTop("MyMusiceFrameView"));
-    // A song without tags: its artist group opens it.
+    // A song without tags: its artist group, last, opens it.
     artists();
-    tap(240, rowY(0));
+    tap(240, rowY(4));
     tap(240, rowY(0));
     play(0, "Untagged Tune");
 }

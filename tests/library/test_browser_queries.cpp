@@ -42,9 +42,10 @@ protected:
             {"Hush", "O`Brien", "It`s", "Folk", 1, 1, 1},
         };
         for (const Row& r : rows) add(r);
+        db.renewSortKeys();
     }
 
-    void add(const Row& r) {
+    void add(const Row& r, const char* folder = "/mnt/firstsd/") {
         test::SongRow row;
         row.title = r.title;
         row.artist = r.artist != nullptr ? r.artist : "";
@@ -54,7 +55,7 @@ protected:
         row.disc = r.disc;
         row.track = r.track;
         row.times = r.times;
-        test::addSongRow(db, std::string("/mnt/firstsd/") + r.title + ".flac", row);
+        test::addSongRow(db, std::string(folder) + r.title + ".flac", row);
     }
 
     std::vector<std::string> titles(const MusicFilter& f, int order) {
@@ -65,18 +66,23 @@ protected:
         return out;
     }
 
+    // Albums as "owner / title".
     std::vector<std::string> groups(int group, const MusicFilter& f) {
-        IntArray ids;
-        db.queryGroupIds(&ids, group, f);
+        std::vector<MusicGroupRow> rows;
+        db.queryGroups(&rows, group, f);
         std::vector<std::string> out;
-        for (int i = 0; i < ids.count(); ++i) {
+        for (const MusicGroupRow& r : rows) {
             MediaInfo m;
-            EXPECT_EQ(1, db.getMusicById(&m, ids.get(i)));
-            out.push_back(group == GROUP_ALBUM    ? m.album
-                          : group == GROUP_ARTIST ? m.artist
-                                                  : m.genre);
+            EXPECT_EQ(1, db.getMusicById(&m, r.id));
+            out.push_back(group == GROUP_ALBUM ? r.owner + " / " + r.value : r.value);
         }
         return out;
+    }
+
+    void set(const char* title, const char* column, const char* value) {
+        std::string sql = std::string("update music set ") + column + "='" + value +
+                          "' where title='" + title + "'";
+        ASSERT_EQ(SQLITE_OK, db.exec(sql.c_str(), nullptr, nullptr));
     }
 };
 
@@ -127,15 +133,15 @@ TEST_F(BrowserQueries, GroupsShowOneRowPerValueInKeyOrder) {
     rock.genre = "Rock";
     MusicFilter ben;
     ben.artist = "Ben";
-    EXPECT_EQ((Strings{"It`s", "Loose", "Sea", "Sky"}), groups(GROUP_ALBUM, MusicFilter()));
-    EXPECT_EQ((Strings{"Sea", "Sky"}), groups(GROUP_ALBUM, ben));
-    EXPECT_EQ((Strings{"Ben"}), groups(GROUP_ARTIST, rock));
-    // A missing artist is one group, whether the rows say "(null)" or hold NULL.
-    Strings artists = groups(GROUP_ARTIST, MusicFilter());
-    EXPECT_EQ(4u, artists.size());
-    EXPECT_EQ(1, std::count(artists.begin(), artists.end(), "(null)"));
-    MusicArray grid;
-    EXPECT_EQ(4, db.queryGroupRows(&grid, GROUP_ALBUM, MusicFilter()));
+    // Sky's songs in one folder have two artists: a compilation.
+    EXPECT_EQ((Strings{"O`Brien / It`s", "(null) / Loose", "Ben / Sea", "Various artists / Sky"}),
+              groups(GROUP_ALBUM, MusicFilter()));
+    EXPECT_EQ((Strings{"Ben / Sea", "Various artists / Sky"}), groups(GROUP_ALBUM, ben));
+    EXPECT_EQ((Strings{"Ben", "Various artists"}), groups(GROUP_ARTIST, rock));
+    // A missing artist is one group, whether the rows say "(null)" or hold NULL, and last.
+    EXPECT_EQ((Strings{"Ana", "Ben", "O`Brien", "Various artists", "(null)"}),
+              groups(GROUP_ARTIST, MusicFilter()));
+    EXPECT_EQ((Strings{"Folk", "Jazz", "Rock", "(null)"}), groups(GROUP_GENRE, MusicFilter()));
 }
 
 TEST_F(BrowserQueries, AGroupWithoutItsTagOpensItsSongs) {
@@ -145,7 +151,102 @@ TEST_F(BrowserQueries, AGroupWithoutItsTagOpensItsSongs) {
     noGenre.genre = "(null)";
     EXPECT_EQ((Strings{"Free", "Gray"}), titles(noArtist, SONGS_BY_TITLE));
     EXPECT_EQ((Strings{"Free", "Gray"}), titles(noGenre, SONGS_BY_TITLE));
-    EXPECT_EQ((Strings{"Loose"}), groups(GROUP_ALBUM, noArtist));
+    EXPECT_EQ((Strings{"(null) / Loose"}), groups(GROUP_ALBUM, noArtist));
+}
+
+TEST_F(BrowserQueries, AlbumsAreTheirArtistAndTitle) {
+    // "Live" by three artists, each in a folder of its own; a flagged compilation; an
+    // album artist that names the album whatever its songs' artists.
+    const Row more[] = {
+        {"Live A", "Ana", "Live", "Pop", 1, 1, 1},
+        {"Live B", "Ben", "Live", "Pop", 1, 1, 1},
+        {"Live C", "Cid", "Live", "Pop", 1, 1, 1},
+    };
+    const char* folders[] = {"/mnt/firstsd/Ana/", "/mnt/firstsd/Ben/", "/mnt/firstsd/Cid/"};
+    for (int i = 0; i < 3; ++i) add(more[i], folders[i]);
+    add({"Hits 1", "Dee", "Hits", "Pop", 1, 1, 1}, "/mnt/firstsd/Hits/");
+    set("Hits 1", "compilation", "1");
+    add({"Duo 1", "Eve", "Duo", "Pop", 1, 1, 1}, "/mnt/firstsd/Duo/");
+    add({"Duo 2", "Fay", "Duo", "Pop", 1, 2, 1}, "/mnt/firstsd/Duo/");
+    set("Duo 1", "album_artist", "Eve and Fay");
+    set("Duo 2", "album_artist", "Eve and Fay");
+    db.renewSortKeys();
+    MusicFilter live;
+    live.album = "Live";
+    Strings albums = groups(GROUP_ALBUM, live);
+    EXPECT_EQ((Strings{"Ana / Live", "Ben / Live", "Cid / Live"}), albums);
+    Strings all = groups(GROUP_ALBUM, MusicFilter());
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), "Various artists / Hits"));
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), "Eve and Fay / Duo"));
+    // A compilation lists under "Various artists" and under its song's artist.
+    MusicFilter dee;
+    dee.artist = "Dee";
+    EXPECT_EQ((Strings{"Various artists / Hits"}), groups(GROUP_ALBUM, dee));
+    MusicFilter various;
+    various.artist = kVariousArtists;
+    EXPECT_EQ((Strings{"Various artists / Hits", "Various artists / Sky"}),
+              groups(GROUP_ALBUM, various));
+    // One album's songs, not those of its namesakes.
+    MusicFilter benLive;
+    benLive.album = "Live";
+    benLive.albumArtist = "Ben";
+    EXPECT_EQ((Strings{"Live B"}), titles(benLive, SONGS_BY_DISC_TRACK_NAME));
+}
+
+TEST_F(BrowserQueries, AnArtistsAlbumsComeByYearThenTitle) {
+    const Row mine[] = {
+        {"Z1", "Gus", "Zenith", "Pop", 1, 1, 1},
+        {"A1", "Gus", "Apogee", "Pop", 1, 1, 1},
+        {"M1", "Gus", "Middle", "Pop", 1, 1, 1},
+        {"U1", "Gus", "Undated", "Pop", 1, 1, 1},
+    };
+    for (const Row& r : mine) add(r, (std::string("/mnt/firstsd/") + r.album + "/").c_str());
+    set("Z1", "year", "1971");
+    set("A1", "year", "1999");
+    set("M1", "year", "1971");
+    MusicFilter gus;
+    gus.artist = "Gus";
+    EXPECT_EQ((Strings{"Gus / Middle", "Gus / Zenith", "Gus / Apogee", "Gus / Undated"}),
+              groups(GROUP_ALBUM, gus));
+}
+
+TEST_F(BrowserQueries, ASongOfSeveralArtistsListsUnderEach) {
+    add({"Pair", "Smith; Jones & Co.", "Both", "Jazz; Blues", 1, 1, 1}, "/mnt/firstsd/Both/");
+    db.renewSortKeys();
+    Strings artists = groups(GROUP_ARTIST, MusicFilter());
+    EXPECT_EQ(1, std::count(artists.begin(), artists.end(), "Smith"));
+    EXPECT_EQ(1, std::count(artists.begin(), artists.end(), "Jones & Co."));
+    Strings genres = groups(GROUP_GENRE, MusicFilter());
+    EXPECT_EQ(1, std::count(genres.begin(), genres.end(), "Blues"));
+    EXPECT_EQ(1, std::count(genres.begin(), genres.end(), "Jazz"));
+    for (const char* who : {"Smith", "Jones & Co."}) {
+        SCOPED_TRACE(who);
+        MusicFilter f;
+        f.artist = who;
+        EXPECT_EQ((Strings{"Pair"}), titles(f, SONGS_BY_TITLE));
+    }
+    MusicFilter blues;
+    blues.genre = "Blues";
+    EXPECT_EQ((Strings{"Pair"}), titles(blues, SONGS_BY_TITLE));
+    // A part of a name is no artist.
+    MusicFilter part;
+    part.artist = "Jones";
+    EXPECT_TRUE(titles(part, SONGS_BY_TITLE).empty());
+}
+
+TEST_F(BrowserQueries, SongsSortByTheirSortTagsAndAsPeopleRead) {
+    add({"The Zoo", "Hal", "Z", "Pop", 1, 1, 1}, "/mnt/firstsd/Z/");
+    add({"Chapter 10", "Hal", "Z", "Pop", 1, 1, 1}, "/mnt/firstsd/Z/");
+    add({"Chapter 9", "Hal", "Z", "Pop", 1, 1, 1}, "/mnt/firstsd/Z/");
+    add({"Zulu", "Hal", "Z", "Pop", 1, 1, 1}, "/mnt/firstsd/Z/");
+    set("Zulu", "sort_title", "Alpha");
+    db.renewSortKeys();
+    MusicFilter hal;
+    hal.artist = "Hal";
+    EXPECT_EQ((Strings{"Zulu", "Chapter 9", "Chapter 10", "The Zoo"}), titles(hal, SONGS_BY_TITLE));
+    Strings all = titles(MusicFilter(), SONGS_BY_TITLE);
+    EXPECT_EQ("Zulu", all.front());
+    EXPECT_EQ("The Zoo", all.back());
 }
 
 TEST_F(BrowserQueries, ValuesAreDataNeverStatementText) {

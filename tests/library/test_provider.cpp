@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "library/AudioTagReader.h"
 #include "library/MediaProvider.h"
+#include "runtime/SqlStatement.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestEnv.h"
 
@@ -59,15 +61,16 @@ TEST_F(Provider, SchemaIndexesAndPlaylistTables) {
                      "select count(*) from sqlite_master where name in ('music','playlist',"
                      "'playlistmem','music_md5','music_path')");
     EXPECT_EQ(5, n.get(0));
-    // The music table keeps its columns in their order.
+    // The music table keeps its first 23 columns in their order; the added ones follow.
     MusicArray none;
     EXPECT_EQ(0, db.queryMusic(nullptr, &none));
     sqlite3_stmt* stmt = nullptr;
     ASSERT_EQ(SQLITE_OK,
               sqlite3_prepare_v2(db.connection(), "select * from music", -1, &stmt, nullptr));
-    EXPECT_EQ(23, sqlite3_column_count(stmt));
+    EXPECT_LE(33, sqlite3_column_count(stmt));
     EXPECT_STREQ("md5", sqlite3_column_name(stmt, 21));
     EXPECT_STREQ("disc_num", sqlite3_column_name(stmt, 22));
+    EXPECT_STREQ("album_artist", sqlite3_column_name(stmt, 23));
     sqlite3_finalize(stmt);
 }
 
@@ -257,6 +260,52 @@ TEST(LibraryFile, AnEmptyOrDamagedFileIsMadeAnewAndSaysSo) {
         EXPECT_EQ(c.anew, gMediaProvider.madeAnew());
         gMediaProvider.close();
     }
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+
+// The first layout, as the provider creates it.
+extern const char* const kMusicTableCreate;
+
+namespace {
+
+// A library an older build made: the first layout and one of its rows. Opened now, the
+// table gains the added columns, the row keeps every stored value, gets its sort keys,
+// and an older build still reads its 23 columns by position.
+TEST_F(Provider, AnOlderLibraryGainsTheAddedColumnsAndKeepsItsRows) {
+    db.close();
+    std::string file = root.at("/data/tavro.db");
+    ASSERT_EQ(0, unlink(file.c_str()));
+    {
+        SqlDatabase old;
+        ASSERT_EQ(SQLITE_OK, old.open(file.c_str()));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(old, kMusicTableCreate, nullptr, nullptr, nullptr));
+        ASSERT_EQ(SQLITE_OK,
+                  sqlite3_exec(old,
+                               "insert into music (path,title,title_key,artist,album) values "
+                               "('/mnt/firstsd/a.flac','The End','the end',' Jones','Live')",
+                               nullptr, nullptr, nullptr));
+    }
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    db.setSortLanguage(0);
+    MediaInfo row;
+    ASSERT_EQ(1, db.getMusicById(&row, 1));
+    EXPECT_STREQ("The End", row.title);
+    EXPECT_STREQ(" Jones", row.artist);
+    EXPECT_EQ(0, countWhere("where album_artist is not null or compilation is not null"));
+    EXPECT_EQ(1, countWhere("where title_order is not null and artist_order is not null"));
+    SqlStatement first(db.connection(), "select * from music");
+    ASSERT_TRUE(first.step() == SQLITE_ROW);
+    EXPECT_STREQ("_id", sqlite3_column_name(first.get(), 0));
+    EXPECT_STREQ("disc_num", sqlite3_column_name(first.get(), 22));
+    // The keys follow the UI language: made anew once it changes, not at every open.
+    EXPECT_EQ(0, db.renewSortKeys());
+    db.setSortLanguage(6);
+    EXPECT_EQ(0, db.renewSortKeys());
+    db.setSortLanguage(0);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <taglib/apetag.h>
+#include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,10 +51,15 @@ TEST(TagRules, RowsFromPathsAndTags) {
     } cases[] = {
         {"/mnt/firstsd/Mix/it's.mp3", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          "it`s.mp3", "it`s", "it`s", "(null)", "(null)", "Mix", "1000", "1000", "(null)"},
-        {"/mnt/firstsd/A/x.flac", ";", "a;", "Best;Of", "07/12", "2", "Jazz's", "x.flac", "", ";",
-         "a", "a;", "Of", "7", "2", "Jazz`s"},
-        {"/mnt/firstsd/A/y.ogg", "a;b;c", "One;Two", "NoSemi", "x3", "", "Pop", "y.ogg", "b;c",
-         "a;b;c", "Two", "one;two", "NoSemi", "0", "0", "Pop"},
+        // Titles, albums and artists are taken whole, ';' and all.
+        {"/mnt/firstsd/A/x.flac", ";", "a;", "Best;Of", "07/12", "2", "Jazz's", "x.flac", ";", ";",
+         "a;", "a;", "Best;Of", "7", "2", "Jazz`s"},
+        {"/mnt/firstsd/A/y.ogg", "a;b;c", "One;Two", "NoSemi", "x3", "", "Pop", "y.ogg", "a;b;c",
+         "a;b;c", "One;Two", "one;two", "NoSemi", "0", "0", "Pop"},
+        {"/mnt/firstsd/A/z.mp3", "Sur l'eau; Barcarolle", "Smith; Jones & Co.",
+         "Rock 'n' Roll; Live", "1", "1", "Pop", "z.mp3", "Sur l`eau; Barcarolle",
+         "sur l`eau; barcarolle", "Smith; Jones & Co.", "smith; jones & co.", "Rock `n` Roll; Live",
+         "1", "1", "Pop"},
         {"/song", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "song", "song", "song",
          "(null)", "(null)", "", "1000", "1000", "(null)"},
     };
@@ -70,7 +80,8 @@ TEST(TagRules, RowsFromPathsAndTags) {
                               "inPlay",    "track",     "disc_num", "title",        "title_key",
                               "album",     "album_key", "artist",   "artist_key",   "genre",
                               "genre_key", "duration",  "img_path", "coverimg_path"};
-        ASSERT_EQ(19, item.count());
+        // The first layout's 19 keys lead, in insert order; the later columns follow.
+        ASSERT_LE(19, item.count());
         for (int i = 0; i < 19; ++i) EXPECT_STREQ(keys[i], item.key(i));
         EXPECT_EQ("4", value(item, "times"));
         EXPECT_EQ(c.path, value(item, "path"));
@@ -282,9 +293,10 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     entry.path = "/mnt/firstsd/Mix/intl.mp3";
     CursorItem item;
     analyzeAudioID3(ScanContext(), &item, entry);
-    EXPECT_EQ("Test;Song", value(item, "title"));
+    // Taken whole: no ';' cuts a title or an artist.
+    EXPECT_EQ("It`s a;Test;Song", value(item, "title"));
     EXPECT_EQ("it`s a;test;song", value(item, "title_key"));
-    EXPECT_EQ("李小龍", value(item, "artist"));
+    EXPECT_EQ("Иван;李小龍", value(item, "artist"));
     EXPECT_EQ("Иван;李小龍", value(item, "artist_key"));  // only A-Z are lowered
     EXPECT_EQ("Альбом `X`", value(item, "album"));
     EXPECT_EQ("7", value(item, "track"));
@@ -307,6 +319,90 @@ TEST(AudioTagReaderFiles, TextTagsBecomeRowTexts) {
     for (int i = 0; i < 127; ++i) accents += "\xc3\xa9";
     EXPECT_EQ(accents, buffer);
     EXPECT_EQ(0, reader.getTag(kTagGenre, buffer));
+}
+
+// Tags written with TagLib into generated files, as taggers write them: the row gets
+// several artists and genres joined with "; ", the album artist, the compilation flag,
+// the sort tags and the year, whatever the container.
+TEST(AudioTagReaderFiles, SeveralValuesAndTheNewTagsReachTheRow) {
+    test::TempRoot root;
+    using TagLib::String;
+    using TagLib::StringList;
+    auto list = [](std::initializer_list<const char*> values) {
+        StringList l;
+        for (const char* v : values) l.append(String(v, String::UTF8));
+        return l;
+    };
+    auto properties = [&](TagLib::PropertyMap* m) {
+        (*m)["TITLE"] = list({"Sur l'eau; Barcarolle"});
+        (*m)["ARTIST"] = list({"Smith", "Jones & Co."});
+        (*m)["GENRE"] = list({"Rock", "Pop"});
+        (*m)["ALBUM"] = list({"Rock 'n' Roll; Live"});
+        (*m)["ALBUMARTIST"] = list({"The Band"});
+        (*m)["COMPILATION"] = list({"1"});
+        (*m)["DATE"] = list({"1999-04-01"});
+        (*m)["ARTISTSORT"] = list({"Smith, Bob"});
+        (*m)["ALBUMARTISTSORT"] = list({"Band, The"});
+        (*m)["ALBUMSORT"] = list({"Rock and Roll"});
+        (*m)["TITLESORT"] = list({"Barcarolle"});
+    };
+    struct Case {
+        const char* fixture;
+        const char* path;
+        bool ape;    // an APE tag alone, which FFmpeg does not read in an MP3
+        bool multi;  // the container keeps several values of a field
+    } cases[] = {
+        {"plain.mp3", "/mnt/firstsd/T/id3v24.mp3", false, true},
+        {"plain.mp3", "/mnt/firstsd/T/ape.mp3", true, true},
+        {"flac16.flac", "/mnt/firstsd/T/vorbis.flac", false, true},
+        {"vorbis.ogg", "/mnt/firstsd/T/vorbis.ogg", false, true},
+        {"aac.m4a", "/mnt/firstsd/T/mp4.m4a", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string host = root.at(c.path);
+        ASSERT_TRUE(test::placeFixture(c.fixture, host));
+        if (c.ape) {
+            TagLib::MPEG::File f(host.c_str(), false);
+            ASSERT_TRUE(f.isValid());
+            TagLib::PropertyMap m;
+            properties(&m);
+            f.APETag(true)->setProperties(m);
+            ASSERT_TRUE(f.save(TagLib::MPEG::File::APE, TagLib::File::StripOthers));
+        } else {
+            TagLib::FileRef f(host.c_str(), false);
+            ASSERT_FALSE(f.isNull());
+            TagLib::PropertyMap m = f.file()->properties();
+            properties(&m);
+            f.file()->setProperties(m);
+            ASSERT_TRUE(f.save());
+        }
+        AudioFileEntry entry;
+        entry.path = c.path;
+        CursorItem item;
+        analyzeAudioID3(ScanContext(), &item, entry);
+        EXPECT_EQ("Sur l`eau; Barcarolle", value(item, "title"));
+        EXPECT_EQ("Rock `n` Roll; Live", value(item, "album"));
+        EXPECT_EQ(c.multi ? "Smith; Jones & Co." : "Smith", value(item, "artist"));
+        EXPECT_EQ(c.multi ? "Rock; Pop" : "Rock", value(item, "genre"));
+        EXPECT_EQ("The Band", value(item, "album_artist"));
+        EXPECT_EQ("1", value(item, "compilation"));
+        EXPECT_EQ("1999", value(item, "year"));
+        EXPECT_EQ("Smith, Bob", value(item, "sort_artist"));
+        EXPECT_EQ("Band, The", value(item, "sort_album_artist"));
+        EXPECT_EQ("Rock and Roll", value(item, "sort_album"));
+        EXPECT_EQ("Barcarolle", value(item, "sort_title"));
+    }
+    // Without any of them the added columns say nothing.
+    ASSERT_TRUE(test::placeFixture("plain.mp3", root.at("/mnt/firstsd/T/bare.mp3")));
+    AudioFileEntry bare;
+    bare.path = "/mnt/firstsd/T/bare.mp3";
+    CursorItem item;
+    analyzeAudioID3(ScanContext(), &item, bare);
+    for (const char* key : {"album_artist", "sort_artist", "sort_title"})
+        EXPECT_EQ("", value(item, key));
+    EXPECT_EQ("0", value(item, "compilation"));
+    EXPECT_EQ("0", value(item, "year"));
 }
 
 // The reader's probe skips only rounds that cannot succeed: it picks what libavformat's
@@ -457,7 +553,7 @@ TEST(AudioTagReaderFiles, BrokenFilesGiveCompleteFallbackRows) {
         entry.md5 = md5;
         CursorItem item;
         analyzeAudioID3(ScanContext(), &item, entry);
-        ASSERT_EQ(19, item.count());
+        ASSERT_LE(19, item.count());
         EXPECT_EQ(c.title, value(item, "title"));
         EXPECT_EQ(c.album, value(item, "album"));
         EXPECT_EQ(c.artist, value(item, "artist"));

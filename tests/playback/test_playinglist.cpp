@@ -239,12 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {spec("Charlie", "a", "x", 1, 1, 0), spec("alpha", "a", "x", 2, 1, 0),
                   spec("Bravo", "a", "x", 3, 1, 0)},
                  {1, 2, 0}},
-        // "(null)" is a missing title, not a text that sorts before letters.
-        SortCase{"title_missing_first",
+        // "(null)" is a missing title, not a text: it sorts after every one.
+        SortCase{"title_missing_last",
                  ORDER_TITLE,
                  {spec("!bang", "a", "x", 1, 1, 0), spec("(null)", "a", "x", 2, 1, 0),
                   spec("alpha", "a", "x", 3, 1, 0)},
-                 {1, 0, 2}},
+                 {0, 2, 1}},
+        // Numbers by value, an article aside.
+        SortCase{"title_as_people_read",
+                 ORDER_TITLE,
+                 {spec("Chapter 10", "a", "x", 1, 1, 0), spec("The Chapter", "a", "x", 2, 1, 0),
+                  spec("Chapter 2", "a", "x", 3, 1, 0)},
+                 {1, 2, 0}},
         // Disc numbers live only in the table; the sort must still see them.
         SortCase{"album",
                  ORDER_ALBUM,

@@ -80,6 +80,8 @@ protected:
             {"Lone", "Ben", "Solo", "Rock", 1, 1}, {"Nameless", "(null)", "Misc", "(null)", 1, 1},
         };
         for (const Track& t : tracks) add(t);
+        // The sort keys a scan makes.
+        gMediaProvider.renewSortKeys();
     }
 
     void open(int mode) {
@@ -182,8 +184,8 @@ TEST_F(MediaViewTest, BackClimbsEveryLevelItCameDown) {
 TEST_F(MediaViewTest, AGroupWithoutItsTagOpensItsSongs) {
     library();
     open(MediaView::MODE_ARTISTS);
-    // Artists in key order: "(null)", Ana, Ben.
-    tapRow(0);
+    // Artists as people read them, the unknown one last: Ana, Ben, unknown.
+    tapRow(2);
     ASSERT_EQ(MediaView::MODE_ARTIST_ALBUMS, browser->mode());
     ASSERT_EQ(1, browser->list()->getItemCount());
     tapRow(0);
@@ -210,7 +212,7 @@ TEST_F(MediaViewTest, AllSongsSortByEachKeyFromTheTitleBarButtons) {
     } sorts[] = {
         {60, "Five", "Two"},         // title
         {180, "Nameless", "Three"},  // album: Misc, Solo, Twin (table order inside)
-        {300, "Nameless", "Lone"},   // artist: "(null)", Ana, Ben
+        {300, "Six", "Nameless"},    // artist: Ana, Ben, the unknown one last
         {420, "Six", "Nameless"},    // addition: one scan, table order
     };
     for (const auto& s : sorts) {
@@ -261,8 +263,9 @@ TEST_F(MediaViewTest, TheQueueSortsByEachKeyAndKeepsItsCurrentSong) {
         {60, {"Five", "Four", "Lone", "Nameless", "One", "Six", "Three", "Two"}},
         // Album, then disc, then track.
         {180, {"Nameless", "Lone", "One", "Two", "Three", "Five", "Four", "Six"}},
-        // Artist, then album, then track: Ana's Twin keeps disc 2's tracks among disc 1's.
-        {300, {"Nameless", "One", "Four", "Two", "Six", "Three", "Five", "Lone"}},
+        // Artist, then album, then track: Ana's Twin keeps disc 2's tracks among disc 1's;
+        // the unknown artist last.
+        {300, {"One", "Four", "Two", "Six", "Three", "Five", "Lone", "Nameless"}},
     };
     for (const auto& s : sorts) {
         SCOPED_TRACE(s.button);
