@@ -57,11 +57,11 @@ struct World {
             tavro::fingerprint(path, md5);
             char text[32];
             snprintf(text, sizeof text, "album %03d", (i * 7919) % 500);
-            tavro::MediaInfo::setText(info.path, path);
-            tavro::MediaInfo::setText(info.album_key, text);
-            tavro::MediaInfo::setText(info.title_key, path + 19);
-            tavro::MediaInfo::setText(info.artist_key, text);
-            tavro::MediaInfo::setText(info.md5, md5);
+            info.setText(&tavro::MediaInfo::path, path);
+            info.setText(&tavro::MediaInfo::album_key, text);
+            info.setText(&tavro::MediaInfo::title_key, path + 19);
+            info.setText(&tavro::MediaInfo::artist_key, text);
+            info.setText(&tavro::MediaInfo::md5, md5);
             info.track = i % 13;
             info.disc_num = 1 + i % 2;
             info.times = (i * 31) % 97;
@@ -158,7 +158,7 @@ void BM_StartPlay(benchmark::State& state) {
     w.list->clearItems();
     tavro::MediaInfo info;
     info._id = -1;
-    tavro::MediaInfo::setText(info.path, device.c_str());
+    info.setText(&tavro::MediaInfo::path, device.c_str());
     w.list->playMediaInfo(info);
     for (auto _ : state) {
         w.list->startPlay();

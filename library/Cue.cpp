@@ -212,19 +212,19 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
             MediaInfo row(file);
             if (file.genre_key) LOG_DEBUG("src->genre_key===%s", file.genre_key);
             if (t->title[0] != '\0') {
-                MediaInfo::setText(row.name, t->title);
-                MediaInfo::setText(row.title, t->title);
+                row.setText(&MediaInfo::name, t->title);
+                row.setText(&MediaInfo::title, t->title);
                 std::string key = lowerAscii(t->title);
-                MediaInfo::setText(row.name_key, key.c_str());
-                MediaInfo::setText(row.title_key, key.c_str());
+                row.setText(&MediaInfo::name_key, key.c_str());
+                row.setText(&MediaInfo::title_key, key.c_str());
             }
             if (t->performer[0] != '\0') {
                 std::string artist = replaceQuotes(t->performer);
-                MediaInfo::setText(row.artist, artist.c_str());
-                MediaInfo::setText(row.artist_key, lowerAscii(artist).c_str());
+                row.setText(&MediaInfo::artist, artist.c_str());
+                row.setText(&MediaInfo::artist_key, lowerAscii(artist).c_str());
             }
-            MediaInfo::setText(row.genre, "(null)");
-            MediaInfo::setText(row.genre_key, "(null)");
+            row.setText(&MediaInfo::genre, "(null)");
+            row.setText(&MediaInfo::genre_key, "(null)");
             row.track = i + 1;
             row.disc_num = 1000;
             row.iscue = 1;
@@ -255,18 +255,18 @@ int offerCueSheet(mediaprovider* provider, const CursorItem& item) {
     sheet += "cue";
     if (!sysExists(sheet.c_str())) return 0;
     MediaInfo file;
-    MediaInfo::setText(file.path, path);
-    MediaInfo::setText(file.name, item.get("name"));
-    MediaInfo::setText(file.name_key, item.get("name_key"));
-    MediaInfo::setText(file.title, item.get("title"));
-    MediaInfo::setText(file.title_key, item.get("title_key"));
-    MediaInfo::setText(file.artist, item.get("artist"));
-    MediaInfo::setText(file.artist_key, item.get("artist_key"));
-    MediaInfo::setText(file.album, item.get("album"));
-    MediaInfo::setText(file.album_key, item.get("album_key"));
-    MediaInfo::setText(file.img_path, item.get("img_path"));
-    MediaInfo::setText(file.coverimg_path, item.get("coverimg_path"));
-    MediaInfo::setText(file.md5, item.get("md5"));
+    file.setText(&MediaInfo::path, path);
+    file.setText(&MediaInfo::name, item.get("name"));
+    file.setText(&MediaInfo::name_key, item.get("name_key"));
+    file.setText(&MediaInfo::title, item.get("title"));
+    file.setText(&MediaInfo::title_key, item.get("title_key"));
+    file.setText(&MediaInfo::artist, item.get("artist"));
+    file.setText(&MediaInfo::artist_key, item.get("artist_key"));
+    file.setText(&MediaInfo::album, item.get("album"));
+    file.setText(&MediaInfo::album_key, item.get("album_key"));
+    file.setText(&MediaInfo::img_path, item.get("img_path"));
+    file.setText(&MediaInfo::coverimg_path, item.get("coverimg_path"));
+    file.setText(&MediaInfo::md5, item.get("md5"));
     file.track = item.getInt("track");
     file.duration = item.getInt("duration");
     file.inplay = item.getInt("inPlay");

@@ -4,13 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "runtime/Log.h"
+
 namespace tavro {
 
 namespace {
-
-char* duplicate(const char* text) {
-    return text ? strdup(text) : nullptr;
-}
 
 // The row reader's rule: absent or non-numeric gives 0, as sscanf "%d" leaves it.
 int32_t scanInt(const char* text) {
@@ -61,79 +59,104 @@ MediaInfo& MediaInfo::operator=(MediaInfo&& other) noexcept {
     return *this;
 }
 
-void MediaInfo::setText(char*& field, const char* text) {
-    char* copy = duplicate(text);
-    free(field);
-    field = copy;
+char* MediaInfo::*const MediaInfo::kTexts[MediaInfo::kTextCount] = {
+    &MediaInfo::path,          &MediaInfo::name,   &MediaInfo::name_key,   &MediaInfo::title,
+    &MediaInfo::title_key,     &MediaInfo::artist, &MediaInfo::artist_key, &MediaInfo::album,
+    &MediaInfo::album_key,     &MediaInfo::genre,  &MediaInfo::genre_key,  &MediaInfo::img_path,
+    &MediaInfo::coverimg_path, &MediaInfo::md5};
+
+void MediaInfo::setTexts(const char* const values[kTextCount]) {
+    size_t total = 0;
+    for (int i = 0; i < kTextCount; ++i)
+        if (values[i] != nullptr) total += strlen(values[i]) + 1;
+    // The values may lie in the old block: it goes only once they are copied.
+    char* block = total > 0 ? static_cast<char*>(malloc(total)) : nullptr;
+    if (total > 0 && block == nullptr) {
+        LOG_ERROR("no memory for a song's %zu bytes of texts", total);
+        for (char* MediaInfo::*f : kTexts) this->*f = nullptr;
+        free(mBlock);
+        mBlock = nullptr;
+        return;
+    }
+    char* at = block;
+    for (int i = 0; i < kTextCount; ++i) {
+        if (values[i] == nullptr) {
+            this->*kTexts[i] = nullptr;
+            continue;
+        }
+        size_t n = strlen(values[i]) + 1;
+        memcpy(at, values[i], n);
+        this->*kTexts[i] = at;
+        at += n;
+    }
+    free(mBlock);
+    mBlock = block;
 }
 
-#define TAVRO_MEDIA_TEXTS(X) \
-    X(path)                  \
-    X(name)                  \
-    X(name_key)              \
-    X(title)                 \
-    X(title_key)             \
-    X(artist)                \
-    X(artist_key) X(album) X(album_key) X(genre) X(genre_key) X(img_path) X(coverimg_path) X(md5)
-#define TAVRO_MEDIA_INTS(X) \
-    X(_id) X(track) X(add_time) X(duration) X(inplay) X(times) X(iscue) X(cuestart) X(disc_num)
+void MediaInfo::setText(char* MediaInfo::*field, const char* text) {
+    const char* values[kTextCount];
+    for (int i = 0; i < kTextCount; ++i) values[i] = kTexts[i] == field ? text : this->*kTexts[i];
+    setTexts(values);
+}
 
 void MediaInfo::clear() {
-#define FREE_TEXT(f) \
-    free(f);         \
-    f = nullptr;
-#define ZERO_INT(f) f = 0;
-    TAVRO_MEDIA_TEXTS(FREE_TEXT)
-    TAVRO_MEDIA_INTS(ZERO_INT)
-#undef FREE_TEXT
-#undef ZERO_INT
+    free(mBlock);
+    mBlock = nullptr;
+    for (char* MediaInfo::*f : kTexts) this->*f = nullptr;
+    _id = track = add_time = duration = inplay = times = iscue = cuestart = disc_num = 0;
 }
 
 void MediaInfo::copyFrom(const MediaInfo& other) {
-#define COPY_TEXT(f) f = duplicate(other.f);
-#define COPY_INT(f) f = other.f;
-    TAVRO_MEDIA_TEXTS(COPY_TEXT)
-    TAVRO_MEDIA_INTS(COPY_INT)
-#undef COPY_TEXT
-#undef COPY_INT
+    const char* values[kTextCount];
+    for (int i = 0; i < kTextCount; ++i) values[i] = other.*kTexts[i];
+    setTexts(values);
+    _id = other._id;
+    track = other.track;
+    add_time = other.add_time;
+    duration = other.duration;
+    inplay = other.inplay;
+    times = other.times;
+    iscue = other.iscue;
+    cuestart = other.cuestart;
+    disc_num = other.disc_num;
 }
 
 void MediaInfo::moveFrom(MediaInfo& other) {
-#define MOVE_TEXT(f) \
-    f = other.f;     \
-    other.f = nullptr;
-#define MOVE_INT(f) f = other.f;
-    TAVRO_MEDIA_TEXTS(MOVE_TEXT)
-    TAVRO_MEDIA_INTS(MOVE_INT)
-#undef MOVE_TEXT
-#undef MOVE_INT
+    free(mBlock);
+    mBlock = other.mBlock;
+    other.mBlock = nullptr;
+    for (char* MediaInfo::*f : kTexts) {
+        this->*f = other.*f;
+        other.*f = nullptr;
+    }
+    _id = other._id;
+    track = other.track;
+    add_time = other.add_time;
+    duration = other.duration;
+    inplay = other.inplay;
+    times = other.times;
+    iscue = other.iscue;
+    cuestart = other.cuestart;
+    disc_num = other.disc_num;
 }
 
 void mediaInfoFromRow(MediaInfo* info, int columns, char** values) {
     auto at = [&](int i) -> const char* { return i < columns && values ? values[i] : nullptr; };
     info->clear();
+    // Text columns of the row, in the order of MediaInfo::kTexts.
+    static const int kColumns[MediaInfo::kTextCount] = {1, 2, 3,  4,  5,  6,  7,
+                                                        8, 9, 10, 11, 13, 14, 21};
+    const char* texts[MediaInfo::kTextCount];
+    for (int i = 0; i < MediaInfo::kTextCount; ++i) texts[i] = textOrNull(at(kColumns[i]));
+    info->setTexts(texts);
     info->_id = scanInt(at(0));
-    info->path = duplicate(textOrNull(at(1)));
-    info->name = duplicate(textOrNull(at(2)));
-    info->name_key = duplicate(textOrNull(at(3)));
-    info->title = duplicate(textOrNull(at(4)));
-    info->title_key = duplicate(textOrNull(at(5)));
-    info->artist = duplicate(textOrNull(at(6)));
-    info->artist_key = duplicate(textOrNull(at(7)));
-    info->album = duplicate(textOrNull(at(8)));
-    info->album_key = duplicate(textOrNull(at(9)));
-    info->genre = duplicate(textOrNull(at(10)));
-    info->genre_key = duplicate(textOrNull(at(11)));
     info->track = scanInt(at(12));
-    info->img_path = duplicate(textOrNull(at(13)));
-    info->coverimg_path = duplicate(textOrNull(at(14)));
     info->add_time = scanInt(at(15));
     info->duration = scanInt(at(16));
     info->inplay = scanInt(at(17));
     info->times = scanInt(at(18));
     info->iscue = scanInt(at(19));
     info->cuestart = scanInt(at(20));
-    info->md5 = duplicate(textOrNull(at(21)));
     // disc_num is only sorted on inside SQL; results leave it 0.
     info->disc_num = 0;
 }

@@ -13,7 +13,9 @@
 namespace tavro {
 
 // One song, one row of the music table. Texts are owned, NUL-terminated and never null
-// once a row was read (a NULL column reads as "(null)"); copying duplicates them.
+// once a row was read (a NULL column reads as "(null)"); copying duplicates them. They
+// live end to end in one block: a queue of thousands of songs holds one allocation per
+// song, not fourteen.
 class MediaInfo {
 public:
     MediaInfo() = default;
@@ -25,8 +27,8 @@ public:
 
     // Frees the texts and zeroes every field.
     void clear();
-    // Replaces one owned text field with a copy of text (null stays null).
-    static void setText(char*& field, const char* text);
+    // Replaces one text with a copy of text (null leaves the field null); the others stay.
+    void setText(char* MediaInfo::*field, const char* text);
 
     int32_t _id = 0;
     char* path = nullptr;
@@ -52,9 +54,18 @@ public:
     char* md5 = nullptr;
     int32_t disc_num = 0;
 
+    // How many text fields a song has, and each one (path .. md5, in table order).
+    static const int kTextCount = 14;
+    static char* MediaInfo::*const kTexts[kTextCount];
+    // Sets every text at once: field kTexts[i] becomes a copy of values[i] (null: null).
+    // The values may be this song's own texts.
+    void setTexts(const char* const values[kTextCount]);
+
 private:
     void copyFrom(const MediaInfo& other);
     void moveFrom(MediaInfo& other);
+
+    char* mBlock = nullptr;  // every text, end to end
 };
 
 // Any thread; pure. True when a row's text holds a value: not null, not empty, and not

@@ -175,8 +175,8 @@ void Playlist::append(const MediaInfo& info) {
     Entry& e = mEntries.back();
     e.info = info;
     // Queue entries never show a genre.
-    MediaInfo::setText(e.info.genre, "");
-    MediaInfo::setText(e.info.genre_key, "");
+    e.info.setText(&MediaInfo::genre, "");
+    e.info.setText(&MediaInfo::genre_key, "");
     e.played = 0;
 }
 
@@ -261,8 +261,8 @@ void Playlist::replaceItems(const MusicArray& songs) {
     for (int i = 0; i < songs.count(); ++i) {
         built.emplace_back();
         built.back().info = *songs.get(i);
-        MediaInfo::setText(built.back().info.genre, "");
-        MediaInfo::setText(built.back().info.genre_key, "");
+        built.back().info.setText(&MediaInfo::genre, "");
+        built.back().info.setText(&MediaInfo::genre_key, "");
     }
     clearItems();
     {
@@ -532,8 +532,8 @@ void Playlist::setBootMusicInfo(const MediaInfo& info) {
         MutexGuard guard(mLock);
         mBootInfo = info;
     }
-    MediaInfo::setText(mBootInfo.genre, "");
-    MediaInfo::setText(mBootInfo.genre_key, "");
+    mBootInfo.setText(&MediaInfo::genre, "");
+    mBootInfo.setText(&MediaInfo::genre_key, "");
     mUseBootInfo = 1;
 }
 
@@ -593,8 +593,8 @@ void Playlist::cursorInit() {
         loaded.emplace_back();
         // Taken over, not copied: the rows go right after.
         loaded.back().info = std::move(*info);
-        MediaInfo::setText(loaded.back().info.genre, "");
-        MediaInfo::setText(loaded.back().info.genre_key, "");
+        loaded.back().info.setText(&MediaInfo::genre, "");
+        loaded.back().info.setText(&MediaInfo::genre_key, "");
     }
     rows.clear();
     LOG_INFO("addItem dome");

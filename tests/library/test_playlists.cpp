@@ -29,16 +29,18 @@ MediaInfo songRow(const std::string& path, const std::string& name, int iscue = 
     MediaInfo m;
     char md5[33];
     fingerprint(path.c_str(), md5);
-    MediaInfo::setText(m.path, path.c_str());
-    MediaInfo::setText(m.name, name.c_str());
+    m.setText(&MediaInfo::path, path.c_str());
+    m.setText(&MediaInfo::name, name.c_str());
     std::string key = name;
     for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    MediaInfo::setText(m.name_key, key.c_str());
-    for (char** t : {&m.title, &m.title_key, &m.artist, &m.artist_key, &m.album, &m.album_key,
-                     &m.genre, &m.genre_key, &m.img_path, &m.coverimg_path})
-        MediaInfo::setText(*t, "(null)");
-    MediaInfo::setText(m.md5, md5);
+    m.setText(&MediaInfo::name_key, key.c_str());
+    for (char* MediaInfo::*t :
+         {&MediaInfo::title, &MediaInfo::title_key, &MediaInfo::artist, &MediaInfo::artist_key,
+          &MediaInfo::album, &MediaInfo::album_key, &MediaInfo::genre, &MediaInfo::genre_key,
+          &MediaInfo::img_path, &MediaInfo::coverimg_path})
+        m.setText(t, "(null)");
+    m.setText(&MediaInfo::md5, md5);
     m.iscue = iscue;
     m.track = track;
     m.cuestart = cuestart;

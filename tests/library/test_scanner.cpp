@@ -271,9 +271,9 @@ TEST_F(Scanner, ASongsPictureComesFromItsFolderPictureElseFromTheFile) {
         test::runProgram({"rm", "-rf", root.at("/data/.album_img")});
         const std::string song = std::string("/mnt/firstsd/E/") + c.song;
         MediaInfo entry;
-        MediaInfo::setText(entry.path, song.c_str());
-        MediaInfo::setText(entry.img_path, c.img);
-        MediaInfo::setText(entry.coverimg_path, c.cover);
+        entry.setText(&MediaInfo::path, song.c_str());
+        entry.setText(&MediaInfo::img_path, c.img);
+        entry.setText(&MediaInfo::coverimg_path, c.cover);
         AudioTagReader reader;
         reader.open(song.c_str());
         PixelHolder out;

@@ -62,7 +62,7 @@ TEST_F(Queue, EntriesFollowTheSameEntryRuleAndOwnTheirTexts) {
     list->playMediaInfo(a);
     EXPECT_EQ(0, list->getCurrent());
     // Appending keeps its own copy; the genre stays empty in queue entries.
-    MediaInfo::setText(a.title, "changed");
+    a.setText(&MediaInfo::title, "changed");
     EXPECT_STREQ("Song 0", list->getItem(0)->title);
     EXPECT_STREQ("", list->getItem(0)->genre);
 

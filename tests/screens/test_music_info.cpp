@@ -27,12 +27,12 @@ MediaInfo song(const std::string& name, const std::string& title, const std::str
                const std::string& artist) {
     MediaInfo m;
     m._id = 999999;
-    MediaInfo::setText(m.path, "/mnt/firstsd/Music/some song.flac");
-    MediaInfo::setText(m.name, name.c_str());
-    MediaInfo::setText(m.title, title.c_str());
-    MediaInfo::setText(m.album, album.c_str());
-    MediaInfo::setText(m.artist, artist.c_str());
-    MediaInfo::setText(m.img_path, "(null)");
+    m.setText(&MediaInfo::path, "/mnt/firstsd/Music/some song.flac");
+    m.setText(&MediaInfo::name, name.c_str());
+    m.setText(&MediaInfo::title, title.c_str());
+    m.setText(&MediaInfo::album, album.c_str());
+    m.setText(&MediaInfo::artist, artist.c_str());
+    m.setText(&MediaInfo::img_path, "(null)");
     return m;
 }
 
@@ -156,13 +156,13 @@ TEST_F(MusicInfo, TheCachedCoverIsShownAndAMissingOneFallsBackToThePicture) {
     makeDirs(world.root.at("/data/.album_img"));
     ASSERT_EQ(1, BitmapFactory::writeRawImage(cache, red.data(), 200, 200));
     MediaInfo m = song("a.flac", "A", "B", "C");
-    MediaInfo::setText(m.img_path, cache);
+    m.setText(&MediaInfo::img_path, cache);
     MusicInfoView* v = show(m);
     EXPECT_TRUE(v->showsCoverPicture());
-    MediaInfo::setText(m.img_path, "/data/.album_img/not_there");
+    m.setText(&MediaInfo::img_path, "/data/.album_img/not_there");
     show(m);
     EXPECT_FALSE(v->showsCoverPicture());
-    MediaInfo::setText(m.img_path, "(null)");
+    m.setText(&MediaInfo::img_path, "(null)");
     show(m);
     EXPECT_FALSE(v->showsCoverPicture());
 }

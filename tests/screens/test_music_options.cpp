@@ -224,7 +224,7 @@ TEST_F(Options, PlayStartsTheSongAndShowsNowPlaying) {
 TEST_F(Options, InformationShowsTheSongAsTheLibraryHoldsItNow) {
     MediaInfo a = add("info.flac");
     MediaInfo stale = a;
-    MediaInfo::setText(stale.title, "an old title");
+    stale.setText(&MediaInfo::title, "an old title");
     gPlayer.showMusicOptionView(&stale);
     idle();
     tapTile(songTile(MusicOptionView::FN_INFORMATION));

@@ -10,8 +10,8 @@ namespace test {
 
 namespace {
 
-void setText(char*& field, const std::string& text) {
-    MediaInfo::setText(field, text.empty() ? nullptr : text.c_str());
+void setText(MediaInfo& info, char* MediaInfo::*field, const std::string& text) {
+    info.setText(field, text.empty() ? nullptr : text.c_str());
 }
 
 }  // namespace
@@ -28,20 +28,21 @@ MediaInfo songInfo(const std::string& devicePath, const SongRow& row) {
     std::string name = devicePath.substr(devicePath.rfind('/') + 1);
     char md5[33];
     fingerprint(devicePath.c_str(), md5);
-    setText(info.path, devicePath);
-    setText(info.name, name);
-    setText(info.name_key, lowered(name));
-    setText(info.title, row.title);
-    setText(info.title_key, lowered(row.title));
-    setText(info.artist, row.artist);
-    setText(info.artist_key, row.artistKey.empty() ? lowered(row.artist) : row.artistKey);
-    setText(info.album, row.album);
-    setText(info.album_key, lowered(row.album));
-    setText(info.genre, row.genre);
-    setText(info.genre_key, lowered(row.genre));
-    setText(info.img_path, row.imgPath);
-    setText(info.coverimg_path, row.coverImgPath);
-    setText(info.md5, md5);
+    setText(info, &MediaInfo::path, devicePath);
+    setText(info, &MediaInfo::name, name);
+    setText(info, &MediaInfo::name_key, lowered(name));
+    setText(info, &MediaInfo::title, row.title);
+    setText(info, &MediaInfo::title_key, lowered(row.title));
+    setText(info, &MediaInfo::artist, row.artist);
+    setText(info, &MediaInfo::artist_key,
+            row.artistKey.empty() ? lowered(row.artist) : row.artistKey);
+    setText(info, &MediaInfo::album, row.album);
+    setText(info, &MediaInfo::album_key, lowered(row.album));
+    setText(info, &MediaInfo::genre, row.genre);
+    setText(info, &MediaInfo::genre_key, lowered(row.genre));
+    setText(info, &MediaInfo::img_path, row.imgPath);
+    setText(info, &MediaInfo::coverimg_path, row.coverImgPath);
+    setText(info, &MediaInfo::md5, md5);
     info.track = row.track;
     info.disc_num = row.disc;
     info.times = row.times;
