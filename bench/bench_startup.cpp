@@ -289,6 +289,27 @@ bool settle(Running& player) {
     return player.comeUp();
 }
 
+// What the player used over a stretch of seconds.
+struct Usage {
+    double seconds = 0;
+    double cpuPercent = 0;  // of one core
+    double wakeupsPerSecond = 0;
+};
+
+Usage measureFor(Running& player, int seconds) {
+    long long ticks = player.cpuTicks();
+    long long wakes = player.wakeups();
+    double start = nowMs();
+    sleep(seconds);
+    Usage u;
+    wakes = player.wakeups() - wakes;
+    ticks = player.cpuTicks() - ticks;
+    u.seconds = (nowMs() - start) / 1000.0;
+    u.wakeupsPerSecond = double(wakes) / u.seconds;
+    u.cpuPercent = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / u.seconds;
+    return u;
+}
+
 // state.range(0): 0 a first start on a fresh copy, 1 a restart after a run that quit.
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (!largeRoot().ok) {
@@ -361,17 +382,10 @@ void BM_BlankedWakeups(benchmark::State& state) {
         player.ctl({"key", "power", "tap"});  // blanks the screen
         sleep(1);
         state.ResumeTiming();
-        long long ticks = player.cpuTicks();
-        long long wakes = player.wakeups();
-        double start = nowMs();
-        sleep(seconds);
-        wakes = player.wakeups() - wakes;
-        ticks = player.cpuTicks() - ticks;
-        double elapsed = (nowMs() - start) / 1000.0;
-        state.SetIterationTime(elapsed);
-        state.counters["wakeups_per_s"] = double(wakes) / elapsed;
-        state.counters["cpu_percent"] =
-            100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / elapsed;
+        Usage u = measureFor(player, seconds);
+        state.SetIterationTime(u.seconds);
+        state.counters["wakeups_per_s"] = u.wakeupsPerSecond;
+        state.counters["cpu_percent"] = u.cpuPercent;
     }
 }
 BENCHMARK(BM_BlankedWakeups)
@@ -399,17 +413,10 @@ void BM_PlaybackOnNowPlaying(benchmark::State& state) {
         player.ctl({"key", "play", "tap"});
         sleep(1);
         state.ResumeTiming();
-        long long before = player.cpuTicks();
-        long long wakes = player.wakeups();
-        double start = nowMs();
-        sleep(kPlaySeconds);
-        long long after = player.cpuTicks();
-        wakes = player.wakeups() - wakes;
-        double seconds = (nowMs() - start) / 1000.0;
-        state.SetIterationTime(seconds);
-        state.counters["cpu_percent"] =
-            100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / seconds;
-        state.counters["wakeups_per_s"] = double(wakes) / seconds;
+        Usage u = measureFor(player, kPlaySeconds);
+        state.SetIterationTime(u.seconds);
+        state.counters["cpu_percent"] = u.cpuPercent;
+        state.counters["wakeups_per_s"] = u.wakeupsPerSecond;
         state.counters["peak_rss_mb"] = double(player.peakKb()) / 1024.0;
     }
 }
