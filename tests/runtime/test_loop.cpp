@@ -275,12 +275,16 @@ bool eventually(const std::function<bool()>& done) {
 TEST_F(LoopTest, AnIdleLoopSleepsUntilAMessageAWakeOrARepaintComes) {
     ColourView screen(0xFF0000FF);
     std::thread loop([&] { app.messageAndRenderLoop(nullptr); });
-    ASSERT_TRUE(eventually([&] { return !gViewManager.mViewZAxis.isDirty(); }));
+    // The first frame, then the passes its wake-ups left: the loop settles.
+    int passes = -1;
+    for (int i = 0; i < 100 && (passes != app.passes.load() || screen.draws == 0); ++i) {
+        passes = app.passes.load();
+        sleep(50);
+    }
     const int drawn = screen.draws;
     const unsigned swaps = gSurfaceEngine.swapCount();
-    int passes = app.passes.load();
     sleep(100);
-    EXPECT_LE(app.passes.load(), passes + 1) << "an idle loop keeps passing";
+    EXPECT_EQ(app.passes.load(), passes) << "an idle loop keeps passing";
     EXPECT_EQ(gSurfaceEngine.swapCount(), swaps) << "an idle screen was redrawn";
 
     passes = app.passes.load();
