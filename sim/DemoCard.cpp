@@ -156,9 +156,11 @@ Argv synth(const std::string& exprs, int rate, double seconds) {
 Argv picture(const std::string& out, int width, int height, const char* c0, const char* c1,
              const char* text) {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // The source's random seed would make every card's pictures (and the covers cached
+    // from them) differ by a few levels, and the screens' recorded looks with them.
     std::string graph = "gradients=s=" + size + ":c0=" + c0 + ":c1=" + c1 +
                         ":x0=0:y0=0:x1=" + std::to_string(width) + ":y1=" + std::to_string(height) +
-                        ":nb_colors=2:d=1";
+                        ":nb_colors=2:d=1:seed=1";
     if (text != nullptr && exists(kFont))
         graph += std::string(",drawtext=fontfile=") + kFont + ":text='" + text +
                  "':fontcolor=white:fontsize=" + std::to_string(width / 10) +
