@@ -9,16 +9,13 @@
 
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
-
-int rowY(int row) {
-    return 72 + row * 110 + 55;
-}
 
 struct Song {
     const char* folder;
@@ -107,12 +104,12 @@ protected:
     void artists() { openTile(92, 547); }
     // Taps a song row and waits for now playing to show it.
     void play(int row, const std::string& title) {
-        tap(240, rowY(row));
+        tap(240, test::rowCentreY(row));
         EXPECT_TRUE(eventually([&] { return player->shownTitle() == title; }, 5000))
             << title << " / " << player->shownTitle();
     }
     // Opens a row of a group list and waits for the songs list of count rows.
-    void open(int row) { tap(240, rowY(row)); }
+    void open(int row) { tap(240, test::rowCentreY(row)); }
     void expectSongs(int count) {
         EXPECT_TRUE(player->logShows("MusicAdapter444::rePaintList count=" + S(count), 5000))
             << count;

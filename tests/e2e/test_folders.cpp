@@ -14,6 +14,7 @@
 #include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/Touches.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
@@ -65,7 +66,7 @@ protected:
         ASSERT_TRUE(player->ready()) << player->log();
     }
     // A row of the browser's list (110 pixels each below the title bar).
-    void tapRow(int index) { tap(240, 72 + 55 + 110 * index); }
+    void tapRow(int index) { tap(240, test::rowCentreY(index)); }
     // Now playing, a swipe to My Music, its "Folders" tile. Once opened, the swipe
     // returns to the browser where it was.
     void openFolders() {

@@ -14,16 +14,13 @@
 
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
 
 namespace {
-
-int rowY(int row) {
-    return 72 + row * 110 + 55;
-}
 
 struct Song {
     const char* folder;
@@ -203,7 +200,7 @@ protected:
     }
     // Taps a row of the list on screen and waits for the song to show on now playing.
     void play(int row, const std::string& title) {
-        tap(240, rowY(row));
+        tap(240, test::rowCentreY(row));
         ASSERT_TRUE(waitTop("PlayingView")) << player->log();
         EXPECT_TRUE(eventually([&] { return player->shownTitle() == title; }, 5000))
             << player->shownTitle();
@@ -269,7 +266,7 @@ TEST_F(Library, TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue) {
     boot();
     albums();
     // Albums by key: Joined, Loose, Solo, Twin Discs.
-    tap(240, rowY(3));
+    tap(240, test::rowCentreY(3));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
     play(4, "Lantern");
     ASSERT_EQ(0, player->ctl({"quit"}));
@@ -282,7 +279,7 @@ TEST_F(Library, TheFifthSongOfATwoDiscAlbumPlaysWithTheAlbumAsTheQueue) {
 TEST_F(Library, AnAlbumCutFromOneSignalJoinsExactlyWithGapless) {
     boot(true);
     albums();
-    tap(240, rowY(0));  // Joined
+    tap(240, test::rowCentreY(0));  // Joined
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
     play(0, kJoinedTitles[0]);
     const std::string& signal = decodedSong(libraryTemplate() + "/signal.flac");
@@ -295,8 +292,8 @@ TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     boot();
     artists();
     // Artists as people read them, the unknown one last: Ana, Ben, Cara, Eve, unknown.
-    tap(240, rowY(0));
-    tap(240, rowY(0));
+    tap(240, test::rowCentreY(0));
+    tap(240, test::rowCentreY(0));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
     back();
     EXPECT_TRUE(player->logShows("NM_TITLE_BACK mMode===17", 5000));
@@ -305,9 +302,9 @@ TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     EXPECT_EQ("MediaView", top());
     genres();
     // Genres: Ambient, Jazz, Rock, unknown.
-    tap(240, rowY(1));
-    tap(240, rowY(0));
-    tap(240, rowY(0));
+    tap(240, test::rowCentreY(1));
+    tap(240, test::rowCentreY(0));
+    tap(240, test::rowCentreY(0));
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
     for (int mode : {11, 13, 12, 8}) {
         back();
@@ -316,8 +313,8 @@ TEST_F(Library, BackClimbsFromSongsToTheTopOfArtistsAndGenres) {
     EXPECT_TRUE(waitTop("MyMusiceFrameView"));
     // A song without tags: its artist group, last, opens it.
     artists();
-    tap(240, rowY(4));
-    tap(240, rowY(0));
+    tap(240, test::rowCentreY(4));
+    tap(240, test::rowCentreY(0));
     play(0, "Untagged Tune");
 }
 
@@ -389,7 +386,7 @@ TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
         PixelHolder shot;
         if (!player->screenshot(&shot)) return -1;
         int lit = 0;
-        for (int y = 72 + row * 110 + 20; y < 72 + row * 110 + 60; ++y)
+        for (int y = test::rowTop(row) + 20; y < test::rowTop(row) + 60; ++y)
             for (int x = 110; x < 480; ++x) {
                 uint32_t p = shot.pixels[y * shot.width + x];
                 if ((p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x50 && (p >> 16 & 0xFF) < 0x50) ++lit;
@@ -404,7 +401,7 @@ TEST_F(Library, TheQueueListOpensAtTheCurrentSongAndATapPlaysIt) {
 TEST_F(Library, ACueAlbumsTracksPlayTheirOwnStretchesOfItsFile) {
     boot();
     albums();
-    tap(240, rowY(4));  // Wide Hall
+    tap(240, test::rowCentreY(4));  // Wide Hall
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
     const std::string file = songFile(root, kCueTitles[0]);
     ASSERT_FALSE(file.empty());
@@ -417,7 +414,7 @@ TEST_F(Library, ACueAlbumsTracksPlayTheirOwnStretchesOfItsFile) {
     // Back where the library was left; the last track's options play it.
     ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
     ASSERT_TRUE(waitTop("MediaView")) << top();
-    longPress(240, rowY(2), "MusicOptionView");
+    longPress(240, test::rowCentreY(2), "MusicOptionView");
     tap(154, 314);  // play
     ASSERT_TRUE(waitTop("PlayingView")) << top();
     EXPECT_TRUE(eventually([&] { return player->shownTitle() == kCueTitles[2]; }, 5000))
@@ -432,8 +429,8 @@ TEST_F(Library, AnAlbumsOptionsDeleteItsSongsAndTheirFiles) {
     ASSERT_FALSE(two.empty());
     const long long before = musicRows(root);
     albums();
-    longPress(240, rowY(2), "MusicGroupOption");  // Solo
-    tap(326, 486);                                // delete the group
+    longPress(240, test::rowCentreY(2), "MusicGroupOption");  // Solo
+    tap(326, 486);                                            // delete the group
     ASSERT_TRUE(eventually([&] { return player->topScreen() == "MessageView"; }, 5000))
         << player->topScreen();
     tap(130, 460);  // yes
@@ -443,6 +440,6 @@ TEST_F(Library, AnAlbumsOptionsDeleteItsSongsAndTheirFiles) {
     EXPECT_EQ(before - 2, musicRows(root));
     // The list on screen lost the album: its third row is now Twin Discs.
     ASSERT_TRUE(waitTop("MediaView")) << top();
-    tap(240, rowY(2));
+    tap(240, test::rowCentreY(2));
     EXPECT_TRUE(player->logShows("MusicAdapter444::rePaintList count=6", 5000));
 }

@@ -13,6 +13,7 @@
 #include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/Touches.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/LookBook.h"
 
 using namespace tavro;
@@ -32,10 +33,6 @@ const test::LookMask kCardFigures = {0, 218, 480, 248};
 // How far a scan has come.
 const test::LookMask kScanFigures = {0, 266, 480, 321};
 const test::LookMask kScanBar = {31, 366, 449, 422};
-
-int rowY(int row) {
-    return 72 + 110 * row + 55;
-}
 
 class Looks : public DemoRootTest {
 protected:
@@ -97,7 +94,7 @@ protected:
         return taken && top == screen;
     }
     void tap(Touch t) { DemoRootTest::tap(t.x, t.y); }
-    void tapRow(int row) { DemoRootTest::tap(240, rowY(row)); }
+    void tapRow(int row) { DemoRootTest::tap(240, test::rowCentreY(row)); }
     void back() { tap(kBack); }
     // Back (a sideways swipe closes an option screen), as often as it takes (up to five
     // times) to reach that screen.
@@ -194,18 +191,18 @@ TEST_F(Looks, MyMusic) {
     }
     // A song's options, its information, the playlists to add it to (one made there).
     tap(myMusicTile(MyMusiceFrameView::FN_SONGS));
-    longPress(Touch{240, rowY(0)}, "song-options", "MusicOptionView");
+    longPress(Touch{240, test::rowCentreY(0)}, "song-options", "MusicOptionView");
     tap(songOption(MusicOptionView::FN_INFORMATION));
     look("song-options-information", "MusicInfoView");
     backTo("MediaView");
-    longPress(Touch{240, rowY(0)}, "song-options-again", "MusicOptionView");
+    longPress(Touch{240, test::rowCentreY(0)}, "song-options-again", "MusicOptionView");
     tap(songOption(MusicOptionView::FN_ADD_TO_PLAYLIST));
     look("song-options-my-playlist", "PlaylistViewHome");
     tap(Touch{80, 152});
     look("my-playlist-one", "PlaylistViewHome");
     tap(Touch{80, 152});
     backTo("MediaView");
-    longPress(Touch{240, rowY(0)}, "song-options-once-more", "MusicOptionView");
+    longPress(Touch{240, test::rowCentreY(0)}, "song-options-once-more", "MusicOptionView");
     tap(songOption(MusicOptionView::FN_DELETE));
     look("song-options-delete-question", "MessageView");
     tap(kNo);
@@ -218,7 +215,7 @@ TEST_F(Looks, MyMusic) {
     look("artist-album-songs", "MediaView");
     back();
     back();
-    longPress(Touch{240, rowY(0)}, "artist-options", "MusicGroupOption");
+    longPress(Touch{240, test::rowCentreY(0)}, "artist-options", "MusicGroupOption");
     backTo("MyMusiceFrameView");
     // The albums sorted, an album's songs.
     tap(myMusicTile(MyMusiceFrameView::FN_ALBUMS));
@@ -321,7 +318,7 @@ TEST_F(Looks, Dialogs) {
     look("folders-second-card", "FinderView");
     tapRow(0);
     look("folders-unscanned", "FinderView");
-    ASSERT_EQ(0, player->ctl({"tap", "240", S(rowY(0))}));
+    ASSERT_EQ(0, player->ctl({"tap", "240", S(test::rowCentreY(0))}));
     lookWhileBusy("scanner", "MediaScannerView", {kScanFigures, kScanBar});
     ASSERT_TRUE(eventually([&] { return player->topScreen() != "MediaScannerView"; }, 60000));
 }

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/PlayerRun.h"
 #include "tests/e2e/Touches.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -26,10 +27,6 @@ const Touch kOptionPlay = songOption(MusicOptionView::FN_PLAY);
 const Touch kOptionInfo = songOption(MusicOptionView::FN_INFORMATION);
 const Touch kOptionDelete = songOption(MusicOptionView::FN_DELETE);
 const Touch kGroupPlay = groupOption(MusicGroupOption::FN_PLAY);
-
-int rowY(int row) {
-    return 72 + row * 110 + 55;
-}
 
 class MyMusic : public ::testing::Test {
 protected:
@@ -81,8 +78,8 @@ protected:
                      "'test signals'");
         ASSERT_GE(before, 0);
         ASSERT_LT(before, 7) << "the artist's row is on the first screen";
-        tap(240, rowY(int(before)));
-        tap(240, rowY(0));  // its one album
+        tap(240, test::rowCentreY(int(before)));
+        tap(240, test::rowCentreY(0));  // its one album
     }
     bool playing(const std::string& title) {
         std::string file = songFile(root, title);
@@ -136,7 +133,7 @@ TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
     ASSERT_TRUE(playing("Noise One"));
     openNoiseSuite();
 
-    longPress(240, rowY(0), "MusicOptionView");
+    longPress(240, test::rowCentreY(0), "MusicOptionView");
     tap(kOptionInfo.x, kOptionInfo.y);
     ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
     EXPECT_TRUE(player->logShows("show playing music info.", 5000));
@@ -144,7 +141,7 @@ TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
     tap(36, 36);  // the title bar closes it
     ASSERT_TRUE(waitOnTop("MediaView")) << player->topScreen();
 
-    longPress(240, rowY(1), "MusicOptionView");
+    longPress(240, test::rowCentreY(1), "MusicOptionView");
     tap(kOptionInfo.x, kOptionInfo.y);
     ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
     int blank = litFigurePixels();
@@ -162,7 +159,7 @@ TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
     ASSERT_TRUE(playing("Noise One"));
     openNoiseSuite();
 
-    longPress(240, rowY(0), "MusicOptionView");
+    longPress(240, test::rowCentreY(0), "MusicOptionView");
     tap(kOptionDelete.x, kOptionDelete.y);
     ASSERT_TRUE(waitOnTop("MessageView")) << player->topScreen();
     tap(kYes.x, kYes.y);
@@ -192,7 +189,7 @@ TEST_F(MyMusic, AnArtistsOptionsPlayEveryOneOfItsSongs) {
     std::string artist =
         queryText(db, "select artist from music group by artist order by artist_key limit 1");
     ASSERT_FALSE(artist.empty());
-    longPress(240, rowY(0), "MusicGroupOption");
+    longPress(240, test::rowCentreY(0), "MusicGroupOption");
     tap(kGroupPlay.x, kGroupPlay.y);
     std::string first =
         queryText(db, "select title from music where artist='" + artist + "' order by _id limit 1");

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/Touches.h"
+#include "tests/support/ListRows.h"
 
 using namespace tavro;
 using namespace tavro::e2e;
@@ -40,7 +41,6 @@ protected:
     // Centre of a tile of "My Playlist" or of the browser's playlists (three 160 x 160
     // tiles a row below the title).
     void tapTile(int index) { tap(80 + 160 * (index % 3), 72 + 80 + 160 * (index / 3)); }
-    int rowY(int row) { return 72 + 55 + 110 * row; }
     // Held past the list's long-press time; lifted once the screen it opens is up.
     void longPress(int x, int y, const std::string& opens) {
         ASSERT_EQ(0, player->ctl({"touch", "down", S(x), S(y)}));
@@ -75,7 +75,7 @@ protected:
             db, "select count(distinct album_key) from music where album_key<'" + key + "'");
         ASSERT_GE(row, 0);
         ASSERT_LT(row, 7) << "the album's row is on the first screen";
-        tap(240, rowY(int(row)));
+        tap(240, test::rowCentreY(int(row)));
         ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=" + S(songs), 5000));
     }
     // The browser's playlist tiles, from now playing.
@@ -97,7 +97,7 @@ protected:
     }
     // From a song row's options, through "My Playlist", into the playlist of that tile.
     void addRowTo(int row, int tile) {
-        longPress(240, rowY(row), "MusicOptionView");
+        longPress(240, test::rowCentreY(row), "MusicOptionView");
         tap(kOptionAdd.x, kOptionAdd.y);
         ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
         tapTile(tile);
@@ -178,7 +178,7 @@ TEST_F(Playlists, SongsAddedFromTheirOptionsArePlayedAsTheQueueFromTheOperationS
     start();
     openNoiseSuite();
     // The first song's options make both playlists on the way.
-    longPress(240, rowY(2), "MusicOptionView");
+    longPress(240, test::rowCentreY(2), "MusicOptionView");
     tap(kOptionAdd.x, kOptionAdd.y);
     ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
     tapTile(0);
@@ -211,7 +211,7 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     // Its songs, the second one's options, delete, yes: only the membership goes.
     tapTile(0);
     ASSERT_TRUE(player->logShows("MusicAdapter444::rePaintList count=3", 5000));
-    longPress(240, rowY(1), "MusicOptionView");
+    longPress(240, test::rowCentreY(1), "MusicOptionView");
     tap(kOptionDelete.x, kOptionDelete.y);
     ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
     tap(kYes.x, kYes.y);
@@ -261,7 +261,7 @@ TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
     start();
     // "Concert" is one file with a sheet of four tracks; the last is "Encore".
     openAlbum("concert", 4);
-    longPress(240, rowY(3), "MusicOptionView");
+    longPress(240, test::rowCentreY(3), "MusicOptionView");
     tap(kOptionAdd.x, kOptionAdd.y);
     ASSERT_TRUE(onTop("PlaylistViewHome")) << player->topScreen();
     tapTile(0);

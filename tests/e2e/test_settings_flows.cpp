@@ -14,6 +14,7 @@
 #include "sim/BoardLayout.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -21,8 +22,6 @@ using namespace tavro::e2e;
 
 namespace {
 
-const int kRowHeight = 110;
-const int kTitleHeight = 72;
 // System page rows.
 enum { ROW_LANGUAGE, ROW_BRIGHTNESS, ROW_TIMERS, ROW_RESCAN, ROW_INFORMATION, ROW_RESET };
 
@@ -69,7 +68,7 @@ protected:
         ASSERT_NE(nullptr, t);
         tap(t->x + t->width / 2, t->y + t->height / 2);
     }
-    void tapRow(int row) { tap(240, kTitleHeight + kRowHeight * row + kRowHeight / 2); }
+    void tapRow(int row) { tap(240, test::rowCentreY(row)); }
     void back() { tap(40, 36); }
     void openSystemRow(int row) {
         openSettings();
@@ -320,7 +319,7 @@ TEST_F(SettingsFlow, AFullRescanThePowerCutShortKeepsTheLibraryAndIsFinishedAtTh
     openSystemRow(ROW_RESCAN);
     const size_t rescanLog = player->log().size();
     // Tapped without waiting for the screen to settle: the scan starts at once.
-    ASSERT_EQ(player->ctl({"tap", "240", S(kTitleHeight + kRowHeight * 2 + kRowHeight / 2)}), 0);
+    ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(2))}), 0);
     ASSERT_TRUE(player->cutPowerWhenLogShows("path=/mnt/external_sd##############"))
         << player->log();
     ASSERT_EQ(std::string::npos,

@@ -19,6 +19,7 @@
 #include "screens/library/MusicAdapter.h"
 #include "screens/shell/Player.h"
 #include "tests/screens/test_playing_fixture.h"
+#include "tests/support/ListRows.h"
 
 namespace tavro {
 namespace test {
@@ -34,10 +35,6 @@ struct Track {
 };
 
 // Row centres on screen: the list starts below the 72-pixel title bar.
-int rowY(int row) {
-    return 72 + row * 110 + 55;
-}
-
 class MediaViewTest : public PlayingTest {
 protected:
     void SetUp() override {
@@ -97,7 +94,7 @@ protected:
         idle();
     }
     void tapRow(int row) {
-        tap(240, rowY(row));
+        tap(240, rowCentreY(row));
         settle();
     }
     void back() {
@@ -241,7 +238,7 @@ TEST_F(MediaViewTest, TheQueueOpensAtItsCurrentSongAndATapThereStartsIt) {
     EXPECT_EQ(20, browser->list()->getItemCount());
     EXPECT_EQ(-110 * 13, browser->list()->getScrollY());
     // Item 18 (index 17) is the fifth row on screen.
-    tap(240, rowY(4));
+    tap(240, rowCentreY(4));
     settle();
     EXPECT_EQ(17, gPlayinglist->getCurrent());
     EXPECT_TRUE(playing());

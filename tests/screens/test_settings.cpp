@@ -10,6 +10,7 @@
 
 #include "sim/BoardLayout.h"
 #include "tests/screens/test_playing_fixture.h"
+#include "tests/support/ListRows.h"
 // After the shell's header: linux/input.h names its keys as macros.
 #include "device/DeviceManager.h"
 #include "device/PowerManager.h"
@@ -35,8 +36,6 @@ namespace tavro {
 namespace test {
 namespace {
 
-const int kRowHeight = 110;
-
 class Settings : public PlayingTest {
 protected:
     void SetUp() override {
@@ -60,7 +59,7 @@ protected:
         ASSERT_NE(nullptr, t);
         tap(t->x + t->width / 2, t->y + t->height / 2);
     }
-    void tapRow(int row) { tap(240, OptionView::kTitleHeight + kRowHeight * row + kRowHeight / 2); }
+    void tapRow(int row) { tap(240, rowCentreY(row)); }
     void tapBack() { tap(40, 36); }
     View* top() { return gViewManager.mViewZAxis.getBaseView(); }
     OptionView* option() { return home->optionView(); }
@@ -263,7 +262,7 @@ TEST_F(Settings, ALanguageSwitchRedrawsEveryScreenOnTheStack) {
     const Rect tileLabels(19, 380, 461, 420);
     const std::vector<uint32_t> englishHome = capture(tileLabels);
     tapTile(SettingsFrameView::FN_SYSTEM);
-    const Rect rows(0, 72, 480, 72 + 3 * kRowHeight);
+    const Rect rows(0, rowTop(0), 480, rowTop(3));
     const std::vector<uint32_t> englishRows = capture(rows);
     tapRow(0);
     ASSERT_EQ(&kLanguagePage, option()->currentPage());
