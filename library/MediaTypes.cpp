@@ -106,10 +106,7 @@ void MediaInfo::clear() {
     _id = track = add_time = duration = inplay = times = iscue = cuestart = disc_num = 0;
 }
 
-void MediaInfo::copyFrom(const MediaInfo& other) {
-    const char* values[kTextCount];
-    for (int i = 0; i < kTextCount; ++i) values[i] = other.*kTexts[i];
-    setTexts(values);
+void MediaInfo::copyNumbers(const MediaInfo& other) {
     _id = other._id;
     track = other.track;
     add_time = other.add_time;
@@ -121,6 +118,13 @@ void MediaInfo::copyFrom(const MediaInfo& other) {
     disc_num = other.disc_num;
 }
 
+void MediaInfo::copyFrom(const MediaInfo& other) {
+    const char* values[kTextCount];
+    for (int i = 0; i < kTextCount; ++i) values[i] = other.*kTexts[i];
+    setTexts(values);
+    copyNumbers(other);
+}
+
 void MediaInfo::moveFrom(MediaInfo& other) {
     free(mBlock);
     mBlock = other.mBlock;
@@ -129,15 +133,7 @@ void MediaInfo::moveFrom(MediaInfo& other) {
         this->*f = other.*f;
         other.*f = nullptr;
     }
-    _id = other._id;
-    track = other.track;
-    add_time = other.add_time;
-    duration = other.duration;
-    inplay = other.inplay;
-    times = other.times;
-    iscue = other.iscue;
-    cuestart = other.cuestart;
-    disc_num = other.disc_num;
+    copyNumbers(other);
 }
 
 void mediaInfoFromRow(MediaInfo* info, int columns, char** values) {

@@ -62,6 +62,7 @@ public:
     void setTexts(const char* const values[kTextCount]);
 
 private:
+    void copyNumbers(const MediaInfo& other);
     void copyFrom(const MediaInfo& other);
     void moveFrom(MediaInfo& other);
 
