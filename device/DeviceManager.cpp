@@ -456,6 +456,11 @@ void DeviceManager::start(Note* note, TimingTaskManger* tasks) {
     if (!lineOutActive()) _setVolume();
     setDeviceValue(node::kCodecFilter, mDigitalFilter);
 
+    // The codec keeps its mode while the program restarts: a switch to the mode it is in
+    // already is no switch, and needs no settling pause before the first screen.
+    int running = 0;
+    if (getDeviceValue(node::kCodecMode, &running) > 0 && running >= 1 && running <= 3)
+        mCodecMode = running;
     setUSBComputerConnectionMode(readSetting("system_usb_mode", 1));
     initHotplugDeviceStatus();
     setDeviceValue(node::kCodecMute, 0);

@@ -110,6 +110,26 @@ TEST_F(Board, DamagedStoredAudioSettingsFallBackAndRestartsKeepOnePoll) {
     EXPECT_EQ(1, deviceChanges(DBT_SPIF_ARRIVAL));
 }
 
+// The start switches the codec to the stored USB mode's codec mode; one already in it
+// is not switched again, so the start does not pause for it.
+TEST_F(Board, StartPausesForTheCodecOnlyWhenItsModeChanges) {
+    const struct {
+        const char* before;
+        uint32_t pausedMs;
+    } cases[] = {{"1", 0}, {"3", 100}, {"0", 100}, {"garbage", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        set(node::kCodecMode, c.before);
+        DeviceManager fresh;
+        sleeps.reset();
+        fresh.start(&note, &tasks);
+        EXPECT_EQ(sleeps.total(), c.pausedMs);
+        EXPECT_EQ(1, value(node::kCodecMode));
+        EXPECT_EQ(1, fresh.getCodecMode());
+        fresh.stop();
+    }
+}
+
 TEST_F(Board, RefusedWritesAreFailuresAndNotRememberedAsTheMode) {
     dm.start(&note, &tasks);
     // A node that takes the open but refuses the value when it reaches the driver.
