@@ -2,12 +2,15 @@
 # make run    install what is missing, build, make a device root with a demo card, start
 # make test   install what is missing, build with sanitizers into build-test/, run ctest
 # make format-check  fails listing every tracked C/C++ file clang-format would change
+# make arm    install what is missing, cross-build the programs and tests for the board
+#             (32-bit ARM, hard float) into build-arm/
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build-test
+ARM_BUILD := build-arm
 ROOT ?= $(BUILD)/root
 
-.PHONY: all deps build build-tests run test bench fuzz clean format-check
+.PHONY: all deps deps-arm build build-tests run test arm bench fuzz clean format-check
 
 all: build
 
@@ -32,6 +35,16 @@ test: build-tests
 	@cd $(TEST_BUILD) && TAVRO_LOG_STDERR=0 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
+deps-arm:
+	@scripts/install-deps.sh scripts/packages-armhf.txt
+
+$(ARM_BUILD)/build.ninja: Makefile cmake/armhf.cmake
+	@cmake -S . -B $(ARM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=OFF -DTAVRO_WERROR=ON >/dev/null
+
+arm: deps deps-arm $(ARM_BUILD)/build.ninja
+	@cmake --build $(ARM_BUILD) -j $(JOBS)
+
 format-check: deps
 	@git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
 
@@ -47,4 +60,4 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(ARM_BUILD) build-fuzz

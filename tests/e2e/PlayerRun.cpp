@@ -440,7 +440,7 @@ bool songCopies(const std::string& folder, int count) {
         return false;
     std::string song = test::readFile(first);
     for (int i = 2; i <= count; ++i) {
-        char name[16];
+        char name[24];
         snprintf(name, sizeof name, "/%03d.flac", i);
         if (!test::writeFile(folder + name, song)) return false;
     }

@@ -15,6 +15,7 @@ using tavro::test::TempRoot;
 namespace {
 
 std::string put32(std::string bytes, size_t at, uint32_t v) {
+    if (at > bytes.size() || bytes.size() - at < 4) return bytes;
     for (int i = 0; i < 4; i++) bytes[at + i] = char(v >> (8 * i));
     return bytes;
 }

@@ -145,9 +145,11 @@ TEST_F(StackTest, DestroyedChildIsAnnouncedToItsParentByHandle) {
     pump();
     ASSERT_EQ(1u, parent.seen.size());
     EXPECT_EQ(raw, parent.seen[0]);
+    // Only the handle's value outlives the view; volatile, or the optimiser flags its use.
+    volatile uintptr_t handle = reinterpret_cast<uintptr_t>(raw);
     child.reset();
     // Messages to a view that is gone reach the application's default handler.
-    gMessageQueue.postMessage(raw, VM_TIMER, 1, 0);
+    gMessageQueue.postMessage(reinterpret_cast<View*>(handle), VM_TIMER, 1, 0);
     pump();
     ASSERT_FALSE(app.defaults.empty());
     EXPECT_EQ(VM_TIMER, app.defaults.back());
