@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "runtime/Thread.h"
 
 extern char** environ;
@@ -40,9 +42,27 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
+// A program of a cross build runs under the build's emulator: the tests run under qemu,
+// which does not follow exec into another guest program.
+std::vector<std::string> withEmulator(const std::vector<std::string>& argv) {
+    const std::string emulator = TAVRO_EMULATOR;
+    const std::string ours = std::string(TAVRO_BINARY_DIR) + "/";
+    if (emulator.empty() || argv.empty() || argv[0].compare(0, ours.size(), ours) != 0) return argv;
+    std::vector<std::string> run;
+    for (size_t at = 0; at < emulator.size();) {
+        size_t end = std::min(emulator.find(' ', at), emulator.size());
+        if (end > at) run.push_back(emulator.substr(at, end - at));
+        at = end + 1;
+    }
+    run.insert(run.end(), argv.begin(), argv.end());
+    return run;
+}
+
 // Starts argv with its output on outFd (-1: /dev/null); answers the pid, or -1.
-pid_t spawn(std::vector<std::string> argv, const EnvChanges& env, int outFd, int closeFd) {
-    if (argv.empty()) return -1;
+pid_t spawn(const std::vector<std::string>& command, const EnvChanges& env, int outFd,
+            int closeFd) {
+    if (command.empty()) return -1;
+    std::vector<std::string> argv = withEmulator(command);
     std::vector<std::string> envText = environment(env);
     std::vector<char*> args = pointers(argv);
     std::vector<char*> envp = pointers(envText);
