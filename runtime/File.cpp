@@ -43,14 +43,14 @@ int findOpen(File* file, const wchar_t* path) {
     if (file->mDir == nullptr) return 0;
     memcpy(file->mPath, utf8, sizeof utf8);
     // Entry order is the file system's: "." is dropped wherever it comes, and an entry
-    // read here that is not "." is read again by the first findNext.
-    long position = telldir(file->mDir);
+    // read here that is not "." is read again by the first findNext. rewinddir, not
+    // telldir/seekdir: a 32-bit long cannot hold the 64-bit hash positions of ext4.
     struct dirent* first = readdir(file->mDir);
     if (first == nullptr) {
         findClose(file);
         return 0;
     }
-    if (strcmp(first->d_name, ".") != 0) seekdir(file->mDir, position);
+    if (strcmp(first->d_name, ".") != 0) rewinddir(file->mDir);
     return 1;
 }
 
