@@ -106,10 +106,10 @@ bool PlayerRun::sendSignal(int sig) {
     return mProcess.signal(sig);
 }
 
-bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms) {
+bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms, size_t from) {
     // Only what was written since the last look is read again.
     std::string tail;
-    long seen = 0;
+    long seen = long(from);
     for (int waited = 0; waited <= ms; ++waited) {
         if (!mProcess.hold()) return false;
         if (FILE* f = fopen(mLog.c_str(), "rb")) {

@@ -72,9 +72,10 @@ public:
     int logCount(const std::string& text);
     std::string log();
     // A power cut at a point of the log: the program is held (SIGSTOP) every millisecond
-    // or so until its log holds the text, then killed where it stands (SIGKILL). Answers
-    // false when the text did not come within ms or the program ended first.
-    bool cutPowerWhenLogShows(const std::string& text, int ms = 30000);
+    // or so until its log holds the text past byte from, then killed where it stands
+    // (SIGKILL). Answers false when the text did not come within ms or the program ended
+    // first.
+    bool cutPowerWhenLogShows(const std::string& text, int ms = 30000, size_t from = 0);
     // Sends the signal to the program (kill). False when it has ended.
     bool sendSignal(int sig);
     // The exit status once it ended within ms, else -1.

@@ -320,7 +320,9 @@ TEST_F(SettingsFlow, AFullRescanThePowerCutShortKeepsTheLibraryAndIsFinishedAtTh
     const size_t rescanLog = player->log().size();
     // Tapped without waiting for the screen to settle: the scan starts at once.
     ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(2))}), 0);
-    ASSERT_TRUE(player->cutPowerWhenLogShows("path=/mnt/external_sd##############"))
+    // The card's scan at its insertion logged the same line: only the rescan's counts.
+    ASSERT_TRUE(
+        player->cutPowerWhenLogShows("path=/mnt/external_sd##############", 30000, rescanLog))
         << player->log();
     ASSERT_EQ(std::string::npos,
               player->log().find("sendMsgEnd:dismissView MediaScannerView", rescanLog))

@@ -141,22 +141,27 @@ TEST(Window, ShowsThePanelAndGoesBlackWhenBlanked) {
     ASSERT_TRUE(waitReady(player)) << test::readFile(log);
     ASSERT_TRUE(player.logShows("sdl display 480x800", 0)) << "the window opened";
 
-    // The window shows what the panel shows, pixel for pixel.
+    // The window shows what the panel shows, pixel for pixel, once the frame reached the
+    // server (a slow machine presents it a moment after the loop went idle).
     const std::string panelPng = host.path() + "/panel.png";
     ASSERT_EQ(player.ctl({"screenshot", panelPng}), 0);
     PixelHolder panel, window;
     ASSERT_EQ(BitmapFactory::decodeFile(&panel, panelPng.c_str(), 480, 800), 1);
-    ASSERT_TRUE(grabDisplay(display, host.path() + "/window.png", &window));
-    int differ = 0;
-    for (int y = 5; y < 800; y += 10)
-        for (int x = 5; x < 480; x += 10) {
-            uint32_t a = panel.pixels[y * 480 + x], b = window.pixels[y * 480 + x];
-            for (int shift = 0; shift < 24; shift += 8)
-                if (abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
-                    ++differ;
-                    break;
-                }
-        }
+    int differ = -1;
+    for (int i = 0; i < 50 && differ != 0; ++i) {
+        if (i > 0) tavro::sleep(100);
+        ASSERT_TRUE(grabDisplay(display, host.path() + "/window.png", &window));
+        differ = 0;
+        for (int y = 5; y < 800; y += 10)
+            for (int x = 5; x < 480; x += 10) {
+                uint32_t a = panel.pixels[y * 480 + x], b = window.pixels[y * 480 + x];
+                for (int shift = 0; shift < 24; shift += 8)
+                    if (abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                        ++differ;
+                        break;
+                    }
+            }
+    }
     EXPECT_EQ(differ, 0) << "of 3840 points";
 
     // A short press of power blanks the panel: the window goes black.

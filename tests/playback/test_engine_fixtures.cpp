@@ -108,7 +108,10 @@ SinkChoice::~SinkChoice() {
     setDefaultAudioSink(nullptr);
 }
 
-EngineRun::EngineRun(const std::string& sink, double pace) : choice(sink, pace) {
+// Under emulation the decoder runs several times slower: a paced sink slows as much, so
+// the control still reacts before the next join as it would on the machine.
+EngineRun::EngineRun(const std::string& sink, double pace)
+    : choice(sink, test::emulated() ? pace / 5 : pace) {
     service.setEventCallback(&EventLog::callback, &events);
 }
 

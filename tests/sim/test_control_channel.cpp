@@ -294,7 +294,7 @@ TEST_F(Channel, ApplicationCommandsRunInTheLoop) {
 TEST(ChannelQuit, AHungApplicationIsEndedAfterTheGrace) {
     // No loop takes the quit message: the channel ends the process itself, status 0.
     // A fresh process for it: earlier cases left threads and a quit behind.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, test::freshDeathTestStyle());
     EXPECT_EXIT(
         {
             setQuitGrace(200);
@@ -324,7 +324,7 @@ public:
 };
 
 TEST(ChannelQuit, TheForcedExitSavesWithoutTheBusyThreadAndEndsEvenIfTheSaveHangs) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, test::freshDeathTestStyle());
     for (bool hangs : {false, true}) {
         SCOPED_TRACE(hangs ? "the save hangs" : "the save ends");
         // The child process runs the test again from its start: a fixed name.
@@ -359,7 +359,7 @@ TEST(ChannelStartUp, WaitIdleAndViewsWaitForTheApplicationsLoop) {
     // A player still starting has an empty stack and queue, yet it has not settled, and
     // its views are not to be walked from the channel's thread. A fresh process, so that
     // no loop of an earlier case served the channel.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, test::freshDeathTestStyle());
     EXPECT_EXIT(
         {
             gApp.settled = true;

@@ -165,7 +165,7 @@ TEST(RootBuilder, RebuildKeepsWhatThePlayerStoredAndFollowsTheCards) {
 
 TEST(DeviceRoot, ComesFromTheEnvironmentOnFirstUse) {
     // A fresh process, whose first look at the root reads TAVRO_ROOT.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, test::freshDeathTestStyle());
     TempDir dir;
     setenv("TAVRO_ROOT", (dir.path() + "//").c_str(), 1);
     EXPECT_EXIT(

@@ -90,6 +90,14 @@ int statusOf(int status) {
 
 }  // namespace
 
+bool emulated() {
+    return TAVRO_EMULATOR[0] != '\0';
+}
+
+const char* freshDeathTestStyle() {
+    return emulated() ? "fast" : "threadsafe";
+}
+
 Process::Process(const std::vector<std::string>& argv, const EnvChanges& env)
     : mPid(spawn(argv, env, -1, -1)) {}
 

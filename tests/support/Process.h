@@ -50,5 +50,13 @@ private:
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr,
                const EnvChanges& env = {});
 
+// Whether the tests run under a cross build's emulator (several times slower than the
+// machine would run them).
+bool emulated();
+// The death-test style that runs a case in a fresh process: "threadsafe" executes the
+// test program again, which the emulator cannot follow; there "fast" forks the process
+// that ctest started for this one case.
+const char* freshDeathTestStyle();
+
 }  // namespace test
 }  // namespace tavro
