@@ -4,13 +4,15 @@
 # make format-check  fails listing every tracked C/C++ file clang-format would change
 # make arm    install what is missing, cross-build the programs and tests for the board
 #             (32-bit ARM, hard float) into build-arm/
+# make test-arm  the armhf tests under qemu, then the whole armhf player beside the x86-64
+#             test build on one demo card (scripts/cross-smoke.py)
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build-test
 ARM_BUILD := build-arm
 ROOT ?= $(BUILD)/root
 
-.PHONY: all deps deps-arm build build-tests run test arm bench fuzz clean format-check
+.PHONY: all deps deps-arm build build-tests run test arm test-arm bench fuzz clean format-check
 
 all: build
 
@@ -44,6 +46,12 @@ $(ARM_BUILD)/build.ninja: Makefile cmake/armhf.cmake
 
 arm: deps deps-arm $(ARM_BUILD)/build.ninja
 	@cmake --build $(ARM_BUILD) -j $(JOBS)
+
+test-arm: arm build-tests
+	@cd $(ARM_BUILD) && TAVRO_LOG_STDERR=0 \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
+	@scripts/cross-smoke.py --reference $(TEST_BUILD) --build $(ARM_BUILD) \
+		--emulator qemu-arm-static
 
 format-check: deps
 	@git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
