@@ -8,6 +8,9 @@ set(TAVRO_TRIPLE arm-linux-gnueabihf)
 
 set(CMAKE_C_COMPILER ${TAVRO_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${TAVRO_TRIPLE}-g++)
+# Everything is built by this one compiler: its notes on the argument passing that changed
+# in GCC 7.1 concern mixing with older code only.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 # The wrapper reads only the armhf .pc files.
 set(PKG_CONFIG_EXECUTABLE ${TAVRO_TRIPLE}-pkg-config CACHE FILEPATH "pkg-config for armhf")
 
