@@ -177,6 +177,10 @@ public:
     int queryMusicByIds(const IntArray& ids, MusicArray* out);
     // Every row's disc number by id (NULL as 0). Answers the rows read.
     int queryDiscNumbers(std::unordered_map<int, int>* out);
+    // Where the cue track of the file that starts at cueStart ends: the next track's start
+    // (ms), -1 when it is the file's last track, -2 when the library has no cue track of
+    // that file.
+    int cueTrackEnd(const char* path, int cueStart);
 
     // Not locked. id < 1: every row.
     int setInPlay(int value, int id);

@@ -64,6 +64,20 @@ int mediaprovider::querySongIds(IntArray* out, const MusicFilter& filter, int or
     return collectIds(mDb, q, out);
 }
 
+int mediaprovider::cueTrackEnd(const char* path, int cueStart) {
+    if (path == nullptr) return -2;
+    MutexGuard guard(mLock);
+    if (!mDb.isOpen()) return -2;
+    SqlStatement stmt(mDb,
+                      "select count(*), min(case when cuestart > ?2 then cuestart end) from music "
+                      "where path = ?1 and iscue = 1");
+    if (!stmt.ok()) return -2;
+    stmt.bindText(1, path);
+    stmt.bindInt(2, cueStart);
+    if (stmt.step() != SQLITE_ROW || stmt.columnInt(0) == 0) return -2;
+    return stmt.columnText(1) != nullptr ? stmt.columnInt(1) : -1;
+}
+
 int mediaprovider::querySongs(MusicArray* out, const MusicFilter& filter, int order) {
     if (narrowed(filter)) {
         IntArray ids;

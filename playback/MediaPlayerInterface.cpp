@@ -96,5 +96,8 @@ int MediaPlayerInterface::setNextTrackForGapless(const char*, int, int, int) {
 int MediaPlayerInterface::setReplayGain(int, int, int, int) {
     return 0;
 }
+int MediaPlayerInterface::seekToTrack(int, int) {
+    return 0;
+}
 
 }  // namespace kestin

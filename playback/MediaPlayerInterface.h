@@ -47,6 +47,7 @@ public:
     virtual int setTrackEnd(int endMs);
     virtual int setNextTrackForGapless(const char* path, int startMs, int endMs, int gainMode);
     virtual int setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip);
+    virtual int seekToTrack(int startMs, int endMs);
 };
 
 }  // namespace kestin

@@ -412,6 +412,15 @@ int MediaPlayerService::setNextTrackForGapless(const char* path, int startMs, in
     return answer;
 }
 
+int MediaPlayerService::seekToTrack(int startMs, int endMs) {
+    Mutex::Autolock lock(mMutex);
+    const XAPlayerObjectItf_* ext = extension();
+    if (ext == nullptr) return 0;
+    XAmillisecond start = startMs < 0 ? 0 : XAmillisecond(startMs);
+    XAmillisecond end = endMs < 0 ? XA_TIME_UNKNOWN : XAmillisecond(endMs);
+    return ext->seekTrack(mPlayer, start, end) == XA_RESULT_SUCCESS ? 1 : 0;
+}
+
 int MediaPlayerService::setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip) {
     Mutex::Autolock lock(mMutex);
     mGainMode = mode;

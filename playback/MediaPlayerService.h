@@ -69,6 +69,9 @@ public:
     // in hundredths of a dB; clip prevention 0/1) and passes it on; every new player gets
     // it. Answers 1, or 0 when the player refused it.
     int setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip) override;
+    // Locked. A seek to startMs that makes endMs (below 0: the file's end) the current
+    // stream's end: another track of the file. 1/0.
+    int seekToTrack(int startMs, int endMs) override;
 
     // The block shared with the platform player (kSharedBlockSize bytes, allocated with
     // the first service; null before). Its contents belong to the platform.

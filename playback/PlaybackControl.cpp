@@ -27,8 +27,6 @@ const int kRestartAt = 600;       // pressing play on the playing song
 const int kResumeMinimum = 1000;  // positions at or below this start from the beginning
 const int kCueUnmuteDelay = 1000;
 const int kSeekStep = 3000;
-// A cue track's stored length ends this long before the next track's start.
-const int kCueGap = 1000;
 
 const char* extensionOf(const char* path) {
     if (path == nullptr) return nullptr;
@@ -94,6 +92,7 @@ void Playlist::resetGaplessState() {
     mGaplessPlay = 0;
     strcpy(mNextPath, "null");
     mCurrentCueStart = -1;
+    mNextCueStart = -1;
     mHandedOver = false;
 }
 
@@ -134,11 +133,15 @@ int Playlist::play(const wchar_t* /*path*/) {
     mHandedOver = false;
     char path[kPathSize];
     copyPath(path, entry->path);
-    if (strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry)) return 0;
-
-    copyPath(mCurrentPath, path);
-    mCurrentIsCue = entry->iscue;
-    mCurrentCueStart = entry->iscue == 1 ? entry->cuestart : -1;
+    bool again =
+        strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry, handedOver);
+    // Another track of the file plays now: its successor is armed afresh.
+    if (again && entry->iscue != 1) return 0;
+    if (!again) {
+        copyPath(mCurrentPath, path);
+        mCurrentIsCue = entry->iscue;
+        mCurrentCueStart = entry->iscue == 1 ? entry->cuestart : -1;
+    }
 
     // The song that would follow; arming the gapless successor may settle it again.
     int count = getCount();
@@ -149,8 +152,8 @@ int Playlist::play(const wchar_t* /*path*/) {
         if (hasPath(n)) copyPath(nextPath, n->path);
     }
 
-    if (!isPlayableFile(path)) return -3;
-    if (!startNewSource(entry, path, handedOver)) return -3;
+    if (!again && !isPlayableFile(path)) return -3;
+    if (!again && !startNewSource(entry, path, handedOver)) return -3;
     LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
     armGaplessSuccessor(count, nextPath);
     {
@@ -162,38 +165,46 @@ int Playlist::play(const wchar_t* /*path*/) {
     return 0;
 }
 
-bool Playlist::playSameSongAgain(MediaInfo* entry) {
+bool Playlist::playSameSongAgain(MediaInfo* entry, bool handedOver) {
     if (entry->iscue == 0) {
         mGaplessPlay = 0;
         mService->seekTo(kRestartAt);
         return true;
     }
     if (entry->iscue != 1) return false;
-    mGaplessPlay = 0;
+    int end = cueTrackEnd(*entry);
     if (mCurrentCueStart == entry->cuestart) {
-        mService->seekTo(mCurrentCueStart);
+        mGaplessPlay = 0;
+        seekToTrack(entry->cuestart, end);
         return true;
     }
-    mNeedGapless = 0;
-    LOG_INFO("cue playing");
-    // A track that follows on in the file: the head already stands in the gap before it
-    // (the last track's stored length ends short of it), so seeking would skip that gap.
-    // Play through instead; also when a late timer tick finds the head already inside the
-    // track that follows, where a seek back would repeat.
-    int position = mService->getCurrentPosition();
-    bool following = mCurrentCueStart >= 0 && mCurrentCueStart < entry->cuestart;
-    bool through = position >= entry->cuestart - kCueGap &&
-                   (position <= entry->cuestart ||
-                    (following && position < entry->cuestart + entry->duration));
-    if (!through) mService->seekTo(entry->cuestart);
-    mCurrentIsCue = entry->iscue;
+    if (handedOver && successorIs(*entry)) {
+        // The engine went on into this track at its first sample: nothing to seek.
+        LOG_INFO("cue track follows on");
+        if (mService->gaplessPlay(entry->path) == 1)
+            ++mGaplessPlay;
+        else
+            mGaplessPlay = 0;
+        mTrackEnd = end;  // armed with it
+        mEngineEndsTrack = true;
+    } else {
+        mGaplessPlay = 0;
+        mNeedGapless = 0;
+        LOG_INFO("cue playing");
+        // The head already inside the chosen track (the engine stopped at the end of the
+        // one before, the successor armed too late): it plays on from there, a seek back
+        // would repeat.
+        int position = mService->getCurrentPosition();
+        bool inside = position >= entry->cuestart && (end < 0 || position < end);
+        if (!inside || !setTrackEnd(end)) seekToTrack(entry->cuestart, end);
+    }
+    mCurrentIsCue = 1;
     mCurrentCueStart = entry->cuestart;
     return true;
 }
 
 bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOver) {
-    if (entry->iscue == 0 && mNeedGapless && mGapless > 0 && strcmp(mNextPath, path) == 0 &&
-        handedOver && isPlayingNow()) {
+    if (mNeedGapless && mGapless > 0 && successorIs(*entry) && handedOver && isPlayingNow()) {
         // The service already plays this song: it followed the last one gaplessly.
         LOG_INFO("gaplessPlay");
         if (mService->gaplessPlay(path) == 1) {
@@ -204,6 +215,8 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
             LOG_INFO("gaplessPlay failed");
         }
         if (mServices.device != nullptr) mServices.device->setMute(lineMuteTest(path) ? 1 : 0, -1);
+        mTrackEnd = entry->iscue == 1 ? cueTrackEnd(*entry) : -1;
+        mEngineEndsTrack = true;  // armed with the successor
         // Same player: its events stay current (a very short song may end before this).
         return true;
     }
@@ -215,6 +228,7 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
     toWide(CP_UTF8, path, -1, wide, 1024);
     setSource(wide);
     bool prepared = false;
+    applyReplayGain();
     if (selectOutputInterface() != 0) {
         prepared = mService->prepare() == 1;
         if (prepared)
@@ -239,9 +253,14 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
     }
     // Positions are set before the player starts, so nothing from the file's beginning
     // reaches the output first.
+    mEngineEndsTrack = false;
+    mTrackEnd = -1;
     if (cue) {
         LOG_INFO("getPlayingItem()->cueStart=%d", entry->cuestart);
-        if (entry->cuestart > kResumeMinimum) mService->seekTo(entry->cuestart);
+        // A track that starts within the file's first second too: from the file's start
+        // it would open with the end of the track before.
+        if (entry->cuestart > 0) mService->seekTo(entry->cuestart);
+        setTrackEnd(cueTrackEnd(*entry));
         if (entry->add_time > kResumeMinimum) {
             mService->seekTo(entry->add_time);
             // Used once, like a song's: a later start must not jump back here.
@@ -280,20 +299,26 @@ void Playlist::notPlayable() {
 
 void Playlist::armGaplessSuccessor(int count, char (&nextPath)[kPathSize]) {
     bool armed = false;
-    if (mCurrentIsCue) {
-        // A track ends inside its file; nothing can follow it gaplessly.
-    } else if (mPlayMode == PLAY_IN_ORDER && mCurrent == count - 1) {
+    mNextCueStart = -1;
+    if (mPlayMode == PLAY_IN_ORDER && mCurrent == count - 1) {
         // The end of the queue.
-    } else if (mPlayMode != PLAY_SHUFFLE && mPlayMode != PLAY_REPEAT_ONE && mGapless > 0 &&
-               count > 0) {
+    } else if (mPlayMode != PLAY_SHUFFLE && mPlayMode != PLAY_REPEAT_ONE && count > 0) {
         // Repeat-one plays the same song again; a successor would be heard first.
         int next = nextIndexAfter(mCurrent);
         MediaInfo* n = getItem(next);
         if (hasPath(n)) {
             copyPath(nextPath, n->path);
-            if (n->iscue != 1 && mService->setNextSongForGapless(nextPath) == 1) {
+            bool cue = n->iscue == 1;
+            // The next track of the same file follows on whatever the gapless setting.
+            bool followsOn = cue && mCurrentIsCue == 1 && mTrackEnd >= 0 &&
+                             n->cuestart == mTrackEnd && strcmp(n->path, mCurrentPath) == 0;
+            int start = cue ? n->cuestart : 0;
+            int end = cue ? cueTrackEnd(*n) : -1;
+            if ((followsOn || mGapless > 0) &&
+                mService->setNextTrackForGapless(nextPath, start, end, gainModeAt(next)) == 1) {
                 LOG_INFO("playnextpath===%s", nextPath);
                 mNeedGapless = 1;
+                mNextCueStart = cue ? n->cuestart : -1;
                 mService->setGaplessMode(kGaplessOn);
                 armed = true;
             }

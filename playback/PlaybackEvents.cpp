@@ -145,6 +145,7 @@ void Playlist::playlistEventCallback(int event, int generation) {
     if (event == 2) {
         LOG_INFO("MEDIA_PLAYER_EOF mNeedGapless=%d", mNeedGapless);
         int kept = mNeedGapless;
+        mLateStart = false;
         if (kept == 1 && playerAtEnd() &&
             !gMessageQueue.hasMessage(mEventView, VM_PLAYEREVENT, 2)) {
             // The player stands at an end with no further end reported: the successor
@@ -154,6 +155,8 @@ void Playlist::playlistEventCallback(int event, int generation) {
             LOG_INFO("successor armed too late, starting it afresh");
             kept = 0;
             mNeedGapless = 0;
+            // The end of the chain reported with this end is then past.
+            mLateStart = true;
         }
         mHandedOver = kept == 1;
         callbackPlay();
@@ -169,15 +172,21 @@ void Playlist::playlistEventCallback(int event, int generation) {
         if (mObserver != nullptr && mLoaded) mObserver->currentMoved();
         return;
     }
+    if (event == 3 && mLateStart) {
+        mLateStart = false;
+        LOG_INFO("chain end of a stream taken up again, ignored");
+        return;
+    }
     if (event == 3) {
         if (mPlayMode == PLAY_IN_ORDER && mCurrent == 0) {
             stopPlayback();
             int count = getCount();
             mCurrent = count > 0 ? count - 1 : 0;
-        } else if (isPlayingNow()) {
+        } else if (isPlayingNow() && playerAtEnd() &&
+                   !gMessageQueue.hasMessage(mEventView, VM_PLAYEREVENT, 2)) {
             // The chain ran out before the next song could be handed over (a song
             // shorter than a start takes): the entry the queue stands at was never
-            // heard, so it starts now.
+            // heard, so it starts now. (A player that plays on took it up already.)
             LOG_INFO("gapless chain ended early, starting mCurrent=%d", mCurrent);
             startPlay();
         }
@@ -219,6 +228,8 @@ void Playlist::previousPressed() {
 
 int Playlist::checkCueEnd() {
     MediaInfo* entry = getPlayingItem();
+    // The engine holds the track's end and reports it as the end of a stream.
+    if (mEngineEndsTrack) return 0;
     if (entry == nullptr || entry->iscue != 1 || !isPlayingNow()) return 0;
     int position = mService->getCurrentPosition();
     if (position <= entry->cuestart + entry->duration) return 0;
@@ -238,6 +249,13 @@ TimeDisplay Playlist::getTimeDisplay() {
     int duration = mService->getDuration();
     if (entry != nullptr && (entry->iscue == 1 || (duration < 2 && entry->duration != 0)))
         duration = entry->duration;
+    if (entry != nullptr && entry->iscue == 1 && mEngineEndsTrack &&
+        mCurrentCueStart == entry->cuestart && entry->path != nullptr &&
+        strcmp(mCurrentPath, entry->path) == 0) {
+        // The track plays to the next one's start, past its stored length.
+        int end = mTrackEnd >= 0 ? mTrackEnd : mService->getDuration();
+        if (end > entry->cuestart) duration = end - entry->cuestart;
+    }
     if (duration < 0) duration = 0;
     int elapsed = 0;
     if (entry != nullptr && entry->iscue == 1) {

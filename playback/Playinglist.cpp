@@ -114,6 +114,7 @@ Playlist::Playlist(const PlaybackServices& services) : mServices(services) {
     if (store != nullptr && store->getInt("system_gapless", &value) == 1) mGapless = value;
     value = 0;
     if (store != nullptr && store->getInt("system_play_mode", &value) == 1) mPlayMode = value;
+    loadReplayGain();
     if (mPlayMode < PLAY_IN_ORDER || mPlayMode > PLAY_REPEAT_ONE) {
         // No mode would follow the end of a song: playback would just stop there.
         LOG_ERROR("stored play mode %d unknown, in order used", mPlayMode);

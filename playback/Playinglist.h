@@ -12,6 +12,8 @@
 //   PlaybackEvents.cpp   what follows the end of a song, message 31, the now-playing
 //                        screen's presses, cue-end tick and time display
 //   SongDeletion.cpp     deleting a song's file with its entries and library rows
+//   PlaybackTracks.cpp   where a cue track ends, the successor it is armed with, and
+//                        ReplayGain: the settings and the mode each song plays with
 //
 // Threads: every operation runs on the application thread unless its comment says
 // otherwise. The loading thread (cursorInit) builds the restored queue on its own and
@@ -57,6 +59,16 @@ const int kSettingEqOpen = 6;
 
 // The gapless setting's "on" value.
 const int kGaplessOn = 5000;
+
+// ReplayGain as the user sets it; stored in the system store, off by default (the
+// output then stays bit-perfect).
+enum ReplayGainMode { RG_OFF = 0, RG_TRACK = 1, RG_ALBUM = 2, RG_AUTO = 3 };
+struct ReplayGainSetting {
+    int mode = RG_OFF;
+    int preampMb = 0;    // hundredths of a dB, -600..600
+    int untaggedMb = 0;  // the gain of songs without tags, hundredths of a dB
+    int preventClip = 1;
+};
 
 // What the queue reaches outside itself. The application shell fills it from its own
 // objects; tests give their own. Null device or note: that part is skipped (logged once).
@@ -179,6 +191,10 @@ public:
     void setPlayMode(int mode);
     int getGapless() const { return mGapless; }
     void setGapless(int value);
+    const ReplayGainSetting& getReplayGain() const { return mReplayGain; }
+    // Stores the setting (values out of range are brought within) and applies it to the
+    // song playing from its next buffer.
+    void setReplayGain(const ReplayGainSetting& setting);
     void sort(int order);
     // Shuffle pick: with commit sets mCurrent and answers 1; without, answers the index.
     int moveRandom(bool commit);
@@ -309,6 +325,13 @@ private:
     // The successor handed to the service (mNeedGapless) and its path.
     char mNextPath[kPathSize];
     uint8_t mNeedGapless = 0;
+    // The armed successor's cue start (-1: a whole file).
+    int32_t mNextCueStart = -1;
+    // The current stream's end in its file (ms, -1: the file's end), and whether the
+    // engine holds it.
+    int32_t mTrackEnd = -1;
+    bool mEngineEndsTrack = false;
+    ReplayGainSetting mReplayGain;
     int32_t mUseBootInfo = 0;
     int32_t mOrderBy = -1;
     int32_t mPaused = 0;
@@ -337,7 +360,24 @@ private:
     // The three cases of play, on play's thread. The song already playing asked again:
     // back to its start, or to its cue track (answers false when the entry is neither a
     // plain song nor a cue track, and play goes on as for a new source).
-    bool playSameSongAgain(MediaInfo* entry);
+    bool playSameSongAgain(MediaInfo* entry, bool handedOver);
+    // Where the cue track ends in its file (ms): the next track's start, -1 for the
+    // file's end; the stored length for a track the library does not know, or a last
+    // track whose stored length stops short of the playing file's end.
+    int cueTrackEnd(const MediaInfo& entry);
+    // The service's current stream ends at end (ms, -1: the file's end). True when the
+    // engine took it (it then reports the track's end).
+    bool setTrackEnd(int end);
+    // Another track of the playing file, from start to end.
+    void seekToTrack(int start, int end);
+    // The armed successor is this entry (its file and, for a cue track, its start).
+    bool successorIs(const MediaInfo& entry) const;
+    // The engine's ReplayGain mode for the entry at index (auto: album gain while its
+    // album's songs play in order, else track gain).
+    int gainModeAt(int index);
+    // The setting, with the current entry's mode, to the service.
+    void applyReplayGain();
+    void loadReplayGain();
     // A new source: the song that the service already plays gaplessly is taken over,
     // anything else is stopped, prepared and started from its start, cue start or resume
     // position. Blocks while the output and the player are set up. Answers false when
@@ -377,6 +417,8 @@ private:
     // The end of the current stream has been reported while a successor was handed
     // over: only then does the next start continue gaplessly.
     bool mHandedOver = false;
+    // The last end was followed up by a start of the successor armed too late.
+    bool mLateStart = false;
     std::atomic<int> mGeneration{0};
     std::atomic<int> mExitSave{0};  // 0 none, 1 under way, 2 done
     View* mEventView = nullptr;

@@ -136,6 +136,9 @@ XAresult extSetNextTrack(XAObjectItf self, const char* path, XAmillisecond start
                          XAint32 gainMode) {
     return playerOf(self).setNextSong(path, start, end, gainMode);
 }
+XAresult extSeekTrack(XAObjectItf self, XAmillisecond start, XAmillisecond end) {
+    return playerOf(self).seekTrack(start, end);
+}
 XAresult extSetReplayGain(XAObjectItf self, XAint32 mode, XAint32 preamp, XAint32 untagged,
                           XAint32 prevent) {
     return playerOf(self).setReplayGain(mode, preamp, untagged, prevent);
@@ -166,6 +169,7 @@ XAPlayerObjectItf_ makePlayerTable() {
     t.setTrackEnd = extSetTrackEnd;
     t.setNextTrackForGapless = extSetNextTrack;
     t.setReplayGain = extSetReplayGain;
+    t.seekTrack = extSeekTrack;
     return t;
 }
 const XAPlayerObjectItf_ kPlayerTable = makePlayerTable();

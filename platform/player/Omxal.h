@@ -206,6 +206,9 @@ struct XAPlayerObjectItf_ : XAObjectItf_ {
     // below full scale. Applies to the streams present from their next buffer.
     XAresult (*setReplayGain)(XAObjectItf self, XAint32 mode, XAint32 preampMb, XAint32 untaggedMb,
                               XAint32 preventClip);
+    // A seek to startMs that also makes endMs (XA_TIME_UNKNOWN: the file's end) the
+    // current stream's end: another track of the file chosen while one plays.
+    XAresult (*seekTrack)(XAObjectItf self, XAmillisecond startMs, XAmillisecond endMs);
 };
 
 // The extension table of a media player object, or null for any other object.

@@ -433,12 +433,27 @@ void Player::setEventMask(XAuint32 mask) {
 
 XAresult Player::seek(XAmillisecond ms) {
     ApiGuard guard(*this);
+    return seekLocked(ms, false, 0);
+}
+
+XAresult Player::seekTrack(XAmillisecond startMs, XAmillisecond endMs) {
+    ApiGuard guard(*this);
+    return seekLocked(startMs, true, endMs);
+}
+
+XAresult Player::seekLocked(XAmillisecond ms, bool newEnd, XAmillisecond endMs) {
     if (!mRealized || mSegments.empty()) return XA_RESULT_PRECONDITIONS_VIOLATED;
     const Segment& f = mSegments.front();
     const Decoder* target = f.viaHandover && mRetired ? mRetired.decoder.get() : f.decoder.get();
+    int rate = target->format().sampleRate;
     // Rounded up so the position read back (rounded down) is never below ms.
-    int64_t frame = frameAt(ms, target->format().sampleRate);
-    XAresult result = seekFrames(frame);
+    XAresult result = seekFrames(frameAt(ms, rate));
+    if (newEnd) {
+        Segment& front = mSegments.front();
+        front.start = frameAt(ms, rate);
+        front.end = endFrameAt(endMs, rate);
+        if (mNext.continues && mNext.start != front.end) mNext = Stretch();
+    }
     if (mState == XA_PLAYSTATE_PAUSED) {
         // The application resumes from pause by seeking.
         if (mSinkPaused) {

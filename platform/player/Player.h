@@ -54,6 +54,9 @@ public:
     void setCallback(xaPlayCallback callback, void* context, XAPlayItf caller);
     void setEventMask(XAuint32 mask);
     XAresult seek(XAmillisecond ms);
+    // A seek to startMs that makes endMs (XA_TIME_UNKNOWN: the file's end) the current
+    // stream's end, successors handed over taken back: another track of the file.
+    XAresult seekTrack(XAmillisecond startMs, XAmillisecond endMs);
 
     // Extension operations (see XAPlayerObjectItf_).
     XAresult setByteParam(XAuint8 value);
@@ -132,6 +135,7 @@ private:
     bool openSinkFor(const tavro::AudioFormat& format);
     int64_t frontPosition(int64_t heard);
     XAresult seekFrames(int64_t frame);
+    XAresult seekLocked(XAmillisecond ms, bool newEnd, XAmillisecond endMs);
     Segment makeSegment(const Stretch& stretch);
     double gainFor(const Stretch& stretch) const;
     // Arms a stretch again after a seek took it back from the segments.

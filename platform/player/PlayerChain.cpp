@@ -129,6 +129,7 @@ XAresult Player::setTrackEnd(XAmillisecond endMs) {
         f.sinkEnd = -1;
         mDecodeEnded = false;
         mEnded = false;
+        publish(mLastHeard);
         pthread_cond_signal(&mWorkerCond);
     }
     return XA_RESULT_SUCCESS;
@@ -178,6 +179,7 @@ XAresult Player::confirmGapless(const char* path) {
         mDecodeEnded = false;
         mChunkFrames = 0;
         mChunkPos = 0;
+        publish(mLastHeard);
         pthread_cond_signal(&mWorkerCond);
     }
     return XA_RESULT_SUCCESS;

@@ -57,7 +57,7 @@ TEST_F(Cue, ATrackStartsAtItsCueStartSilencedForASecond) {
     list->startPlay();
     EXPECT_EQ(0, w.nodeValue(node::kCodecVolume));  // silent at the start
     EXPECT_EQ(2000, list->playingCueStart());
-    EXPECT_EQ(0, list->successorArmed());
+    EXPECT_EQ(1, list->successorArmed());  // the next track of the file follows on
     ASSERT_TRUE(test::pump(list, [&] { return w.nodeValue(node::kCodecVolume) != 0; }));
     list->stopPlayback();
     std::vector<int32_t> ref = decode(cueFile());
@@ -103,7 +103,8 @@ TEST_F(Cue, ConsecutiveTracksPlayThroughWithoutASkippedOrRepeatedSample) {
     }));
     list->setObserver(nullptr);
     EXPECT_EQ(2, list->getCurrent());
-    EXPECT_EQ(2, countLines(log, "cue playing"));
+    EXPECT_EQ(2, countLines(log, "cue track follows on"));
+    EXPECT_EQ(0, countLines(log, "cue playing"));  // never a seek
     EXPECT_EQ(1, countLines(log, "prepare() success!"));
     std::vector<int32_t> ref = decode(cueFile());
     WavData wav = readWav(out);
@@ -143,18 +144,23 @@ protected:
     }
 };
 
-TEST_F(CueLayout, ALateEndCheckPlaysOnInsideTheFollowingTrack) {
+// The engine holds the track's end: the screen's check finds nothing to do, and a join
+// handled late (the application thread busy) plays on inside the following track.
+TEST_F(CueLayout, ALateJoinPlaysOnInsideTheFollowingTrack) {
     queue(layout({track(0, 500), track(1500, 4000)}));
     sink(1);
     list->setCurrent(0);
     list->startPlay();
     ASSERT_TRUE(waitUnchecked(1800));  // inside the second track already
     int before = list->service()->getCurrentPosition();
-    ASSERT_EQ(1, list->checkCueEnd());
-    EXPECT_EQ(1, list->getCurrent());
-    EXPECT_EQ(1, countLines(log, "cue playing"));
+    EXPECT_EQ(0, list->checkCueEnd());
+    ASSERT_TRUE(test::pump(list, [&] { return list->getCurrent() == 1; }));
+    EXPECT_EQ(1, countLines(log, "cue track follows on"));
     EXPECT_GE(list->service()->getCurrentPosition(), before);  // no seek back to 1500
     EXPECT_EQ(1500, list->playingCueStart());
+    TimeDisplay t = list->getTimeDisplay();
+    EXPECT_GE(t.elapsed, before - 1500);
+    EXPECT_EQ(6000 - 1500, t.total);  // to the file's end, the track being the last
     list->stopPlayback();
 }
 
