@@ -187,6 +187,7 @@ int mediaprovider::initialize() {
         LOG_INFO("MUSIC_TABLE_CREATE : %s\n", kMusicTableCreate);
     addColumns(mDb);
     exec(kMusicIndexes, nullptr, nullptr);
+    openSearchIndex();
     sqlite3_enable_shared_cache(0);
     exec(kPlaylistCreate, nullptr, nullptr);
     exec(kPlaylistMemCreate, nullptr, nullptr);

@@ -2,13 +2,14 @@
 // owns the connection, the lock serialising its statements, and the scanner's threads
 // and flags.
 //
-// One class over four files:
+// One class over these files:
 //   MediaProvider.cpp   opening, rows in and out, deletions, file checks, renumbering
 //   MediaQueries.cpp    the browser's lists of songs and rows by ids, values bound
 //   MediaGroups.cpp     albums, artists and genres as people know them, filtered song
 //                       lists, the sort keys in the UI language
 //   MediaScanner.cpp    volume scans with their workers, folder scans, notifications
 //   PlaylistImport.cpp  importing a playlist file on its own thread
+//   MediaSearch.cpp     the search index (kept by triggers) and its queries
 // Beside it, each over the provider's connection and lock: TagAnalysis (one file into
 // one row, told only the scan's cover memo and generation), Cue, FolderSongs,
 // UserPlaylists.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "library/CoverMemo.h"
+#include "library/MediaSearch.h"
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
@@ -263,6 +265,12 @@ public:
     // What the running scans learnt about cover pictures (scanner threads).
     CoverMemo* coverMemo() { return &mCoverMemo; }
 
+    // Search (MediaSearch.cpp). Any thread; locked. The artists, the albums (by title or
+    // artist) and the songs (by title, artist or file name) with a word beginning with
+    // each word typed, case and accents aside; at most perGroup of each, in the lists'
+    // order. Answers the hits.
+    int search(const char* typed, int perGroup, SearchResults* out);
+
     Mutex& lock() { return mLock; }
     sqlite3* connection() const { return mDb; }
 
@@ -278,6 +286,8 @@ private:
     // Caller holds the lock. Every song as the group lists need it, albums worked out.
     int readFactsLocked(std::vector<SongFacts>* out);
     int filteredSongIds(IntArray* out, const MusicFilter& filter, int order);
+    // At open: makes and fills the search index the first time, and its triggers.
+    void openSearchIndex();
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);

@@ -320,6 +320,16 @@ def build():
         tile_icon(nor, 'tile_%s.png' % g, g, False, 'music tile: %s' % what)
         tile_icon(sel, 'tile_%s_sel.png' % g, g, True, 'music tile: %s, pressed' % what)
 
+    tile_icon(2600, 'tile_search.png', 'search', False, 'music tile: search')
+    tile_icon(2601, 'tile_search_sel.png', 'search', True, 'music tile: search, pressed')
+
+    # Search screen: the keyboard's delete key, the query line's mark.
+    add(2602, 'key_delete.png', 40, 40, 'delete key', glyph('backspace', 20, 20, 36, WHITE, ACCENT, 1.8))
+    add(2603, 'search_field.png', 40, 40, 'search field mark', glyph('search', 20, 20, 36, WHITE, ACCENT, 1.9))
+    # Letter rail: the large letter lies on this while the finger is on the rail.
+    add(2604, 'rail_bubble.png', 160, 160, 'letter rail bubble',
+        rrect(2, 2, 156, 156, 24, 'rgba(15,15,15,0.88)', BORDER, 2) + rrect(52, 138, 56, 3, 1.5, ACCENT))
+
     # Now playing.
     for rid, g, what in ((2270, 'inorder', 'in order'), (2271, 'repeat', 'repeat all'),
                          (2268, 'shuffle', 'shuffle'), (2269, 'repeatone', 'repeat one')):

@@ -75,6 +75,18 @@ constexpr uint32_t kCellLine = kGrey0F;
 constexpr uint32_t kCellTextLit = opaque(kTextLit);
 constexpr uint32_t kCellText = opaque(kText);
 
+// The keys of the on-screen keyboard: as the tiles, lit when pressed.
+constexpr uint32_t kKey = kTileInside;
+constexpr uint32_t kKeyLine = kTileBorder;
+constexpr uint32_t kKeyPressed = kTilePressed;
+
+// The letter rail of the long lists: letters with rows, letters without (dimmed), and the
+// large letter shown while the finger is on the rail.
+constexpr uint32_t kRailLetter = kGreyB4;
+constexpr uint32_t kRailLetterDim = kGrey4D;
+constexpr uint32_t kRailLetterLit = kWhite;
+constexpr uint32_t kRailStrip = veiled(kGrey0F);
+
 // The question boxes' border: the message box's and the card dialog's.
 constexpr uint32_t kQuestionBorder = opaque(kGrey52);
 constexpr uint32_t kCardQuestionBorder = veiled(kGrey52);
@@ -101,7 +113,9 @@ constexpr int kSizeTileLabel = 23;
 constexpr int kSizeRowNumber = 24;
 constexpr int kSizeOptionLabel = 24;
 constexpr int kSizePanelChoice = 25;
+constexpr int kSizeRail = 18;
 constexpr int kSizeTitle = 28;
+constexpr int kSizeKey = 28;
 constexpr int kSizeRow = 30;
 constexpr int kSizePlayingDetail = 31;
 constexpr int kSizePanelLabel = 35;
@@ -111,6 +125,7 @@ constexpr int kSizeLarge = 40;
 constexpr int kSizeSeek = 48;
 constexpr int kSizePercent = 50;
 constexpr int kSizeFigure = 72;
+constexpr int kSizeRailBubble = 72;
 
 }  // namespace theme
 }  // namespace tavro

@@ -98,13 +98,48 @@ MediaListPositions& MediaView::positions() {
     return gRemembered;
 }
 
-MediaView* MediaView::open(MediaView*& slot, View* parent, int mode) {
+MediaView* MediaView::bringUp(MediaView*& slot, View* parent) {
     if (slot == nullptr) {
         slot = new MediaView(L"MediaView", parent, nullptr, kStyleScreen, 1);
         slot->onCreate();
     } else {
         gViewManager.mViewZAxis.bringViewToTop(slot);
     }
+    return slot;
+}
+
+MediaView* MediaView::openArtist(MediaView*& slot, View* parent, const char* artist) {
+    bringUp(slot, parent);
+    slot->showSortButtons(false);
+    slot->openArtistAlbums(nullptr, artist, MODE_ARTIST_ALBUMS);
+    slot->mLeaveFrom = MODE_ARTIST_ALBUMS;
+    slot->invalidate();
+    gViewManager.mViewZAxis.setActive(slot);
+    return slot;
+}
+
+MediaView* MediaView::openAlbum(MediaView*& slot, View* parent, const char* album, int playSongId) {
+    bringUp(slot, parent);
+    slot->showSortButtons(false);
+    slot->openAlbumSongs(nullptr, nullptr, album, MODE_ALBUM_SONGS);
+    slot->mLeaveFrom = MODE_ALBUM_SONGS;
+    slot->invalidate();
+    gViewManager.mViewZAxis.setActive(slot);
+    MusicAdapter* songs = slot->songAdapter();
+    if (playSongId >= 0 && songs != nullptr) {
+        const IntArray& ids = songs->ids();
+        for (int row = 0; row < ids.count(); ++row) {
+            if (ids.get(row) != playSongId) continue;
+            slot->playSongRow(row);
+            break;
+        }
+    }
+    return slot;
+}
+
+MediaView* MediaView::open(MediaView*& slot, View* parent, int mode) {
+    bringUp(slot, parent);
+    slot->mLeaveFrom = MODE_NONE;
     switch (mode) {
         case MODE_PLAYING:
             slot->initPlayingList();
@@ -486,6 +521,10 @@ void MediaView::leave() {
 void MediaView::back() {
     LOG_INFO("NM_TITLE_BACK mMode===%d", mMode);
     showSortButtons(false);
+    if (mMode == mLeaveFrom) {
+        leave();
+        return;
+    }
     mReturning = true;
     switch (mMode) {
         case MODE_ALBUM_SONGS:

@@ -88,6 +88,11 @@ public:
     // 7 or 8), creating it into slot (as a child of parent) when there is none, and makes
     // it the active view. Blocks on SQLite while the list's ids are read. Answers it.
     static MediaView* open(MediaView*& slot, View* parent, int mode);
+    // Application thread; blocks on SQLite. The browser (made into slot as open does) on
+    // one artist's albums, or one album's songs with the song of playSongId playing among
+    // them when it is one of them; back from that level leaves the browser.
+    static MediaView* openArtist(MediaView*& slot, View* parent, const char* artist);
+    static MediaView* openAlbum(MediaView*& slot, View* parent, const char* album, int playSongId);
     // Any thread reads, application thread uses: the browser that exists, or null.
     static MediaView* current();
     // The positions the top lists reopen at (they outlive the view).
@@ -150,6 +155,7 @@ private:
     void openAlbumGrid();
     void back();
     void leave();
+    static MediaView* bringUp(MediaView*& slot, View* parent);
     void rememberPosition();
     int restoredScroll(int mode) const;
     MusicAdapter* songAdapter() const;
@@ -192,6 +198,8 @@ private:
     // Where each group level was left when a row of it was opened.
     int mLevelScroll[18] = {};
     bool mReturning = false;  // back() is reopening a level
+    // The level the browser was opened on from outside its own lists: back leaves there.
+    int mLeaveFrom = MODE_NONE;
     MediaInfo mLastTapped;
     int mCurrentPlaylistId = -1;
     bool mPickPlaylist = false;

@@ -5,6 +5,7 @@
 #include "runtime/Log.h"
 #include "screens/folders/FinderView.h"
 #include "screens/library/MediaView.h"
+#include "screens/library/SearchView.h"
 #include "screens/shell/Player.h"
 
 namespace tavro {
@@ -48,6 +49,9 @@ const FrameTile MyMusiceFrameView::kTiles[kTileCount] = {
      STR_PLAYLISTS},
     {FN_GENRES, 19, 623, 147, 138, IMG_MUSIC_TILE_GENRES, IMG_MUSIC_TILE_GENRES_PRESSED,
      STR_GENRES},
+    // Below the back corner, beside now playing.
+    {FN_SEARCH, 19, 120, 217, 127, IMG_MUSIC_TILE_SEARCH, IMG_MUSIC_TILE_SEARCH_PRESSED,
+     STR_SEARCH},
 };
 
 MyMusiceFrameView::MyMusiceFrameView(const wchar_t* text, View* parent, const Rect* rect,
@@ -67,6 +71,8 @@ void MyMusiceFrameView::releaseChildren() {
     mMediaView = nullptr;
     delete mFinderView;
     mFinderView = nullptr;
+    delete mSearchView;
+    mSearchView = nullptr;
 }
 
 void MyMusiceFrameView::openFinder() {
@@ -81,8 +87,34 @@ void MyMusiceFrameView::openFinder() {
     gViewManager.mViewZAxis.setActive(mFinderView);
 }
 
+void MyMusiceFrameView::openSearch() {
+    if (mSearchView == nullptr) {
+        mSearchView = new SearchView(L"SearchView", this, kStyleScreen, 1);
+        mSearchView->onCreate();
+    } else {
+        gViewManager.mViewZAxis.bringViewToTop(mSearchView);
+    }
+    mSearchView->invalidate();
+    gViewManager.mViewZAxis.setActive(mSearchView);
+    mOpen = mSearchView;
+}
+
+void MyMusiceFrameView::showArtist(const char* artist) {
+    MediaView::openArtist(mMediaView, this, artist);
+    mOpen = mMediaView;
+}
+
+void MyMusiceFrameView::showAlbum(const char* album, int playSongId) {
+    MediaView::openAlbum(mMediaView, this, album, playSongId);
+    mOpen = mMediaView;
+}
+
 int MyMusiceFrameView::onFunction(const FrameTile* tile, int) {
     if (tile == nullptr) return 0;
+    if (tile->code == FN_SEARCH) {
+        openSearch();
+        return 0;
+    }
     if (tile->code == FN_FOLDERS) {
         openFinder();
         mOpen = mFinderView;
@@ -97,6 +129,7 @@ int MyMusiceFrameView::onFunction(const FrameTile* tile, int) {
 
 void MyMusiceFrameView::reloadSubScreen() {
     if (mOpen == nullptr) return;
+    if (mSearchView != nullptr) mSearchView->refresh();
     if (mOpen == mMediaView) {
         mMediaView->reloadList();
     } else if (mOpen == mFinderView && mFinderView->depth() > 0) {
@@ -127,11 +160,23 @@ int MyMusiceFrameView::onChildDestroyed(View* child, int32_t) {
     } else if (child == mFinderView) {
         delete mFinderView;
         mFinderView = nullptr;
+    } else if (child == mSearchView) {
+        delete mSearchView;
+        mSearchView = nullptr;
     } else {
         return 0;
     }
     if (mOpen == child)
         mOpen = mMediaView != nullptr ? static_cast<View*>(mMediaView) : mFinderView;
+    // What the search opened returns to its results.
+    if (mSearchView != nullptr) {
+        mOpen = mSearchView;
+        ViewZAxis& stack = gViewManager.mViewZAxis;
+        stack.bringViewToTop(mSearchView);
+        mSearchView->invalidate();
+        stack.setActive(mSearchView);
+        return 0;
+    }
     comeBack();
     return 0;
 }

@@ -12,6 +12,7 @@ namespace tavro {
 
 class FinderView;
 class MediaView;
+class SearchView;
 
 class MyMusiceFrameView : public FrameView {
 public:
@@ -24,8 +25,9 @@ public:
         FN_ALBUMS = 4,
         FN_PLAYLISTS = 5,
         FN_GENRES = 6,
+        FN_SEARCH = 7,
     };
-    static constexpr int kTileCount = 7;
+    static constexpr int kTileCount = 8;
     static const FrameTile kTiles[kTileCount];
 
     // Application thread, as View's constructor.
@@ -46,6 +48,12 @@ public:
     View* subScreen() const { return mOpen; }
     MediaView* mediaView() const { return mMediaView; }
     FinderView* finderView() const { return mFinderView; }
+    SearchView* searchView() const { return mSearchView; }
+    // Application thread; blocks on SQLite. The browser on an artist's albums, or on an
+    // album's songs (playing the song of playSongId among them when it is one), for the
+    // search screen: back from there returns to it.
+    void showArtist(const char* artist);
+    void showAlbum(const char* album, int playSongId);
     // Application thread; blocks on SQLite. The open list reads its rows again.
     void reloadSubScreen();
 
@@ -54,9 +62,11 @@ private:
     void releaseChildren();
 
     void openFinder();
+    void openSearch();
 
     MediaView* mMediaView = nullptr;
     FinderView* mFinderView = nullptr;
+    SearchView* mSearchView = nullptr;
     View* mOpen = nullptr;
 };
 

@@ -214,7 +214,8 @@ std::string PlayerRun::topScreen() {
         "MessageView",       "PowerOffView",         "EqView",           "BalanceView",
         "PlaylistViewHome",  "PlaylistOperateView",  "FinderView",       "MediaView",
         "MyMusiceFrameView", "MusicOptionView",      "MusicGroupOption", "MusicInfoView",
-        "SettingsFrameView", "OptionView",           "BrightnessView",   "SystemInfoView"};
+        "SettingsFrameView", "OptionView",           "BrightnessView",   "SystemInfoView",
+        "SearchView"};
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;) {
         if (!list[i].shown) continue;

@@ -189,6 +189,16 @@ TEST_F(Looks, MyMusic) {
         back();
         ASSERT_TRUE(onTop("MyMusiceFrameView")) << l.name;
     }
+    // The search screen: empty, what "te" finds, and nothing found.
+    tap(myMusicTile(MyMusiceFrameView::FN_SEARCH));
+    look("search", "SearchView");
+    tap(searchKey(L't'));
+    tap(searchKey(L'e'));
+    look("search-results", "SearchView");
+    tap(searchKey(L'q'));
+    look("search-nothing", "SearchView");
+    back();
+    ASSERT_TRUE(onTop("MyMusiceFrameView"));
     // A song's options, its information, the playlists to add it to (one made there).
     tap(myMusicTile(MyMusiceFrameView::FN_SONGS));
     longPress(Touch{240, test::rowCentreY(0)}, "song-options", "MusicOptionView");

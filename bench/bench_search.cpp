@@ -1,0 +1,126 @@
+// Search and the letter rail on a generated library of 100,000 songs (rows written
+// straight into the database, titles, artists and albums made of a vocabulary with
+// accents and Cyrillic): the results of each keystroke of a few typed queries, and how
+// long the songs list takes to open with the index beside the table.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "BenchRoot.h"
+#include "library/MediaProvider.h"
+#include "runtime/SqlStatement.h"
+
+using namespace tavro;
+
+namespace {
+
+const int kSongs = 100000;
+
+const char* const kWords[] = {
+    "Light",  "Björk",  "Homogenic", "Night",  "Über",   "Café",    "Дорога", "Звезда",
+    "Blue",   "First",  "Echo",      "River",  "Stone",  "Garden",  "Wolf",   "Ocean",
+    "Wind",   "Fire",   "Élan",      "Mirror", "Silver", "Golden",  "Winter", "Summer",
+    "Paper",  "Glass",  "Heart",     "Shadow", "Rain",   "Thunder", "Velvet", "Crystal",
+    "Desert", "Island", "Moon",      "Sun",    "Storm",  "Kino",    "Água",   "Señor",
+    "Zürich", "Dream",  "Machine",   "Ghost",  "Radio",  "Young"};
+const int kWordCount = int(sizeof kWords / sizeof kWords[0]);
+
+std::string phrase(unsigned seed, int words) {
+    std::string out;
+    for (int i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i) out += ' ';
+        out += kWords[(seed >> 16) % kWordCount];
+    }
+    return out;
+}
+
+struct Library {
+    Library() : root({"/data"}) {
+        gMediaProvider.initialize();
+        SqlStatement insert(gMediaProvider.connection(),
+                            "insert into music (path,name,name_key,title,title_key,artist,"
+                            "artist_key,album,album_key,genre,md5,track,disc_num) values "
+                            "(?1,?2,?2,?3,lower(?3),?4,lower(?4),?5,lower(?5),'Rock',?6,?7,1)");
+        gMediaProvider.exec("BEGIN", nullptr, nullptr);
+        for (int i = 0; i < kSongs; ++i) {
+            const int album = i / 10;
+            char path[96], name[32], md5[40];
+            snprintf(name, sizeof name, "song%06d.flac", i);
+            snprintf(path, sizeof path, "/mnt/firstsd/Music/a%05d/%s", album, name);
+            snprintf(md5, sizeof md5, "%032d", i);
+            const std::string title = phrase(unsigned(i) * 7u + 1u, 1 + i % 3);
+            const std::string artist = phrase(unsigned(album % 4000) * 13u + 5u, 2);
+            const std::string albumName = phrase(unsigned(album) * 31u + 3u, 2);
+            insert.bindText(1, path);
+            insert.bindText(2, name);
+            insert.bindText(3, title.c_str());
+            insert.bindText(4, artist.c_str());
+            insert.bindText(5, albumName.c_str());
+            insert.bindText(6, md5);
+            insert.bindInt(7, i % 10 + 1);
+            insert.step();
+            insert.reset();
+        }
+        gMediaProvider.exec("COMMIT", nullptr, nullptr);
+    }
+    ~Library() {
+        gMediaProvider.close();
+        std::string rm = "rm -rf '" + root.path() + "/data'";
+        if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove the library\n");
+    }
+    BenchRoot root;
+};
+
+Library& library() {
+    static Library l;
+    return l;
+}
+
+// Each keystroke of the query: the results as the screen asks for them (50 of a group).
+void BM_SearchKeystrokes(benchmark::State& state, const char* typed) {
+    library();
+    const size_t n = strlen(typed);
+    double worst = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (size_t k = 1; k <= n; ++k) {
+            const std::string prefix(typed, k);
+            SearchResults r;
+            auto start = std::chrono::steady_clock::now();
+            hits = gMediaProvider.search(prefix.c_str(), 50, &r);
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            total += ms;
+            if (ms > worst) worst = ms;
+        }
+        state.SetIterationTime(total / 1000.0 / double(n));
+    }
+    state.counters["worst_keystroke_ms"] = worst;
+    state.counters["hits_at_end"] = hits;
+}
+BENCHMARK_CAPTURE(BM_SearchKeystrokes, bjo, "bjo")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystrokes, first_light, "first light")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystrokes, s, "s")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystrokes, zve, "зве")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The ids of all songs in title order, as the songs list reads them when it opens.
+void BM_SongIdsByTitle(benchmark::State& state) {
+    library();
+    int n = 0;
+    for (auto _ : state) {
+        IntArray ids;
+        n = gMediaProvider.querySongIds(&ids, MusicFilter(), SONGS_BY_TITLE);
+    }
+    state.counters["rows"] = n;
+}
+BENCHMARK(BM_SongIdsByTitle)->Unit(benchmark::kMillisecond);
+
+}  // namespace

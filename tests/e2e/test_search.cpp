@@ -1,0 +1,84 @@
+// Searching My Music as a person does: the search tile, letters typed on the on-screen
+// keyboard, the artist, album and songs they find at once, a tap that plays the song
+// within its album, and back to the results and then to My Music.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/PlayerRun.h"
+#include "tests/e2e/Touches.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestEnv.h"
+
+using namespace tavro;
+using namespace tavro::e2e;
+
+namespace {
+
+const Touch kSearchTile = myMusicTile(MyMusiceFrameView::FN_SEARCH);
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeDemoRoot(host.path() + "/root");
+        ASSERT_FALSE(root.empty());
+        // Björk's album on the card, in the library before the player starts.
+        const std::string album = root + "/cards/sd1/Music/Bjork/Homogenic";
+        ASSERT_TRUE(test::makeDirs(album));
+        ASSERT_TRUE(test::noiseSong(album + "/01 Joga.flac", 4, 31,
+                                    {"title=Jóga", "artist=Björk", "album=Homogenic", "track=1"}));
+        ASSERT_TRUE(
+            test::noiseSong(album + "/02 Hunter.flac", 4, 32,
+                            {"title=Hunter", "artist=Björk", "album=Homogenic", "track=2"}));
+        ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-scan", "--root", root,
+                                       "/mnt/firstsd/Music/Bjork"}));
+        ASSERT_TRUE(usedBefore(root));
+        log = host.path() + "/player.log";
+        player.reset(new PlayerRun(root, log));
+        ASSERT_TRUE(player->ready()) << player->log();
+        ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
+    }
+    void tap(Touch t) {
+        ASSERT_EQ(0, player->ctl({"tap", S(t.x), S(t.y)}));
+        ASSERT_TRUE(player->idle());
+    }
+    bool onTop(const std::string& screen) {
+        return eventually([&] { return player->topScreen() == screen; }, 10000);
+    }
+
+    test::TempDir host;
+    std::string root, log;
+    std::unique_ptr<PlayerRun> player;
+};
+
+}  // namespace
+
+TEST_F(Search, TypingBjoListsTheArtistHerAlbumAndSongsAndATapPlaysTheSongInItsAlbum) {
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "200"}));
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+    tap(kSearchTile);
+    ASSERT_TRUE(onTop("SearchView")) << player->topScreen() << player->log();
+    tap(searchKey(L'b'));
+    tap(searchKey(L'j'));
+    tap(searchKey(L'o'));
+    ASSERT_TRUE(player->logShows("search \"bjo\": 1 artists, 1 albums, 2 songs", 5000))
+        << player->log();
+    // Headings and hits: Artists, Björk, Albums, Homogenic, Songs, Hunter, Jóga.
+    tap(searchResult(5));
+    ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
+    EXPECT_TRUE(eventually([&] { return player->shownTitle() == "Hunter"; }, 5000))
+        << player->shownTitle();
+    // Back through the album to the results, then to My Music.
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "200"}));
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
+    tap(Touch{40, 36});
+    ASSERT_TRUE(onTop("SearchView")) << player->topScreen();
+    tap(Touch{40, 36});
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    ASSERT_EQ(0, player->waitEnd(10000));
+    EXPECT_EQ((std::vector<std::string>{"Jóga", "Hunter"}), savedQueue(root))
+        << "the album is the queue";
+}
