@@ -46,14 +46,14 @@ const char* const kSearchFill =
 // The rows of each group, in the lists' order. ?1 the expression, ?2 the most rows.
 const char* const kArtistHits =
     "select min(m._id),m.artist from music m where m._id in (select rowid from music_search "
-    "where music_search match ?1) group by m.artist order by min(m.artist_key),m.artist limit ?2";
+    "where music_search match ?1) group by m.artist order by min(m.artist_order),m.artist limit ?2";
 const char* const kAlbumHits =
     "select min(m._id),m.album,m.artist from music m where m._id in (select rowid from "
-    "music_search where music_search match ?1) group by m.album order by min(m.album_key),"
-    "m.album limit ?2";
+    "music_search where music_search match ?1) group by m.album,ifnull(m.album_artist,m.artist) "
+    "order by min(m.album_order),m.album limit ?2";
 const char* const kSongHits =
     "select m._id,m.title,m.artist from music m where m._id in (select rowid from music_search "
-    "where music_search match ?1) order by m.title_key,m._id limit ?2";
+    "where music_search match ?1) order by m.title_order,m._id limit ?2";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

@@ -118,7 +118,39 @@ MediaView* MediaView::openArtist(MediaView*& slot, View* parent, const char* art
     return slot;
 }
 
-MediaView* MediaView::openAlbum(MediaView*& slot, View* parent, const char* album, int playSongId) {
+namespace {
+
+// The album a song is listed under: among the albums of its title, the one whose songs
+// hold it (titles are shared by albums of other artists).
+MusicGroupRow albumOf(const MediaInfo& song) {
+    MusicFilter f;
+    f.album = song.album;
+    std::vector<MusicGroupRow> rows;
+    gMediaProvider.queryGroups(&rows, GROUP_ALBUM, f);
+    for (const MusicGroupRow& r : rows) {
+        MusicFilter g;
+        g.album = r.value.c_str();
+        g.albumArtist = r.owner.c_str();
+        IntArray ids;
+        gMediaProvider.querySongIds(&ids, g, SONGS_IN_TABLE_ORDER);
+        for (int i = 0; i < ids.count(); ++i)
+            if (ids.get(i) == song._id) return r;
+    }
+    MusicGroupRow fallback;
+    fallback.id = song._id;
+    fallback.value = song.album != nullptr ? song.album : "";
+    return fallback;
+}
+
+}  // namespace
+
+MediaView* MediaView::openAlbum(MediaView*& slot, View* parent, int songId, bool play) {
+    MediaInfo song;
+    if (gMediaProvider.getMusicById(&song, songId) != 1) {
+        LOG_ERROR("no song %d to open the album of", songId);
+        return slot;
+    }
+    const MusicGroupRow album = albumOf(song);
     bringUp(slot, parent);
     slot->showSortButtons(false);
     slot->openAlbumSongs(nullptr, nullptr, album, MODE_ALBUM_SONGS);
@@ -126,10 +158,10 @@ MediaView* MediaView::openAlbum(MediaView*& slot, View* parent, const char* albu
     slot->invalidate();
     gViewManager.mViewZAxis.setActive(slot);
     MusicAdapter* songs = slot->songAdapter();
-    if (playSongId >= 0 && songs != nullptr) {
+    if (play && songs != nullptr) {
         const IntArray& ids = songs->ids();
         for (int row = 0; row < ids.count(); ++row) {
-            if (ids.get(row) != playSongId) continue;
+            if (ids.get(row) != songId) continue;
             slot->playSongRow(row);
             break;
         }

@@ -89,10 +89,10 @@ public:
     // it the active view. Blocks on SQLite while the list's ids are read. Answers it.
     static MediaView* open(MediaView*& slot, View* parent, int mode);
     // Application thread; blocks on SQLite. The browser (made into slot as open does) on
-    // one artist's albums, or one album's songs with the song of playSongId playing among
-    // them when it is one of them; back from that level leaves the browser.
+    // one artist's albums, or on the songs of the album a song is listed under, that song
+    // playing among them when play is set; back from that level leaves the browser.
     static MediaView* openArtist(MediaView*& slot, View* parent, const char* artist);
-    static MediaView* openAlbum(MediaView*& slot, View* parent, const char* album, int playSongId);
+    static MediaView* openAlbum(MediaView*& slot, View* parent, int songId, bool play);
     // Any thread reads, application thread uses: the browser that exists, or null.
     static MediaView* current();
     // The positions the top lists reopen at (they outlive the view).

@@ -104,8 +104,8 @@ void MyMusiceFrameView::showArtist(const char* artist) {
     mOpen = mMediaView;
 }
 
-void MyMusiceFrameView::showAlbum(const char* album, int playSongId) {
-    MediaView::openAlbum(mMediaView, this, album, playSongId);
+void MyMusiceFrameView::showAlbum(int songId, bool play) {
+    MediaView::openAlbum(mMediaView, this, songId, play);
     mOpen = mMediaView;
 }
 

@@ -49,11 +49,11 @@ public:
     MediaView* mediaView() const { return mMediaView; }
     FinderView* finderView() const { return mFinderView; }
     SearchView* searchView() const { return mSearchView; }
-    // Application thread; blocks on SQLite. The browser on an artist's albums, or on an
-    // album's songs (playing the song of playSongId among them when it is one), for the
-    // search screen: back from there returns to it.
+    // Application thread; blocks on SQLite. The browser on an artist's albums, or on the
+    // songs of a song's album (playing that song when play is set), for the search
+    // screen: back from there returns to it.
     void showArtist(const char* artist);
-    void showAlbum(const char* album, int playSongId);
+    void showAlbum(int songId, bool play);
     // Application thread; blocks on SQLite. The open list reads its rows again.
     void reloadSubScreen();
 

@@ -220,10 +220,10 @@ void SearchView::tapRow(int index) {
             mFrame->showArtist(song.artist);
             break;
         case SearchResultsAdapter::GROUP_ALBUMS:
-            mFrame->showAlbum(song.album, -1);
+            mFrame->showAlbum(song._id, false);
             break;
         default:
-            mFrame->showAlbum(song.album, song._id);
+            mFrame->showAlbum(song._id, true);
             break;
     }
 }

@@ -42,6 +42,7 @@ protected:
         return test::addSongRow(db, path, row);
     }
     SearchResults find(const char* typed) {
+        db.renewSortKeys();  // rows written here lack the keys a scan gives them
         SearchResults r;
         db.search(typed, 50, &r);
         return r;
