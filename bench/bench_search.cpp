@@ -4,6 +4,7 @@
 // long the songs list takes to open with the index beside the table.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <chrono>
