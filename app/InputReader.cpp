@@ -7,6 +7,7 @@
 
 #include "app/ViewManager.h"
 #include "platform/DevicePath.h"
+#include "platform/InputRecord.h"
 #include "runtime/Log.h"
 #include "widgets/Gesture.h"
 
@@ -30,7 +31,7 @@ public:
     // than one record's worth (end of file, error).
     int next() {
         // Keep the tail of a split record at the front.
-        size_t done = size_t(mRecords) * sizeof(struct input_event);
+        size_t done = size_t(mRecords) * sizeof(InputRecord);
         if (done > 0) {
             memmove(mBuffer, mBuffer + done, mFill - done);
             mFill -= done;
@@ -39,23 +40,23 @@ public:
         do {
             n = read(mFd, mBuffer + mFill, sizeof(mBuffer) - mFill);
         } while (n < 0 && errno == EINTR);
-        if (n <= 0 || mFill + size_t(n) < sizeof(struct input_event)) {
+        if (n <= 0 || mFill + size_t(n) < sizeof(InputRecord)) {
             mRecords = 0;
             return -1;
         }
         mFill += size_t(n);
-        mRecords = int(mFill / sizeof(struct input_event));
+        mRecords = int(mFill / sizeof(InputRecord));
         return mRecords;
     }
-    struct input_event record(int i) const {
-        struct input_event e;
+    InputRecord record(int i) const {
+        InputRecord e;
         memcpy(&e, mBuffer + size_t(i) * sizeof e, sizeof e);
         return e;
     }
 
 private:
     int mFd;
-    unsigned char mBuffer[TouchReader::kChunkRecords * sizeof(struct input_event)];
+    unsigned char mBuffer[TouchReader::kChunkRecords * sizeof(InputRecord)];
     size_t mFill = 0;
     int mRecords = 0;
 };
@@ -64,7 +65,7 @@ private:
 
 TouchReader::TouchReader(ViewManager* manager) : mManager(manager) {}
 
-void TouchReader::handle(const struct input_event& r) {
+void TouchReader::handle(const InputRecord& r) {
     switch (r.type) {
         case EV_KEY:
             if (r.code == kCodeTouchButton) mPressed = false;
@@ -93,7 +94,7 @@ void TouchReader::deliver(int rawX, int rawY, bool pressed) {
 
 KeyReader::KeyReader(ViewManager* manager) : mManager(manager) {}
 
-void KeyReader::handle(const struct input_event& r) {
+void KeyReader::handle(const InputRecord& r) {
     LOG_INFO("type = %d, code = %d, value = %d\n", r.type, r.code, r.value);
     if (r.type != EV_KEY) return;
     if (r.value == 1) {

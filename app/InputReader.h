@@ -1,12 +1,12 @@
-// The readers of the touch panel and the keys: raw input_event records from the device's
+// The readers of the touch panel and the keys: raw input records from the device's
 // input nodes turned into touch messages and key-task events.
 #pragma once
 
-#include <linux/input.h>
 #include <stdint.h>
 
 #include "app/ViewManager.h"
 #include "graphics/Geometry.h"
+#include "platform/InputRecord.h"
 
 namespace tavro {
 
@@ -19,7 +19,7 @@ public:
 
     explicit TouchReader(ViewManager* manager);
     // Touch reader thread: one record of the panel.
-    void handle(const struct input_event& record);
+    void handle(const InputRecord& record);
     // Touch reader thread: one report (a sync record) at screen point (x, y).
     void deliver(int x, int y, bool pressed);
 
@@ -36,7 +36,7 @@ class KeyReader {
 public:
     explicit KeyReader(ViewManager* manager);
     // Key reader thread: one record of the buttons.
-    void handle(const struct input_event& record);
+    void handle(const InputRecord& record);
 
 private:
     ViewManager* mManager;

@@ -1,13 +1,13 @@
-// Raw input_event records (what the panel and the buttons deliver) through the touch and
+// Raw input records (what the panel and the buttons deliver) through the touch and
 // key readers' record handling, with a screen, a modal pop-up and a panel that comes and
 // goes on the stack.
-#include <linux/input.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "app/InputReader.h"
 #include "app/ViewManager.h"
+#include "platform/InputRecord.h"
 #include "runtime/Message.h"
 #include "widgets/View.h"
 
@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static View* panel = nullptr;
     TouchReader touch(&gViewManager);
     KeyReader keys(&gViewManager);
-    const size_t n = sizeof(struct input_event);
+    const size_t n = sizeof(InputRecord);
     for (size_t off = 0; off + n <= size; off += n) {
-        struct input_event e;
+        InputRecord e;
         memcpy(&e, data + off, n);
         // The record's seconds pick the reader and whether the pop-up shows.
-        popup.mState = (e.time.tv_sec & 2) ? 1 : 0;
-        if ((e.time.tv_sec & 4) != 0) {
+        popup.mState = (e.seconds & 2) ? 1 : 0;
+        if ((e.seconds & 4) != 0) {
             if (panel != nullptr) {
                 delete panel;
                 panel = nullptr;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 panel = new View(nullptr, &screen, &panelRect, 0, 1);
             }
         }
-        if (e.time.tv_sec & 1)
+        if (e.seconds & 1)
             keys.handle(e);
         else
             touch.handle(e);

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/input.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <initializer_list>
 
 #include "platform/DevicePath.h"
+#include "platform/InputRecord.h"
 #include "runtime/Log.h"
 #include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
@@ -26,13 +26,13 @@ const int kTapMs = 60;
 const int kMoveStepMs = 16;
 const int kMaxGestureMs = 60000;
 
-input_event record(int type, int code, int value) {
-    input_event ev;
+InputRecord record(int type, int code, int value) {
+    InputRecord ev;
     memset(&ev, 0, sizeof ev);
     struct timeval now;
     gettimeofday(&now, nullptr);
-    ev.input_event_sec = now.tv_sec;
-    ev.input_event_usec = now.tv_usec;
+    ev.seconds = uint32_t(now.tv_sec);
+    ev.microseconds = uint32_t(now.tv_usec);
     ev.type = uint16_t(type);
     ev.code = uint16_t(code);
     ev.value = value;
@@ -93,10 +93,10 @@ int InputInjector::ensureOpen() {
     return mTouchFd >= 0 && mKeyFd >= 0 ? 0 : -1;
 }
 
-int InputInjector::writeRecords(int fd, const input_event* records, int count) {
+int InputInjector::writeRecords(int fd, const InputRecord* records, int count) {
     if (fd < 0) return -1;
     // One report in one write: a pipe keeps writes below PIPE_BUF whole.
-    size_t bytes = sizeof(input_event) * size_t(count);
+    size_t bytes = sizeof(InputRecord) * size_t(count);
     ssize_t n = write(fd, records, bytes);
     if (n != ssize_t(bytes)) {
         LOG_ERROR("input report dropped: %s", n < 0 ? strerror(errno) : "short write");
@@ -106,7 +106,7 @@ int InputInjector::writeRecords(int fd, const input_event* records, int count) {
 }
 
 int InputInjector::report(int x, int y) {
-    input_event ev[6] = {
+    InputRecord ev[6] = {
         record(EV_KEY, BTN_TOUCH, 1),
         record(EV_ABS, ABS_MT_TOUCH_MAJOR, 8),
         record(EV_ABS, ABS_MT_POSITION_X, clampTo(x, board::kScreenWidth)),
@@ -129,14 +129,14 @@ int InputInjector::touchMove(int x, int y) {
 
 int InputInjector::touchUp() {
     // The panel reports a lifted finger by its touch button only.
-    input_event ev[2] = {record(EV_KEY, BTN_TOUCH, 0), record(EV_SYN, SYN_REPORT, 0)};
+    InputRecord ev[2] = {record(EV_KEY, BTN_TOUCH, 0), record(EV_SYN, SYN_REPORT, 0)};
     MutexGuard guard(mMutex);
     if (ensureOpen() != 0) return -1;
     return writeRecords(mTouchFd, ev, 2);
 }
 
 int InputInjector::key(int code, bool pressed) {
-    input_event ev[2] = {record(EV_KEY, code, pressed ? 1 : 0), record(EV_SYN, SYN_REPORT, 0)};
+    InputRecord ev[2] = {record(EV_KEY, code, pressed ? 1 : 0), record(EV_SYN, SYN_REPORT, 0)};
     MutexGuard guard(mMutex);
     if (ensureOpen() != 0) return -1;
     return writeRecords(mKeyFd, ev, 2);

@@ -1,11 +1,10 @@
-// Feeds the player's input readers the way the panel and the buttons would: input_event
+// Feeds the player's input readers the way the panel and the buttons would: input
 // records written into the device root's /dev/input FIFOs (event0 touch, event1 keys).
 // Used by the control channel and by the window display for mouse and keyboard.
 #pragma once
 
+#include "platform/InputRecord.h"
 #include "runtime/Mutex.h"
-
-struct input_event;
 
 namespace tavro {
 
@@ -42,7 +41,7 @@ public:
 
 private:
     int ensureOpen();
-    int writeRecords(int fd, const struct input_event* records, int count);
+    int writeRecords(int fd, const InputRecord* records, int count);
     int report(int x, int y);
 
     Mutex mMutex;

@@ -1,14 +1,15 @@
-// The input readers on FIFOs carrying real input_event records, as on the virtual board.
+// The input readers on FIFOs carrying real input records, as on the virtual board.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/input.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "app/InputReader.h"
 #include "app/ViewManager.h"
 #include "platform/DevicePath.h"
+#include "platform/InputRecord.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
 #include "tests/support/TestEnv.h"
@@ -19,15 +20,15 @@ using namespace tavro;
 
 namespace {
 
-struct input_event record(uint16_t type, uint16_t code, int32_t value) {
-    struct input_event e {};
+InputRecord record(uint16_t type, uint16_t code, int32_t value) {
+    InputRecord e{};
     e.type = type;
     e.code = code;
     e.value = value;
     return e;
 }
 
-void addReport(std::vector<struct input_event>* out, int x, int y, bool pressed) {
+void addReport(std::vector<InputRecord>* out, int x, int y, bool pressed) {
     if (pressed) {
         out->push_back(record(EV_ABS, ABS_MT_TOUCH_MAJOR, 8));
         out->push_back(record(EV_ABS, ABS_MT_POSITION_X, x));
@@ -63,9 +64,12 @@ public:
     }
     ~InputFifo() { finish(); }
     // One write, so the reader sees the records in one chunk when they fit.
-    void write(const std::vector<struct input_event>& records) {
+    void write(const std::vector<InputRecord>& records) {
         ssize_t n = ::write(mFd, records.data(), records.size() * sizeof records[0]);
         EXPECT_EQ(ssize_t(records.size() * sizeof records[0]), n);
+    }
+    void writeBytes(const std::string& bytes) {
+        EXPECT_EQ(ssize_t(bytes.size()), ::write(mFd, bytes.data(), bytes.size()));
     }
     // Closing the writer ends the reader (end of file); answers after it ended, so every
     // record written has been handled.
@@ -97,7 +101,7 @@ const Rect kRightHalf(240, 0, 480, 800);
 
 TEST_F(InputReaderTest, TapGivesDownThenUpWithPackedLocalPoint) {
     View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
-    std::vector<struct input_event> r;
+    std::vector<InputRecord> r;
     addReport(&r, 200, 400, true);
     addReport(&r, 200, 400, false);
     addReport(&r, 200, 400, false);  // a second release report changes nothing
@@ -116,6 +120,39 @@ TEST_F(InputReaderTest, TapGivesDownThenUpWithPackedLocalPoint) {
     EXPECT_EQ(0, got[0].param2);
 }
 
+TEST_F(InputReaderTest, RecordsAreTheBoardsSixteenBytesLittleEndian) {
+    // As the board's kernel writes them: seconds and microseconds (32 bits each), type and
+    // code (16 bits each), value (signed 32), little-endian; laid out here byte by byte.
+    View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
+    auto put = [](std::string* out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out->push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    struct Field {
+        uint16_t type, code;
+        int32_t value;
+    } report[] = {{EV_ABS, ABS_MT_TOUCH_MAJOR, 8},  {EV_ABS, ABS_MT_POSITION_X, 300},
+                  {EV_ABS, ABS_MT_POSITION_Y, 700}, {EV_SYN, SYN_REPORT, 0},
+                  {EV_KEY, BTN_TOUCH, 0},           {EV_SYN, SYN_REPORT, 0}};
+    std::string raw;
+    for (const Field& f : report) {
+        put(&raw, 0xFFFFFFF0u, 4);  // a time past 2038 fits the unsigned seconds
+        put(&raw, 999999u, 4);
+        put(&raw, f.type, 2);
+        put(&raw, f.code, 2);
+        put(&raw, uint32_t(f.value), 4);
+    }
+    ASSERT_EQ(16u * 6, raw.size());
+    {
+        InputFifo fifo("/dev/input/event0", touchReaderRoutine);
+        fifo.writeBytes(raw);
+    }
+    std::vector<Message> got = takeAll();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(VM_TOUCHDOWN, got[0].message);
+    EXPECT_EQ(300 + 700 * 65536, got[0].param1);
+    EXPECT_EQ(VM_TOUCHUP, got[1].message);
+}
+
 TEST_F(InputReaderTest, StatusBandGoesToTheApplicationUnlessAModalViewIsOnTop) {
     View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
     struct Case {
@@ -132,7 +169,7 @@ TEST_F(InputReaderTest, StatusBandGoesToTheApplicationUnlessAModalViewIsOnTop) {
         Rect popupRect(40, 20, 440, 300);
         View popup(nullptr, nullptr, &popupRect, c.modal ? int(View::STYLE_MODAL) : 0,
                    c.modal ? 1 : 0);
-        std::vector<struct input_event> r;
+        std::vector<InputRecord> r;
         addReport(&r, c.x, c.y, true);
         addReport(&r, c.x, c.y, false);
         {
@@ -158,7 +195,7 @@ TEST_F(InputReaderTest, DragKeepsThePressTargetAndWaitingMovesAreThinned) {
     View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
     View left(nullptr, &screen, &kLeftHalf, 0, 1);
     View right(nullptr, &screen, &kRightHalf, 0, 1);
-    std::vector<struct input_event> r;
+    std::vector<InputRecord> r;
     addReport(&r, 100, 300, true);
     addReport(&r, 200, 300, true);
     addReport(&r, 300, 300, true);  // over the right view now
@@ -266,7 +303,7 @@ TEST_F(InputReaderTest, NegativeLocalCoordinatesDecodeSigned) {
     View screen(nullptr, nullptr, nullptr, View::STYLE_SCREEN, 1);
     Rect popupRect(100, 0, 480, 800);
     View popup(nullptr, nullptr, &popupRect, View::STYLE_MODAL, 1);
-    std::vector<struct input_event> r;
+    std::vector<InputRecord> r;
     addReport(&r, 95, 10, true);
     addReport(&r, 95, 10, false);
     {
@@ -297,7 +334,7 @@ TEST_F(InputReaderTest, ReadingsOffThePanelAreClampedToItsEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        std::vector<struct input_event> r;
+        std::vector<InputRecord> r;
         addReport(&r, 200, 400, true);
         addReport(&r, c.x, c.y, true);
         addReport(&r, c.x, c.y, false);
@@ -320,7 +357,7 @@ TEST_F(InputReaderTest, KeyReaderTracksOneKeyAtATime) {
     uint32_t stale;
     while (gViewManager.takeQueuedKey(&stale)) {
     }
-    std::vector<struct input_event> r = {
+    std::vector<InputRecord> r = {
         record(EV_KEY, 114, 1), record(EV_SYN, SYN_REPORT, 0),
         record(EV_KEY, 115, 1),  // ignored while 114 is held
         record(EV_KEY, 115, 0),  // a release ends the held state, whichever key

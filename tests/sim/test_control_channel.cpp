@@ -2,7 +2,6 @@
 // the tavroctl program; inputs checked by the player's own input-record handling.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/input.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -17,6 +16,7 @@
 #include "app/ViewManager.h"
 #include "graphics/BitmapFactory.h"
 #include "platform/DevicePath.h"
+#include "platform/InputRecord.h"
 #include "platform/Surface.h"
 #include "runtime/KernelListener.h"
 #include "runtime/Message.h"
@@ -116,11 +116,11 @@ protected:
 };
 
 // Reads what the channel wrote into an input FIFO.
-std::vector<input_event> readRecords(const std::string& fifo) {
-    std::vector<input_event> out;
+std::vector<InputRecord> readRecords(const std::string& fifo) {
+    std::vector<InputRecord> out;
     int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (rfd < 0) return out;
-    input_event ev;
+    InputRecord ev;
     while (read(rfd, &ev, sizeof ev) == ssize_t(sizeof ev)) out.push_back(ev);
     close(rfd);
     return out;
@@ -201,7 +201,7 @@ TEST_F(Channel, TouchesAndKeysTakeTheReadersPath) {
     // Fed to the player's own touch reader: an empty stack sends every touch to the
     // application, with screen coordinates.
     TouchReader reader(&gViewManager);
-    for (const input_event& ev : readRecords(root.path() + board::kTouchDevice)) reader.handle(ev);
+    for (const InputRecord& ev : readRecords(root.path() + board::kTouchDevice)) reader.handle(ev);
     std::vector<Message> got = drain();
     ASSERT_GE(got.size(), 6u);
     EXPECT_EQ(got[0].message, VM_TOUCHDOWN);
@@ -223,7 +223,7 @@ TEST_F(Channel, TouchesAndKeysTakeTheReadersPath) {
     ASSERT_EQ(ask("key next tap"), "ok\n");
     ASSERT_EQ(ask("key voldown hold 30"), "ok\n");
     std::vector<int> keys;
-    for (const input_event& ev : readRecords(root.path() + board::kKeyDevice))
+    for (const InputRecord& ev : readRecords(root.path() + board::kKeyDevice))
         if (ev.type == EV_KEY) keys.push_back(ev.code * 10 + ev.value);
     EXPECT_EQ(keys, (std::vector<int>{1621, 1620, 1141, 1140}));
 }

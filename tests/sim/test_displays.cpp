@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/input.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "app/ViewManager.h"
 #include "platform/DevicePath.h"
 #include "platform/Display.h"
+#include "platform/InputRecord.h"
 #include "platform/display/DisplayBackends.h"
 #include "platform/display/FbDisplay.h"
 #include "platform/display/SdlDisplay.h"
@@ -28,12 +28,12 @@ using namespace tavro;
 namespace {
 
 // Everything the window wrote into a FIFO within about a second.
-std::vector<input_event> collect(const std::string& fifo, size_t atLeast) {
-    std::vector<input_event> out;
+std::vector<InputRecord> collect(const std::string& fifo, size_t atLeast) {
+    std::vector<InputRecord> out;
     int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return out;
     for (int tries = 0; tries < 100 && out.size() < atLeast; ++tries) {
-        input_event ev;
+        InputRecord ev;
         while (read(fd, &ev, sizeof ev) == ssize_t(sizeof ev)) out.push_back(ev);
         tavro::sleep(10);
     }
@@ -89,9 +89,9 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     push(SDL_MOUSEBUTTONDOWN, 400, 800);
     push(SDL_MOUSEMOTION, 402, 810);
     push(SDL_MOUSEBUTTONUP, 402, 810);
-    std::vector<input_event> touch = collect(root.path() + board::kTouchDevice, 14);
+    std::vector<InputRecord> touch = collect(root.path() + board::kTouchDevice, 14);
     TouchReader reader(&gViewManager);
-    for (const input_event& ev : touch) reader.handle(ev);
+    for (const InputRecord& ev : touch) reader.handle(ev);
     std::vector<Message> got;
     Message m;
     while (gMessageQueue.peekMessage(&m))
@@ -111,7 +111,7 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     pushKey(SDL_KEYDOWN, SDLK_SPACE, 0);
     pushKey(SDL_KEYUP, SDLK_SPACE, 0);
     std::vector<int> keys;
-    for (const input_event& ev : collect(root.path() + board::kKeyDevice, 8))
+    for (const InputRecord& ev : collect(root.path() + board::kKeyDevice, 8))
         if (ev.type == EV_KEY) keys.push_back(ev.code * 10 + ev.value);
     EXPECT_EQ(keys, (std::vector<int>{1621, 1620, 1611, 1610}));
 
@@ -123,7 +123,7 @@ TEST(SdlDisplay, MouseIsTheFingerAndKeysAreTheButtons) {
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&focus);
-    for (const input_event& ev : collect(root.path() + board::kTouchDevice, 8)) reader.handle(ev);
+    for (const InputRecord& ev : collect(root.path() + board::kTouchDevice, 8)) reader.handle(ev);
     std::vector<int> codes;
     while (gMessageQueue.peekMessage(&m))
         if (m.message >= VM_TOUCHDOWN && m.message <= VM_TOUCHMOVE) codes.push_back(m.message);

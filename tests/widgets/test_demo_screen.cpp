@@ -1,10 +1,9 @@
 // A whole test screen (a list of 100 rows, two buttons, a slider, a scrolling label) driven
-// by input_event records through the touch reader's thread on the board's FIFO, with the
+// by input records through the touch reader's thread on the board's FIFO, with the
 // real loop's dispatch and repaint on the offscreen display; screenshots are written as
 // PNG files and their pixels checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/input.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "WidgetEnv.h"
 #include "graphics/GraphicSystem.h"
 #include "platform/DevicePath.h"
+#include "platform/InputRecord.h"
 #include "platform/PngWriter.h"
 #include "runtime/Thread.h"
 #include "tests/support/TestEnv.h"
@@ -82,8 +82,8 @@ bool haveFile(const std::string& hostPath) {
     return access(hostPath.c_str(), R_OK) == 0;
 }
 
-struct input_event rec(uint16_t type, uint16_t code, int32_t value) {
-    struct input_event e {};
+InputRecord rec(uint16_t type, uint16_t code, int32_t value) {
+    InputRecord e{};
     e.type = type;
     e.code = code;
     e.value = value;
@@ -109,7 +109,7 @@ protected:
     // Writes one gesture of reports (x, y, pressed) as the panel would, waits until the
     // reader has posted its release to the target, then runs the loop until it is idle.
     void gesture(View* target, const std::vector<std::vector<int>>& reports) {
-        std::vector<struct input_event> r;
+        std::vector<InputRecord> r;
         for (const std::vector<int>& p : reports) {
             if (p[2]) {
                 r.push_back(rec(EV_ABS, ABS_MT_TOUCH_MAJOR, 6));
