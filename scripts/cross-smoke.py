@@ -147,7 +147,10 @@ def read(path):
 
 def library(build):
     with db(os.path.join(build.root, "data/tavro.db")) as store:
+        # Sort keys are collation bytes, not text.
+        store.text_factory = bytes
         rows = store.execute("select * from music order by path, cuestart").fetchall()
+        store.text_factory = str
         queue = [r[0] for r in store.execute(
             "select title from music where inplay>0 order by inplay").fetchall()]
     return rows, queue
