@@ -140,6 +140,11 @@ std::string Collation::sortKey(const char* value, const char* sortTag) const {
     return key;
 }
 
+U_ICU_NAMESPACE::Collator* Collation::copyCollator() const {
+    const U_ICU_NAMESPACE::Collator* c = collator();
+    return c != nullptr ? c->clone() : nullptr;
+}
+
 int Collation::compare(const char* a, const char* b) const {
     std::string ka = sortKey(a), kb = sortKey(b);
     return ka.compare(kb);

@@ -45,6 +45,10 @@ public:
     // Any thread. <0, 0, >0 as a sorts before, with, after b (keys compared).
     int compare(const char* a, const char* b) const;
 
+    // Any thread. A copy of the UI language's collator for the caller to own (the letter
+    // index is built over it), or null when there is none.
+    U_ICU_NAMESPACE::Collator* copyCollator() const;
+
 private:
     const U_ICU_NAMESPACE::Collator* collator() const;
 

@@ -43,7 +43,11 @@ int ListView::onTouchDown(int x, int y, int32_t) {
     feedDetector(VM_TOUCHDOWN, x, y, &speed, &delta);
     mBarDrag = false;
     mPressed = nullptr;
-    if (int(mItems.size()) >= kBarMinItems && x > kBarZoneX) {
+    mRailDown = false;
+    if (hasRail() && x >= mRect.width() - kRailWidth) {
+        mRailDown = true;
+        railTouch(y);
+    } else if (int(mItems.size()) >= kBarMinItems && x > kBarZoneX) {
         mBarDrag = true;
         mBarLastY = y;
     } else {
@@ -66,6 +70,10 @@ int ListView::onTouchDown(int x, int y, int32_t) {
 
 int ListView::onTouchMove(int x, int y, int32_t) {
     if (getCapture() != this) return 0;
+    if (mRailDown) {
+        railTouch(y);
+        return 0;
+    }
     int speed, delta;
     int got = feedDetector(VM_TOUCHMOVE, x, y, &speed, &delta);
     if (abs(y - mDownPoint.y) > kMoveThreshold) mMoved = true;
@@ -83,6 +91,16 @@ int ListView::onTouchMove(int x, int y, int32_t) {
 
 int ListView::onTouchUp(int x, int y, int32_t) {
     if (getCapture() != this) return 0;
+    if (mRailDown) {
+        int speed = 0, delta = 0;
+        feedDetector(VM_TOUCHUP, x, y, &speed, &delta);
+        railTouch(y);
+        mRailDown = false;
+        releaseCapture();
+        mNeedRedraw = true;
+        invalidate();
+        return 0;
+    }
     int speed = 0, delta = 0;
     int got = feedDetector(VM_TOUCHUP, x, y, &speed, &delta);
     releaseCapture();

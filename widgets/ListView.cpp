@@ -265,6 +265,9 @@ int ListView::deleteAllItems() {
     mCartoon.stop();
     mFling = false;
     mLayoutDirty = true;
+    mLetters.clear();
+    mRailTexture.destory();
+    mRailDown = false;
     invalidate();
     return 0;
 }
@@ -540,6 +543,7 @@ int ListView::paint() {
     }
     mPaintedNodes.swap(painted);
     drawScrollBar();
+    drawRail();
     mNeedRedraw = false;
     return 0;
 }

@@ -59,6 +59,25 @@ struct ListNode {
     ListNode& operator=(const ListNode&) = delete;
 };
 
+// A letter of a list's letter rail: its text and the first row listed under it (-1: none).
+struct RailLetter {
+    wchar_t text[4] = {0};
+    int firstRow = -1;
+};
+
+// How the rail is drawn: colours of letters with rows, without (dimmed) and of the large
+// letter, the strip under the letters, text sizes, and the large letter's backdrop.
+struct RailLook {
+    uint32_t letter = 0xB4B4B4;
+    uint32_t dim = 0x4D4D4D;
+    uint32_t lit = 0xFFFFFF;
+    uint32_t strip = 0xC80F0F0F;
+    int size = 18;
+    int bubbleSize = 72;
+    int bubbleImage = 0;
+    int bubbleSide = 160;
+};
+
 // Row (styles 1 to 7) or grid (style 0) parameters; every caller gives only an item size.
 struct ListLayout {
     int itemWidth = 0;
@@ -177,6 +196,23 @@ public:
     int paintedCount() const { return int(mPaintedNodes.size()); }
     int barThumbTop() const { return mBarThumbTop; }
 
+    // The letter rail (LetterRail.cpp), application thread. The letters down the right
+    // edge (none: no rail); a touch or a drag there moves the list to the first row of
+    // the letter under the finger, or of the next letter with rows, and shows the letter
+    // large while the finger is down. It takes the fast-scroll bar's touches; the thumb
+    // still shows where the list is.
+    void setLetters(const std::vector<RailLetter>& letters);
+    void setRailLook(const RailLook& look);
+    bool hasRail() const { return !mLetters.empty() && int(mItems.size()) >= kBarMinItems; }
+    const std::vector<RailLetter>& letters() const { return mLetters; }
+    // The letter under a list-local y (letters share the height evenly), or -1.
+    int railLetterAt(int y) const;
+    // The letter the finger is on, or -1.
+    int railTouched() const { return mRailDown ? mRailLetter : -1; }
+    // The row a jump to letter i shows at the top, or -1.
+    int railTarget(int i) const;
+    static constexpr int kRailWidth = 40;
+
 protected:
     void layout();
     // The item under a content point, or null.
@@ -195,6 +231,9 @@ protected:
     void animateStep();
     void drawScrollBar();
     int feedDetector(int code, int x, int y, int* speed, int* delta);
+    // The rail's touches and drawing (LetterRail.cpp).
+    void railTouch(int y);
+    void drawRail();
     int barDelta(int y);
 
     std::vector<ListNode*> mItems;
@@ -227,7 +266,14 @@ protected:
     Cartoon mCartoon;
     SurfaceTexture mBarTexture;  // the thumb, drawn over the items
     std::vector<ListNode*> mPaintedNodes;
-    int mPaintedLanguage = -1;  // the language the rows' textures were drawn in
+    int mPaintedLanguage = -1;
+    std::vector<RailLetter> mLetters;
+    RailLook mRailLook;
+    bool mRailDown = false;
+    int mRailLetter = -1;
+    SurfaceTexture mRailTexture;    // the letters, drawn when they change
+    SurfaceTexture mBubbleTexture;  // the large letter of mBubbleLetter
+    int mBubbleLetter = -1;  // the language the rows' textures were drawn in
 
 private:
     void setDefaults();

@@ -1,5 +1,8 @@
 #include "screens/folders/FinderView.h"
 
+#include "library/LetterIndex.h"
+#include "screens/common/RailLetters.h"
+
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -81,6 +84,7 @@ int FinderView::onCreate() {
         r = layout::belowTitle(layout::kScreenWidth, mRect.height());
         mList.reset(new FinderListView(L"Media List", this, &r, ListView::STYLE_ROWS, 1));
         mList->onCreate();
+        mList->setRailLook(railletters::look());
         mList->setTextColors(theme::kText, theme::kTextLit);
         mList->setRows(&mRows);
         mPath = "/mnt";
@@ -196,6 +200,16 @@ void FinderView::fillDirectoryFile(const char* folder) {
         r.order = gCollation.sortKey(utf8.data());
     }
     mList->sortItems();
+    mList->setLetters(railletters::build(
+        mList->getItemCount(),
+        [this](int i) {
+            const FinderRow* r = rowAt(i);
+            if (r == nullptr) return -1;
+            std::vector<char> utf8(r->sortKey.size() * 4 + 1);
+            toUtf8(r->sortKey.c_str(), utf8.data(), int(utf8.size()));
+            return gLetterIndex.letterOf(utf8.data());
+        },
+        false));
     LOG_INFO("%s: %d rows", folder, mList->getItemCount());
     invalidate();
 }

@@ -1,5 +1,7 @@
 #include "screens/library/AlbumAdapter.h"
 
+#include "screens/common/RailLetters.h"
+
 #include <string.h>
 
 #include "graphics/Canvas.h"
@@ -114,6 +116,8 @@ int AlbumBigIonAdapter::refresh() {
         ListItem r = rowRecord(i, mKind);
         mList->insertItem(&r);
     }
+    mList->setLetters(
+        railletters::build(count, [this](int row) { return rowLetter(row); }, true));
     mList->invalidate();
     return count;
 }

@@ -36,6 +36,8 @@ public:
     void setFilter(const char* genre, const char* artist) { mFilter.set(genre, artist); }
     // Application thread; blocks on SQLite. One row per album, filled by the painter.
     int refresh() override;
+    // An artist's albums come by year.
+    bool rowsInLetterOrder() const override { return mFilter.filter().artist == nullptr; }
     // Application thread, in the list's render.
     int drawItem(Canvas* canvas, const ListItem* item, int selected, int reserved) override;
     int getCount() override { return int(mGroups.size()); }

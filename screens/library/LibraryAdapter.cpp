@@ -1,5 +1,8 @@
 #include "screens/library/LibraryAdapter.h"
 
+#include "library/LetterIndex.h"
+#include "screens/common/RailLetters.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -62,9 +65,18 @@ int LibraryAdapter::loadGroup(int group, const MusicFilter& filter) {
 }
 
 int LibraryAdapter::fill(int count) {
+    if (mList != nullptr)
+        mList->setLetters(railletters::build(
+            count, [this](int row) { return rowLetter(row); }, rowsInLetterOrder()));
     startPainter(count);
     if (mList != nullptr) mList->invalidate();
     return count;
+}
+
+int LibraryAdapter::rowLetter(int row) const {
+    const MusicGroupRow* g = groupRow(row);
+    if (g == nullptr || !hasText(g->value.c_str())) return -1;
+    return gLetterIndex.letterOf(g->value.c_str());
 }
 
 void* LibraryAdapter::painterEntry(void* self) {

@@ -88,6 +88,10 @@ protected:
     // Painter thread, after the rows (and only when they all went in): the adapter's
     // log line.
     virtual void paintedAll(int count, uint32_t elapsedMs);
+    // Application thread: the rail letter of a row (-1: a missing value), and whether
+    // the rows come in the order of their letters. Groups: by their value.
+    virtual int rowLetter(int row) const;
+    virtual bool rowsInLetterOrder() const { return true; }
 
     int mKind;
     std::vector<MusicGroupRow> mGroups;

@@ -7,6 +7,7 @@
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
 #include "screens/common/Layout.h"
+#include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/common/Wallpaper.h"
@@ -208,6 +209,7 @@ int MediaView::onCreate() {
     mList.reset(new MediaListView(L"Media List", this, &rows, ListView::STYLE_ROWS, 1));
     mList->onCreate();
     mList->setTextColors(theme::kText, theme::kTextLit);
+    mList->setRailLook(railletters::look());
     for (int i = 0; i < 4; ++i) {
         const Rect r(i * kSortWidth, kSortTop, (i + 1) * kSortWidth, kSortTop + kSortHeight);
         mSortButtons[i].reset(new Button(CMD_ORDER_BY_TITLE + i, kSortNames[i], this, &r, 0, 0));

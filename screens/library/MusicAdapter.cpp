@@ -1,5 +1,7 @@
 #include "screens/library/MusicAdapter.h"
 
+#include "library/LetterIndex.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -58,6 +60,37 @@ int MusicAdapter::refresh() {
         gMediaProvider.querySongIds(&mIds, f, mOrder);
     }
     return fill(mIds.count());
+}
+
+namespace {
+
+int letterOfText(const char* text) {
+    return hasText(text) ? gLetterIndex.letterOf(text) : -1;
+}
+
+}  // namespace
+
+int MusicAdapter::rowLetter(int row) const {
+    MediaInfo song;
+    if (gMediaProvider.getMusicById(&song, mIds.get(row)) != 1) return -1;
+    switch (mOrder) {
+        case SONGS_BY_ALBUM:
+            return letterOfText(song.album);
+        case SONGS_BY_ARTIST:
+            return letterOfText(song.artist);
+        default:
+            return letterOfText(song.title);
+    }
+}
+
+bool MusicAdapter::rowsInLetterOrder() const {
+    return mPlaylistId < 0 &&
+           (mOrder == SONGS_BY_TITLE || mOrder == SONGS_BY_ALBUM || mOrder == SONGS_BY_ARTIST);
+}
+
+int PlayingListAdapter::rowLetter(int row) const {
+    const MediaInfo* song = gPlayinglist != nullptr ? gPlayinglist->getItem(row) : nullptr;
+    return song != nullptr ? letterOfText(song->title) : -1;
 }
 
 void MusicAdapter::paintedAll(int count, uint32_t elapsedMs) {

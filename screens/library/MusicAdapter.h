@@ -46,6 +46,9 @@ public:
 
 protected:
     void paintedAll(int count, uint32_t elapsedMs) override;
+    // By the text the order sorts by (titles, albums, artists).
+    int rowLetter(int row) const override;
+    bool rowsInLetterOrder() const override;
 
 private:
     std::string mGenre, mArtist, mAlbum;
@@ -72,6 +75,10 @@ public:
 
     // Where a list of count rows opens so that the current entry shows.
     static int openingScroll(int count, int current);
+
+protected:
+    int rowLetter(int row) const override;
+    bool rowsInLetterOrder() const override { return false; }
 
 private:
     int mHighlighted = -1;
