@@ -36,11 +36,11 @@ protected:
 TEST_F(Letters, EachLanguageHasItsAlphabetAfterTheSignsAndLatinBesideAnotherScript) {
     const struct {
         int language;
-        const wchar_t* starts;  // the first letters
+        const wchar_t* starts;  // the first letters, in the order the lists sort by
         const wchar_t* has;     // and one further on
     } cases[] = {
-        {0, L"# A B C", L"Z"},     {1, L"# A B C", L"Z"},       {6, L"# А Б В", L"Я"},
-        {6, L"# А Б В", L"Z"},     {3, L"# あ か さ", L"わ"},  {3, L"# あ か さ", L"A"},
+        {0, L"# A B C", L"Z"},     {1, L"# A B C", L"Z"},        {6, L"# А Б В", L"Я"},
+        {6, L"# А Б В", L"Z"},     {3, L"# A B C", L"あ か さ"}, {3, L"# A B C", L"わ"},
         {4, L"# ㄱ ㄴ ㄷ", L"ㅎ"}, {5, L"# ก ข", L"ฮ"},
     };
     for (const auto& c : cases) {
@@ -57,10 +57,10 @@ TEST_F(Letters, ValuesFallUnderTheLetterTheyAreSortedBy) {
         const char* value;
         const wchar_t* letter;
     } cases[] = {
-        {0, "Björk", L"B"},     {0, "the Beatles", L"B"},  {0, "Édith Piaf", L"E"},
-        {0, "2Pac", L"#"},      {0, "(null)", L"#"},       {6, "Кино", L"К"},
-        {6, "Queen", L"Q"},     {3, "カシオペア", L"か"},  {3, "さくら", L"さ"},
-        {4, "비틀즈", L"ㅂ"},   {1, "周杰伦", L"Z"},
+        {0, "Björk", L"B"},   {0, "the Beatles", L"B"}, {0, "Édith Piaf", L"E"},
+        {0, "2Pac", L"#"},    {0, "(null)", L"#"},      {6, "Кино", L"К"},
+        {6, "Queen", L"Q"},   {3, "カシオペア", L"か"}, {3, "さくら", L"さ"},
+        {4, "비틀즈", L"ㅂ"}, {1, "周杰伦", L"Z"},
     };
     for (const auto& c : cases) {
         gCollation.setLanguage(c.language);
