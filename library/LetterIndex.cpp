@@ -28,7 +28,7 @@ namespace {
 
 // Languages whose alphabet is not Latin: the Latin letters join theirs.
 bool otherScript(int language) {
-    static const bool kOther[LetterIndex::kLanguages] = {false, false, false, true, true,
+    static const bool kOther[LetterIndex::kLanguages] = {false, false, false, true,  true,
                                                          true,  true,  false, false, false,
                                                          false, false, false, false};
     return language >= 0 && language < LetterIndex::kLanguages && kOther[language];
@@ -74,8 +74,7 @@ const LetterIndex::Index* LetterIndex::index() const {
     if (otherScript(language)) builder->addLabels(U_ICU_NAMESPACE::Locale::getEnglish(), status);
     if (U_SUCCESS(status)) index->icu.reset(builder->buildImmutableIndex(status));
     if (U_FAILURE(status) || index->icu == nullptr) {
-        LOG_ERROR("no letter index for %s: %s", Collation::localeOf(language),
-                  u_errorName(status));
+        LOG_ERROR("no letter index for %s: %s", Collation::localeOf(language), u_errorName(status));
         index->icu.reset();
     } else {
         // '#' holds what comes before the first letter; what falls between scripts or

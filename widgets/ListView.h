@@ -266,14 +266,14 @@ protected:
     Cartoon mCartoon;
     SurfaceTexture mBarTexture;  // the thumb, drawn over the items
     std::vector<ListNode*> mPaintedNodes;
-    int mPaintedLanguage = -1;
+    int mPaintedLanguage = -1;  // the language the rows' textures were drawn in
     std::vector<RailLetter> mLetters;
     RailLook mRailLook;
     bool mRailDown = false;
     int mRailLetter = -1;
     SurfaceTexture mRailTexture;    // the letters, drawn when they change
     SurfaceTexture mBubbleTexture;  // the large letter of mBubbleLetter
-    int mBubbleLetter = -1;  // the language the rows' textures were drawn in
+    int mBubbleLetter = -1;
 
 private:
     void setDefaults();

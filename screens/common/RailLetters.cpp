@@ -17,7 +17,8 @@ std::vector<RailLetter> build(int count, const std::function<int(int)>& letterOf
     if (!sorted) {
         for (int row = 0; row < count; ++row) {
             const int l = letterOf(row);
-            if (l >= 0 && l < n && letters[size_t(l)].firstRow < 0) letters[size_t(l)].firstRow = row;
+            if (l >= 0 && l < n && letters[size_t(l)].firstRow < 0)
+                letters[size_t(l)].firstRow = row;
         }
         return letters;
     }

@@ -1,8 +1,5 @@
 #include "screens/folders/FinderView.h"
 
-#include "library/LetterIndex.h"
-#include "screens/common/RailLetters.h"
-
 #include <dirent.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,6 +9,7 @@
 #include "library/AudioFileArray.h"
 #include "library/Collation.h"
 #include "library/FolderSongs.h"
+#include "library/LetterIndex.h"
 #include "library/MediaProvider.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
@@ -21,6 +19,7 @@
 #include "runtime/Log.h"
 #include "runtime/WideText.h"
 #include "screens/common/Layout.h"
+#include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
 #include "screens/common/TitleView.h"
 #include "screens/common/Wallpaper.h"

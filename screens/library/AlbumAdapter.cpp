@@ -1,13 +1,12 @@
 #include "screens/library/AlbumAdapter.h"
 
-#include "screens/common/RailLetters.h"
-
 #include <string.h>
 
 #include "graphics/Canvas.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
 #include "widgets/ListView.h"
 
@@ -116,8 +115,8 @@ int AlbumBigIonAdapter::refresh() {
         ListItem r = rowRecord(i, mKind);
         mList->insertItem(&r);
     }
-    mList->setLetters(
-        railletters::build(count, [this](int row) { return rowLetter(row); }, true));
+    mList->setLetters(railletters::build(
+        count, [this](int row) { return rowLetter(row); }, true));
     mList->invalidate();
     return count;
 }

@@ -1,14 +1,13 @@
 #include "screens/library/LibraryAdapter.h"
 
-#include "library/LetterIndex.h"
-#include "screens/common/RailLetters.h"
-
 #include <stdio.h>
 #include <string.h>
 
 #include "graphics/Canvas.h"
+#include "library/LetterIndex.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
 #include "screens/shell/Player.h"
 #include "widgets/ListView.h"

@@ -1,12 +1,11 @@
 #include "screens/library/MusicAdapter.h"
 
-#include "library/LetterIndex.h"
-
 #include <string.h>
 
 #include <algorithm>
 
 #include "graphics/Canvas.h"
+#include "library/LetterIndex.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
