@@ -596,7 +596,7 @@ int ListView::drawItem(ListNode* node, int selected) {
             c.frameRect(frame, Brush(0xC8000000));
             Rect inside(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1);
             c.fillRect(inside, Brush(0xC80F0F0F));
-        } else if (rec.mask & ListItem::MASK_STRING) {
+        } else if (rec.mask & (ListItem::MASK_STRING | ListItem::MASK_TEXT)) {
             Rect box(41, 0, 437, 100);
             c.frameRect(box, Brush(0xFF0F0F0F));
             box.inflate(-1, -1);
@@ -624,8 +624,11 @@ int ListView::drawItem(ListNode* node, int selected) {
             if (rec.mask & ListItem::MASK_BOXED) flags |= DT_CENTER;
             c.drawTextString(rec.stringId, area, flags);
         } else if ((rec.mask & ListItem::MASK_TEXT) && rec.text != nullptr) {
-            area.left += 23;
-            c.drawText(rec.text, -1, area, DT_VCENTER | DT_END_ELLIPSIS);
+            // A boxed text sits where a boxed string would.
+            const bool boxed = (rec.mask & ListItem::MASK_BOXED) != 0;
+            area.left += boxed ? 13 : 23;
+            if (boxed) area.right -= 8;
+            c.drawText(rec.text, -1, area, DT_VCENTER | DT_END_ELLIPSIS | (boxed ? DT_CENTER : 0u));
         }
     }
     (selected ? node->selected : node->normal).create(*bitmap);

@@ -49,6 +49,55 @@ void gaplessSelect(OptionView* view, const OptionPage*, const OptionEntry* entry
     view->showCurrentValue();
 }
 
+// --- ReplayGain ---
+
+// Each ReplayGain page: the value of each choice row (from firstRow on) and the part of
+// the setting it sets.
+struct GainPage {
+    const OptionPage* page;
+    const int* values;
+    int count;
+    int firstRow;
+    int ReplayGainSetting::*field;
+};
+
+const int kGainModes[] = {RG_OFF, RG_TRACK, RG_ALBUM, RG_AUTO};
+const int kClipChoices[] = {0, 1};
+
+const GainPage kGainPages[] = {
+    {&kReplayGainModePage, kGainModes, 4, 1, &ReplayGainSetting::mode},
+    {&kReplayGainPreampPage, kReplayGainPreampMb, 5, 1, &ReplayGainSetting::preampMb},
+    {&kReplayGainUntaggedPage, kReplayGainUntaggedMb, 5, 1, &ReplayGainSetting::untaggedMb},
+    {&kReplayGainClipPage, kClipChoices, 2, 1, &ReplayGainSetting::preventClip},
+};
+
+const GainPage* gainPage(const OptionPage* page) {
+    for (const GainPage& g : kGainPages)
+        if (g.page == page) return &g;
+    return nullptr;
+}
+
+void replayGainInit(OptionView* view, const OptionPage* page) {
+    const GainPage* g = gainPage(page);
+    if (g == nullptr || gPlayinglist == nullptr) return;
+    const int value = gPlayinglist->getReplayGain().*(g->field);
+    int row = -1;
+    for (int i = 0; i < g->count; ++i)
+        if (g->values[i] == value) row = g->firstRow + i;
+    select(view, row);
+}
+
+void replayGainSelect(OptionView* view, const OptionPage* page, const OptionEntry* entry) {
+    const GainPage* g = gainPage(page);
+    const int choice = entry->index - (g != nullptr ? g->firstRow : 0);
+    if (g != nullptr && gPlayinglist != nullptr && choice >= 0 && choice < g->count) {
+        ReplayGainSetting setting = gPlayinglist->getReplayGain();
+        setting.*(g->field) = g->values[choice];
+        gPlayinglist->setReplayGain(setting);
+    }
+    view->showCurrentValue();
+}
+
 // --- USB mode ---
 
 void usbInit(OptionView* view, const OptionPage*) {
@@ -212,6 +261,42 @@ const OptionEntry kGaplessRows[] = {
     {0, 0, kSpacer, 1, nullptr},
     {1, 0, STR_GAPLESS_OFF, 1, nullptr},
     {2, 0, STR_GAPLESS_ON, 1, nullptr},
+    {3, 0, kSpacer, 1, nullptr},
+    {4, 0, STR_REPLAYGAIN, 1, &kReplayGainPage},
+};
+
+const OptionEntry kReplayGainRows[] = {
+    {0, 0, STR_REPLAYGAIN_MODE, 0, &kReplayGainModePage},
+    {1, 0, STR_REPLAYGAIN_PREAMP, 0, &kReplayGainPreampPage},
+    {2, 0, STR_REPLAYGAIN_UNTAGGED, 0, &kReplayGainUntaggedPage},
+    {3, 0, STR_REPLAYGAIN_CLIP, 0, &kReplayGainClipPage},
+};
+
+const OptionEntry kReplayGainModeRows[] = {
+    {0, 0, kSpacer, 1, nullptr},
+    {1, 0, STR_REPLAYGAIN_OFF, 1, nullptr},
+    {2, 0, STR_REPLAYGAIN_TRACK, 1, nullptr},
+    {3, 0, STR_REPLAYGAIN_ALBUM, 1, nullptr},
+    {4, 0, STR_REPLAYGAIN_AUTO, 1, nullptr},
+};
+
+// Numbers read the same in every language.
+const OptionEntry kReplayGainPreampRows[] = {
+    {0, 0, kSpacer, 1, nullptr},           {1, 0, kSpacer, 1, nullptr, L"-6 dB"},
+    {2, 0, kSpacer, 1, nullptr, L"-3 dB"}, {3, 0, kSpacer, 1, nullptr, L"0 dB"},
+    {4, 0, kSpacer, 1, nullptr, L"+3 dB"}, {5, 0, kSpacer, 1, nullptr, L"+6 dB"},
+};
+
+const OptionEntry kReplayGainUntaggedRows[] = {
+    {0, 0, kSpacer, 1, nullptr},           {1, 0, kSpacer, 1, nullptr, L"0 dB"},
+    {2, 0, kSpacer, 1, nullptr, L"-3 dB"}, {3, 0, kSpacer, 1, nullptr, L"-6 dB"},
+    {4, 0, kSpacer, 1, nullptr, L"-9 dB"}, {5, 0, kSpacer, 1, nullptr, L"-12 dB"},
+};
+
+const OptionEntry kReplayGainClipRows[] = {
+    {0, 0, kSpacer, 1, nullptr},
+    {1, 0, STR_REPLAYGAIN_OFF, 1, nullptr},
+    {2, 0, STR_REPLAYGAIN_ON, 1, nullptr},
 };
 
 const OptionEntry kUsbRows[] = {
@@ -310,6 +395,8 @@ constexpr int32_t rows(const OptionEntry (&)[N]) {
 const int kBacklightSeconds[5] = {30, 60, 180, 300, 600};
 const int kIdlePowerOffSeconds[5] = {300, 600, 1200, 1800, -1};
 const int kSleepTimerSeconds[4] = {-1, 1800, 3600, 7200};
+const int kReplayGainPreampMb[5] = {-600, -300, 0, 300, 600};
+const int kReplayGainUntaggedMb[5] = {0, -300, -600, -900, -1200};
 
 int timerRow(const int* seconds, int count, int storedMs) {
     for (int i = 0; i < count; ++i) {
@@ -321,6 +408,32 @@ int timerRow(const int* seconds, int count, int storedMs) {
 
 const OptionPage kGaplessPage = {0,           STR_GAPLESS,  rows(kGaplessRows), kGaplessRows,
                                  gaplessInit, gaplessSelect};
+const OptionPage kReplayGainPage = {0,       STR_REPLAYGAIN, rows(kReplayGainRows), kReplayGainRows,
+                                    nullptr, nullptr};
+const OptionPage kReplayGainModePage = {0,
+                                        STR_REPLAYGAIN_MODE,
+                                        rows(kReplayGainModeRows),
+                                        kReplayGainModeRows,
+                                        replayGainInit,
+                                        replayGainSelect};
+const OptionPage kReplayGainPreampPage = {0,
+                                          STR_REPLAYGAIN_PREAMP,
+                                          rows(kReplayGainPreampRows),
+                                          kReplayGainPreampRows,
+                                          replayGainInit,
+                                          replayGainSelect};
+const OptionPage kReplayGainUntaggedPage = {0,
+                                            STR_REPLAYGAIN_UNTAGGED,
+                                            rows(kReplayGainUntaggedRows),
+                                            kReplayGainUntaggedRows,
+                                            replayGainInit,
+                                            replayGainSelect};
+const OptionPage kReplayGainClipPage = {0,
+                                        STR_REPLAYGAIN_CLIP,
+                                        rows(kReplayGainClipRows),
+                                        kReplayGainClipRows,
+                                        replayGainInit,
+                                        replayGainSelect};
 const OptionPage kUsbModePage = {0, STR_USB_MODE, rows(kUsbRows), kUsbRows, usbInit, usbSelect};
 const OptionPage kPlayModePage = {
     0, STR_PLAY_MODE, rows(kPlayModeRows), kPlayModeRows, playModeInit, playModeSelect};

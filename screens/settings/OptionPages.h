@@ -1,5 +1,6 @@
 // The settings tree: the pages the settings home opens (gapless, USB mode, play mode,
-// digital filter, gain, system) and the pages below the system page, with the callbacks
+// digital filter, gain, system), the ReplayGain pages below the gapless page and the
+// pages below the system page, with the callbacks
 // that show each current value and apply a choice. Application thread.
 #pragma once
 
@@ -16,6 +17,13 @@ extern const OptionPage kFilterPage;
 extern const OptionPage kGainPage;
 extern const OptionPage kSystemPage;
 extern const OptionPage kSystemPageWithUpdate;
+// Below the gapless page: ReplayGain and its mode, preamp, untagged gain and clip
+// prevention.
+extern const OptionPage kReplayGainPage;
+extern const OptionPage kReplayGainModePage;
+extern const OptionPage kReplayGainPreampPage;
+extern const OptionPage kReplayGainUntaggedPage;
+extern const OptionPage kReplayGainClipPage;
 // Below the system page.
 extern const OptionPage kLanguagePage;
 extern const OptionPage kTimersPage;
@@ -32,6 +40,10 @@ const OptionPage* currentSystemPage();
 extern const int kBacklightSeconds[5];
 extern const int kIdlePowerOffSeconds[5];
 extern const int kSleepTimerSeconds[4];
+// The preamp and untagged gain choices, in hundredths of a dB, row by row after the
+// spacer.
+extern const int kReplayGainPreampMb[5];
+extern const int kReplayGainUntaggedMb[5];
 // The row whose choice is the stored time (ms, -1 off), or -1 when none is.
 int timerRow(const int* seconds, int count, int storedMs);
 

@@ -76,7 +76,13 @@ void OptionView::showPage(const OptionPage* page) {
     for (int i = 0; i < page->count; ++i) {
         const OptionEntry& e = page->entries[i];
         ListItem item;
-        item.mask = ListItem::MASK_STRING | ListItem::MASK_PARAM;
+        item.mask = ListItem::MASK_PARAM;
+        if (e.text != nullptr) {
+            item.mask |= ListItem::MASK_TEXT;
+            item.text = const_cast<wchar_t*>(e.text);  // the list keeps its own copy
+        } else {
+            item.mask |= ListItem::MASK_STRING;
+        }
         if (e.image != 0) item.mask |= ListItem::MASK_IMAGE;
         if (e.boxed) item.mask |= ListItem::MASK_BOXED;
         item.item = i;

@@ -18,13 +18,14 @@ class TitleView;
 class OptionView;
 struct OptionPage;
 
-// One row of a page. A string id of 0 is an empty spacer row.
+// One row of a page. A string id of 0 without text is an empty spacer row.
 struct OptionEntry {
     int32_t index;
     int32_t image;   // 0: none
     int32_t string;  // resource string id
     int32_t boxed;   // drawn as a centred box
     const OptionPage* subPage;
+    const wchar_t* text = nullptr;  // shown instead of the string: the same in every language
 };
 
 // One page of the tree. The callbacks run on the application thread: initialise selects

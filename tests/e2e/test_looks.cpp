@@ -308,6 +308,19 @@ TEST_F(Looks, Settings) {
     look("factory-reset-question", "MessageView");
     tap(kNo);
     ASSERT_TRUE(onTop("OptionView"));
+    // The ReplayGain pages, below the gapless page.
+    back();
+    ASSERT_TRUE(onTop("SettingsFrameView"));
+    tapSetting(SettingsFrameView::FN_GAPLESS);
+    tapRow(4);
+    look("replaygain", "OptionView");
+    const char* gainPages[] = {"replaygain-mode", "replaygain-preamp", "replaygain-untagged",
+                               "replaygain-clip-prevention"};
+    for (int row = 0; row < 4; ++row) {
+        tapRow(row);
+        look(gainPages[row], "OptionView");
+        back();
+    }
 }
 
 TEST_F(Looks, Dialogs) {

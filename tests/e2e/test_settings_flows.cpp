@@ -129,6 +129,35 @@ TEST_F(SettingsFlow, GaplessOnIsStoredAndTheNextSongFollowsWithoutAGap) {
     EXPECT_TRUE(eventually([&] { return noteValue(root, "system_gapless") == "0"; }, 5000));
 }
 
+TEST_F(SettingsFlow, ReplayGainAlbumModeIsReachedFromGaplessAndKeptOverARestart) {
+    const int kReplayGainRow = 4, kModeRow = 0, kAlbumRow = 3;
+    const Rect albumRow(0, test::rowTop(kAlbumRow), 480, test::rowTop(kAlbumRow + 1));
+    boot();
+    EXPECT_EQ("", noteValue(root, "system_replaygain_mode")) << "off, never stored";
+    openSettings();
+    tapTile(SettingsFrameView::FN_GAPLESS);
+    ASSERT_TRUE(waitOnTop("OptionView"));
+    tapRow(kReplayGainRow);
+    tapRow(kModeRow);
+    const std::string unchosen = shot(albumRow);
+    tapRow(kAlbumRow);
+    EXPECT_TRUE(eventually([&] { return noteValue(root, "system_replaygain_mode") == "2"; }, 5000));
+    const std::string chosen = shot(albumRow);
+    EXPECT_NE(unchosen, chosen) << "the album row shows it is in force";
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    ASSERT_EQ(0, player->waitEnd(20000));
+    EXPECT_EQ("2", noteValue(root, "system_replaygain_mode"));
+
+    start();
+    openSettings();
+    tapTile(SettingsFrameView::FN_GAPLESS);
+    ASSERT_TRUE(waitOnTop("OptionView"));
+    tapRow(kReplayGainRow);
+    tapRow(kModeRow);
+    EXPECT_EQ(chosen, shot(albumRow)) << "album still in force after the restart";
+    EXPECT_EQ("2", noteValue(root, "system_replaygain_mode"));
+}
+
 TEST_F(SettingsFlow, PlayModeFilterAndGainLandWhereTheyAct) {
     boot();
     const Rect modeButton(400, 567, 473, 613);

@@ -18,6 +18,8 @@
 #include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
+#include "runtime/AppServices.h"
+#include "runtime/Note.h"
 #include "screens/common/TitleView.h"
 #include "screens/library/MusicInfoView.h"
 #include "screens/playing/BalanceView.h"
@@ -215,6 +217,71 @@ TEST_F(Settings, ChoicesApplyAndTheSelectionShowsTheValueInForce) {
         EXPECT_EQ(c.selected, selectedRow());
         tapBack();
     }
+}
+
+TEST_F(Settings, ReplayGainChoicesAreStoredAndThePlayingListAppliesThem) {
+    enum { ROW_MODE, ROW_PREAMP, ROW_UNTAGGED, ROW_CLIP };
+    const int kReplayGainRow = 4;  // on the gapless page
+    Playlist* list = gPlayinglist;
+    ASSERT_EQ(RG_OFF, list->getReplayGain().mode) << "off until chosen";
+    struct Case {
+        const char* what;
+        int page;  // row on the ReplayGain page
+        int row;
+        const char* key;
+        std::function<int()> value;
+        int expected;
+    } cases[] = {
+        {"album", ROW_MODE, 3, "system_replaygain_mode", [&] { return list->getReplayGain().mode; },
+         RG_ALBUM},
+        {"auto", ROW_MODE, 4, "system_replaygain_mode", [&] { return list->getReplayGain().mode; },
+         RG_AUTO},
+        {"track", ROW_MODE, 2, "system_replaygain_mode", [&] { return list->getReplayGain().mode; },
+         RG_TRACK},
+        {"preamp +3 dB", ROW_PREAMP, 4, "system_replaygain_preamp",
+         [&] { return list->getReplayGain().preampMb; }, 300},
+        {"preamp -6 dB", ROW_PREAMP, 1, "system_replaygain_preamp",
+         [&] { return list->getReplayGain().preampMb; }, -600},
+        {"untagged -9 dB", ROW_UNTAGGED, 4, "system_replaygain_untagged",
+         [&] { return list->getReplayGain().untaggedMb; }, -900},
+        {"clip prevention off", ROW_CLIP, 1, "system_replaygain_clip",
+         [&] { return list->getReplayGain().preventClip; }, 0},
+        {"clip prevention on", ROW_CLIP, 2, "system_replaygain_clip",
+         [&] { return list->getReplayGain().preventClip; }, 1},
+    };
+    tapTile(SettingsFrameView::FN_GAPLESS);
+    tapRow(kReplayGainRow);
+    ASSERT_EQ(&kReplayGainPage, option()->currentPage());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tapRow(c.page);
+        tapRow(c.row);
+        EXPECT_EQ(c.expected, c.value());
+        int stored = -12345;
+        EXPECT_EQ(1, gAppServices->note()->getInt(c.key, &stored));
+        EXPECT_EQ(c.expected, stored);
+        EXPECT_EQ(c.row, selectedRow()) << "the row of the value in force";
+        tapBack();
+        tapRow(c.page);
+        EXPECT_EQ(c.row, selectedRow()) << "reopened on the stored choice";
+        tapBack();
+    }
+    // The other parts are kept by each choice.
+    const ReplayGainSetting& now = list->getReplayGain();
+    EXPECT_EQ(RG_TRACK, now.mode);
+    EXPECT_EQ(-600, now.preampMb);
+    EXPECT_EQ(-900, now.untaggedMb);
+    // The spacer changes nothing; a value not offered selects no row.
+    tapRow(ROW_PREAMP);
+    tapRow(0);
+    EXPECT_EQ(-600, list->getReplayGain().preampMb);
+    tapBack();
+    ReplayGainSetting odd = now;
+    odd.preampMb = 150;
+    list->setReplayGain(odd);
+    tapRow(ROW_PREAMP);
+    EXPECT_EQ(-1, selectedRow());
+    list->setReplayGain(ReplayGainSetting());
 }
 
 TEST_F(Settings, TimerRowsStoreMillisecondsAndOpenOnTheStoredChoice) {
