@@ -216,6 +216,25 @@ void SettingProvider::clearScanState() {
     updateSDcard(0, kScanStateName, kScanStateRow);
 }
 
+void SettingProvider::songsMoved(const std::vector<std::pair<std::string, std::string>>& moves) {
+    std::string marked;
+    int id = 0;
+    {
+        SqlStatement stmt(mDb, "select value,name from settings where _id=?1");
+        if (!stmt.ok()) return;
+        stmt.bindInt(1, kPlayPositionRow);
+        if (stmt.step() != SQLITE_ROW || stmt.columnText(1) == nullptr) return;
+        id = stmt.columnInt(0);
+        marked = stmt.columnText(1);
+    }
+    for (const auto& move : moves) {
+        if (move.first != marked) continue;
+        updateSDcard(id, move.second.c_str(), kPlayPositionRow);
+        LOG_INFO("current song's mark follows it to %s", move.second.c_str());
+        return;
+    }
+}
+
 int SettingProvider::EqQuery(int id, int32_t* values) {
     IntArray found;
     SqlStatement stmt(mDb,

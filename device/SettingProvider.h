@@ -50,6 +50,11 @@ public:
     int scanState(char* path, size_t size, int* replaceUpTo);
     void saveScanState(const char* path, int replaceUpTo) override;
     void clearScanState() override;
+    // The current song's mark (row kPlayPositionRow: its id and fingerprint) follows a
+    // song that took a new fingerprint.
+    void songsMoved(const std::vector<std::pair<std::string, std::string>>& moves) override;
+    // The row that marks the queue's current song: value its id, name its fingerprint.
+    static const int kPlayPositionRow = 7;
 
     bool isOpen() const { return mDb.isOpen(); }
 

@@ -1,8 +1,11 @@
 #include "library/AudioFileArray.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+
+#include <unordered_map>
 
 #include "library/AudioTagReader.h"
 #include "platform/DevicePath.h"
@@ -41,6 +44,11 @@ public:
 private:
     DIR* mDir;
 };
+
+int64_t nanoseconds(const struct stat& st) {
+    if (st.st_mtim.tv_sec < 0) return -1;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 bool stopped(const std::atomic<unsigned char>* stop) {
     return stop && stop->load() != 0;
@@ -103,7 +111,12 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
     } else {
         ancestors->push_back({0, 0});
     }
-    std::vector<std::string> music;
+    struct Found {
+        std::string path;
+        struct stat st;
+    };
+    std::vector<Found> music;
+    std::vector<Found> sheets;
     std::string picture;
     {
         DirHandle dir(folder);
@@ -141,10 +154,19 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
                 if (recursive) listFile(path.c_str(), recursive, stop, ancestors);
                 continue;
             }
-            switch (classifyFileName(name)) {
-                case kFileAudio:
-                    music.push_back(path);
-                    break;
+            const FileKind kind = classifyFileName(name);
+            if (kind == kFileAudio || kind == kFileCue) {
+                // Asked beside the open folder: no path to resolve again per file.
+                Found found{path, {}};
+                if (fstatat(dirfd(dir.get()), name, &found.st, 0) != 0) {
+                    found.st.st_size = -1;
+                    found.st.st_mtim.tv_sec = -1;
+                    found.st.st_mtim.tv_nsec = 0;
+                }
+                (kind == kFileAudio ? music : sheets).push_back(std::move(found));
+                continue;
+            }
+            switch (kind) {
                 case kFilePicture:
                     picture = path;
                     break;
@@ -155,7 +177,21 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
     }
     ancestors->pop_back();
     LOG_INFO("musicList.getCount()===%d", static_cast<int>(music.size()));
-    for (const std::string& path : music) add(path, picture);
+    std::unordered_map<std::string, int64_t> sheetTimes;
+    for (const Found& c : sheets) sheetTimes[c.path] = nanoseconds(c.st);
+    for (const Found& f : music) {
+        add(f.path, picture);
+        AudioFileEntry& entry = mEntries.back();
+        entry.size = f.st.st_size;
+        entry.time = nanoseconds(f.st);
+        // The sheet the cue step looks for: the same name up to its last dot, then "cue".
+        size_t dot = f.path.rfind('.');
+        std::string sheet = f.path.substr(0, dot + 1) + "cue";
+        auto it = sheetTimes.find(sheet);
+        if (it == sheetTimes.end()) continue;
+        entry.cue = true;
+        if (it->second > entry.time) entry.time = it->second;
+    }
 }
 
 }  // namespace tavro

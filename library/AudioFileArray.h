@@ -2,6 +2,7 @@
 // fingerprint.
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -16,6 +17,11 @@ struct AudioFileEntry {
     std::string path;
     std::string cover;  // the folder's picture (last picture met there), or empty
     std::string md5;    // fingerprint of path
+    // What tells a scan the file changed: its size in bytes and its modification time in
+    // nanoseconds, the later of the file's and its cue sheet's (-1: unknown).
+    int64_t size = -1;
+    int64_t time = -1;
+    bool cue = false;  // a sheet with the file's base name and ".cue" lies beside it
 };
 
 // Which table a file name belongs to.
@@ -42,6 +48,7 @@ public:
     const AudioFileEntry* get(int index) const;
     void clear() { mEntries.clear(); }
     void add(const std::string& path, const std::string& cover);
+    void add(const AudioFileEntry& entry) { mEntries.push_back(entry); }
 
     // The scanner's thread; blocks on directory reads. Appends the audio files of a
     // device folder: subfolders' songs as their folder is met (before the rest of this

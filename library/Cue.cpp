@@ -187,7 +187,8 @@ int CCue::songs_parser(const char* devicePath) {
     return rc;
 }
 
-int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo& file) {
+int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo& file,
+                std::vector<int>* tracks) {
     if (provider == nullptr) return 0;
     CCue* cue = new (std::nothrow) CCue;
     if (cue == nullptr) return 0;
@@ -237,7 +238,10 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
                 if (file.duration > 0 && row.duration > file.duration - t->start)
                     row.duration = file.duration - t->start;
             }
-            provider->insertMediaInfo(row);
+            if (tracks != nullptr)
+                provider->storeCueTrack(row, tracks);
+            else
+                provider->insertMediaInfo(row);
             handled = 1;
         }
     }
@@ -245,7 +249,7 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
     return handled;
 }
 
-int offerCueSheet(mediaprovider* provider, const CursorItem& item) {
+int offerCueSheet(mediaprovider* provider, const CursorItem& item, std::vector<int>* tracks) {
     const char* path = item.get("path");
     if (path == nullptr) return 0;
     const char* dot = strrchr(path, '.');
@@ -272,7 +276,7 @@ int offerCueSheet(mediaprovider* provider, const CursorItem& item) {
     file.inplay = item.getInt("inPlay");
     file.times = item.getInt("times");
     file.add_time = 0;
-    return loadCueFile(provider, sheet.c_str(), file);
+    return loadCueFile(provider, sheet.c_str(), file, tracks);
 }
 
 }  // namespace tavro

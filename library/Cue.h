@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "runtime/Object.h"
 
 namespace tavro {
@@ -53,10 +55,14 @@ private:
 
 // Scanner threads. Inserts the tracks of the sheet into the provider; answers 1 when at
 // least one track was inserted, else 0 (the file is then inserted as one row).
-int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo& file);
+// With tracks (the ids of the tracks stored), the file's earlier tracks are re-read in
+// place; without, every track is inserted.
+int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo& file,
+                std::vector<int>* tracks = nullptr);
 
 // The scanner's cue step for an analysed file: looks for the sheet with the file's base
 // name and ".cue". Answers 1 when tracks were inserted in place of the file's row.
-int offerCueSheet(mediaprovider* provider, const CursorItem& item);
+int offerCueSheet(mediaprovider* provider, const CursorItem& item,
+                  std::vector<int>* tracks = nullptr);
 
 }  // namespace tavro

@@ -306,6 +306,9 @@ int mediaprovider::renewSortKeys() {
         if (update.step() == SQLITE_DONE) ++renewed;
     }
     if (all) {
+        // The rows of a card that is away get theirs when they are taken back.
+        exec("update music_away set title_order=NULL,artist_order=NULL,album_order=NULL", nullptr,
+             nullptr);
         exec("delete from music_order", nullptr, nullptr);
         SqlStatement mark(mDb, "insert into music_order(language) values(?1)");
         mark.bindText(1, locale);

@@ -8,15 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
+#include "library/CardIdentity.h"
 #include "library/TagAnalysis.h"
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
+#include "platform/VolumeSerial.h"
 #include "runtime/Log.h"
 #include "runtime/Memory.h"
 #include "runtime/SqlStatement.h"
@@ -43,7 +46,8 @@ extern const char* const kMusicTableCreate =
 namespace {
 
 // Columns added since, each nullable, added when the library opens: an older build reads
-// the first 23 columns by position and never sees them.
+// the first 23 columns by position and never sees them. Rows of earlier builds hold NULL
+// as a file's size and time, so the next scan reads those files once more.
 const struct {
     const char* name;
     const char* type;
@@ -51,7 +55,8 @@ const struct {
     {"album_artist", "TEXT"}, {"compilation", "INTEGER"},    {"year", "INTEGER"},
     {"sort_artist", "TEXT"},  {"sort_album_artist", "TEXT"}, {"sort_album", "TEXT"},
     {"sort_title", "TEXT"},   {"title_order", "BLOB"},       {"artist_order", "BLOB"},
-    {"album_order", "BLOB"},
+    {"album_order", "BLOB"},  {"filesize", "INTEGER"},       {"filetime", "INTEGER"},
+    {"cardpath", "TEXT"},
 };
 
 const char* const kMusicIndexes =
@@ -79,20 +84,11 @@ bool hasColumn(sqlite3* db, const char* table, const char* column) {
     return false;
 }
 
-// The bounds of every path below folder: [folder + "/", folder + "0"), '0' being the
-// byte after '/'. A byte-wise range, so no character of the folder acts as a pattern.
-void underBounds(const char* folder, std::string* low, std::string* high) {
-    std::string f(folder ? folder : "");
-    while (f.size() > 1 && f.back() == '/') f.pop_back();
-    *low = f + "/";
-    *high = f + "0";
-}
-
 // The keys of an analysed file and whether each binds as an integer.
 bool isIntegerKey(const char* key) {
-    static const char* const kIntKeys[] = {"times",    "inPlay",   "inplay",      "track",
-                                           "disc_num", "duration", "add_time",    "iscue",
-                                           "cuestart", "_id",      "compilation", "year"};
+    static const char* const kIntKeys[] = {
+        "times", "inPlay",   "inplay", "track",       "disc_num", "duration", "add_time",
+        "iscue", "cuestart", "_id",    "compilation", "year",     "filesize", "filetime"};
     for (const char* k : kIntKeys)
         if (strcmp(k, key) == 0) return true;
     return false;
@@ -119,6 +115,15 @@ void addColumns(sqlite3* db) {
 }
 
 }  // namespace
+
+// The bounds of every path below folder: [folder + "/", folder + "0"), '0' being the
+// byte after '/'. A byte-wise range, so no character of the folder acts as a pattern.
+void underBounds(const char* folder, std::string* low, std::string* high) {
+    std::string f(folder ? folder : "");
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    *low = f + "/";
+    *high = f + "0";
+}
 
 void rowFromStatement(SqlStatement& stmt, MediaInfo* info) {
     int columns = sqlite3_column_count(stmt.get());
@@ -195,6 +200,27 @@ int mediaprovider::initialize() {
         if (exec(kPlaylistMemTrack, nullptr, nullptr) == SQLITE_OK)
             LOG_INFO("playlistmem upgraded: members name their cue track");
     }
+    exec("CREATE INDEX IF NOT EXISTS music_cardpath ON music(cardpath);", nullptr, nullptr);
+    // The rows of a card that is away, beside the library with every column it has.
+    exec("CREATE TABLE IF NOT EXISTS music_away AS SELECT * FROM music WHERE 0;", nullptr, nullptr);
+    {
+        std::vector<std::pair<std::string, std::string>> columns;
+        {
+            SqlStatement info(mDb, "PRAGMA table_info(music)");
+            while (info.ok() && info.step() == SQLITE_ROW) {
+                const char* name = info.columnText(1);
+                const char* type = info.columnText(2);
+                if (name != nullptr) columns.push_back({name, type ? type : ""});
+            }
+        }
+        for (const auto& c : columns) {
+            if (hasColumn(mDb, "music_away", c.first.c_str())) continue;
+            std::string alter = "ALTER TABLE music_away ADD COLUMN " + c.first + " " + c.second;
+            exec(alter.c_str(), nullptr, nullptr);
+        }
+    }
+    exec("CREATE INDEX IF NOT EXISTS music_away_cardpath ON music_away(cardpath);", nullptr,
+         nullptr);
     return rc;
 }
 
@@ -237,18 +263,29 @@ std::string insertStatementFor(const CursorItem& item) {
     return sql;
 }
 
-void bindItem(SqlStatement& stmt, const CursorItem& item) {
-    for (int i = 0; i < item.count(); ++i) {
-        const char* value = item.value(i);
-        const bool integer = isIntegerKey(item.key(i));
-        if (isNullWhenEmpty(item.key(i)) &&
-            (value[0] == '\0' || (integer && leadingInt(value) == 0)))
-            stmt.bindNull(i + 1);
-        else if (integer)
-            stmt.bindInt(i + 1, leadingInt(value));
+}  // namespace
+
+void bindItemValue(SqlStatement& stmt, int position, const char* key, const char* value) {
+    const bool integer = isIntegerKey(key);
+    if (strcmp(key, "filesize") == 0 || strcmp(key, "filetime") == 0) {
+        // Nanoseconds and large files need all 64 bits.
+        if (value == nullptr || value[0] == '\0')
+            stmt.bindNull(position);
         else
-            stmt.bindText(i + 1, value);
+            stmt.bindInt(position, strtoll(value, nullptr, 10));
+    } else if (isNullWhenEmpty(key) && (value[0] == '\0' || (integer && leadingInt(value) == 0))) {
+        stmt.bindNull(position);
+    } else if (integer) {
+        stmt.bindInt(position, leadingInt(value));
+    } else {
+        stmt.bindText(position, value);
     }
+}
+
+namespace {
+
+void bindItem(SqlStatement& stmt, const CursorItem& item) {
+    for (int i = 0; i < item.count(); ++i) bindItemValue(stmt, i + 1, item.key(i), item.value(i));
 }
 
 bool sameKeys(const CursorItem& a, const CursorItem& b) {
@@ -275,26 +312,18 @@ int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
     if (!mDb.isOpen() || items.empty()) return 0;
     // The analysed files all carry the same keys: one statement serves the batch.
     SqlStatement insert(mDb, insertStatementFor(items.front()).c_str());
-    // A replacing scan counts only the rows it made itself, and the file's earlier rows
-    // go with the insert of its new one.
-    const int upTo = mReplaceUpTo.load();
-    SqlStatement present(mDb, "select count(*) from music where md5=?1 and _id>?2");
-    SqlStatement replaced(mDb, "delete from music where md5=?1 and _id<=?2");
-    int inserted = 0;
+    int stored = 0;
     bool failed = false;
     for (const CursorItem& item : items) {
         const char* md5 = item.get("md5");
+        // A file that has rows is re-read into them.
         if (!mFileScanFlag && md5 != nullptr) {
-            present.reset();
-            present.bindText(1, md5);
-            present.bindInt(2, upTo);
-            if (present.step() == SQLITE_ROW && present.columnInt(0) > 0) continue;
-        }
-        if (upTo >= 0 && md5 != nullptr) {
-            replaced.reset();
-            replaced.bindText(1, md5);
-            replaced.bindInt(2, upTo);
-            if (replaced.step() != SQLITE_DONE) failed = true;
+            int updated = updateItemLocked(item, md5);
+            if (updated < 0) failed = true;
+            if (updated != 0) {
+                ++stored;
+                continue;
+            }
         }
         if (!insert.ok() || !sameKeys(item, items.front())) {
             if (insertItemLocked(item) != 0) failed = true;
@@ -303,21 +332,9 @@ int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
             bindItem(insert, item);
             if (insert.step() != SQLITE_DONE) failed = true;
         }
-        ++inserted;
+        ++stored;
     }
-    return failed ? -1 : inserted;
-}
-
-void mediaprovider::loadKnownLocked() {
-    mKnown.clear();
-    if (!mDb.isOpen()) return;
-    // A replacing scan knows the files it reached before a power cut.
-    SqlStatement stmt(mDb, "select md5 from music where _id>?1");
-    stmt.bindInt(1, mReplaceUpTo.load());
-    while (stmt.ok() && stmt.step() == SQLITE_ROW) {
-        const char* md5 = stmt.columnText(0);
-        if (md5 != nullptr) mKnown.insert(md5);
-    }
+    return failed ? -1 : stored;
 }
 
 int mediaprovider::workerCount() {
@@ -333,13 +350,41 @@ int mediaprovider::countFingerprintLocked(const char* md5) {
 }
 
 int mediaprovider::insertMediaInfo(const MediaInfo& info) {
+    return storeCueTrack(info, nullptr);
+}
+
+int mediaprovider::storeCueTrack(const MediaInfo& info, std::vector<int>* stored) {
     if (!mDb.isOpen()) return 0;
     MutexGuard guard(mLock);
-    SqlStatement stmt(mDb,
-                      "insert into music (path,name,name_key,title,title_key,artist,artist_key,"
-                      "album,album_key,genre,genre_key,track,img_path,coverimg_path,add_time,"
-                      "duration,inplay,times,iscue,cuestart,md5,disc_num) "
-                      "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    int existing = 0;
+    if (stored != nullptr && info.iscue == 1 && hasText(info.md5)) {
+        SqlStatement find(mDb,
+                          "select _id from music where md5=?1 and iscue=1 and cuestart=?2 "
+                          "order by _id");
+        find.bindText(1, info.md5);
+        find.bindInt(2, info.cuestart);
+        // Two tracks of one sheet may share a start: each takes a row of its own.
+        while (existing == 0 && find.step() == SQLITE_ROW) {
+            int id = find.columnInt(0);
+            if (std::find(stored->begin(), stored->end(), id) == stored->end()) existing = id;
+        }
+    }
+    // A track re-read keeps what the user made of it (queue mark, place) and its
+    // generation; ?15, ?17 and ?18 stay unused. Like a new track it has none of the tags
+    // of the added columns, and its sort keys are made anew when the scan ends.
+    SqlStatement stmt(
+        mDb, existing > 0 ? "update music set path=?1,name=?2,name_key=?3,title=?4,title_key=?5,"
+                            "artist=?6,artist_key=?7,album=?8,album_key=?9,genre=?10,"
+                            "genre_key=?11,track=?12,img_path=?13,coverimg_path=?14,"
+                            "duration=?16,iscue=?19,cuestart=?20,md5=?21,disc_num=?22,"
+                            "album_artist=NULL,compilation=NULL,year=NULL,sort_artist=NULL,"
+                            "sort_album_artist=NULL,sort_album=NULL,sort_title=NULL,"
+                            "title_order=NULL,artist_order=NULL,album_order=NULL "
+                            "where _id=?23"
+                          : "insert into music (path,name,name_key,title,title_key,artist,"
+                            "artist_key,album,album_key,genre,genre_key,track,img_path,"
+                            "coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
+                            "disc_num) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
     if (!stmt.ok()) {
         LOG_ERROR("sqlite3_exec pErrMsg %s", sqlite3_errmsg(mDb));
         return 0;
@@ -360,7 +405,9 @@ int mediaprovider::insertMediaInfo(const MediaInfo& info) {
     stmt.bindInt(p++, info.cuestart);
     stmt.bindText(p++, info.md5);
     stmt.bindInt(p++, info.disc_num);
-    stmt.step();
+    if (existing > 0) stmt.bindInt(p++, existing);
+    if (stmt.step() == SQLITE_DONE && stored != nullptr)
+        stored->push_back(existing > 0 ? existing : int(sqlite3_last_insert_rowid(mDb)));
     return 0;
 }
 
@@ -549,18 +596,16 @@ int mediaprovider::deleteUnderPath(const char* folder) {
 
 int mediaprovider::orderRowsByPath(const char* folder) {
     if (!mDb.isOpen() || folder == nullptr) return -1;
-    static const char* const kColumns =
-        "path,name,name_key,title,title_key,artist,artist_key,album,album_key,genre,genre_key,"
-        "track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,cuestart,md5,"
-        "disc_num,album_artist,compilation,year,sort_artist,sort_album_artist,sort_album,"
-        "sort_title,title_order,artist_order,album_order";
+    // Every column the table has but the id, whichever build added it.
+    std::string columns = columnList();
+    if (columns.compare(0, 4, "_id,") == 0) columns.erase(0, 4);
     std::string low, high;
     underBounds(folder, &low, &high);
     MutexGuard guard(mLock);
     SqlStatement last(mDb, "select max(_id) from music");
     int lastId = last.step() == SQLITE_ROW ? last.columnInt(0) : 0;
     if (exec("SAVEPOINT ordering", nullptr, nullptr) != SQLITE_OK) return -1;
-    std::string copy = std::string("insert into music (") + kColumns + ") select " + kColumns +
+    std::string copy = "insert into music (" + columns + ") select " + columns +
                        " from music where path>=?1 and path<?2 order by path, cuestart, _id";
     SqlStatement insert(mDb, copy.c_str());
     insert.bindText(1, low.c_str());
@@ -605,38 +650,6 @@ int mediaprovider::highestId() {
     return stmt.step() == SQLITE_ROW ? stmt.columnInt(0) : 0;
 }
 
-void mediaprovider::dropReplaced(const char* md5) {
-    const int upTo = mReplaceUpTo.load();
-    if (!mDb.isOpen() || md5 == nullptr || upTo < 0) return;
-    MutexGuard guard(mLock);
-    // Only once the file's new rows are stored.
-    SqlStatement stmt(mDb,
-                      "delete from music where md5=?1 and _id<=?2 and exists (select 1 from "
-                      "music where md5=?1 and _id>?2)");
-    stmt.bindText(1, md5);
-    stmt.bindInt(2, upTo);
-    stmt.step();
-}
-
-void mediaprovider::dropUnreached(const char* folder) {
-    const int upTo = mReplaceUpTo.load();
-    if (!mDb.isOpen() || upTo < 0) return;
-    MutexGuard guard(mLock);
-    std::string low, high;
-    underBounds(folder, &low, &high);
-    SqlStatement stmt(mDb, folder != nullptr
-                               ? "delete from music where _id<=?1 and path>=?2 and path<?3"
-                               : "delete from music where _id<=?1");
-    stmt.bindInt(1, upTo);
-    if (folder != nullptr) {
-        stmt.bindText(2, low.c_str());
-        stmt.bindText(3, high.c_str());
-    }
-    if (stmt.step() == SQLITE_DONE)
-        LOG_INFO("%d rows the scan did not reach dropped%s%s", sqlite3_changes(mDb),
-                 folder ? " below " : "", folder ? folder : "");
-}
-
 int mediaprovider::getMaxTimes() {
     if (!mDb.isOpen()) return 0;
     SqlStatement stmt(mDb, "select times from music order by times desc limit 1");
@@ -672,11 +685,41 @@ int mediaprovider::checkfile(const char* folder, const AudioFileArray* walked) {
         met.reserve(static_cast<size_t>(walked->count()));
         for (int i = 0; i < walked->count(); ++i) met.insert(walked->get(i)->path);
     }
+    std::vector<int> missing;
     for (const Row& row : rows) {
         if (met.count(row.path) != 0) continue;
         if (sysExists(row.path.c_str())) continue;
-        deleteById(row.id);
+        missing.push_back(row.id);
     }
+    // A row of a card that is not the one in the slot now waits for its card, elsewhere
+    // or later; a row of the card that is here lost its file.
+    std::vector<int> gone, away;
+    std::vector<std::string> covers;
+    if (!missing.empty() && mDb.isOpen()) {
+        char serial[kVolumeSerialSize] = {0};
+        readCardSerial(mountOf(folder).c_str(), serial, sizeof serial);
+        MutexGuard guard(mLock);
+        SqlStatement stmt(mDb, "select cardpath,img_path from music where _id=?1");
+        for (int id : missing) {
+            stmt.reset();
+            stmt.bindInt(1, id);
+            if (!stmt.ok() || stmt.step() != SQLITE_ROW) continue;
+            const char* img = stmt.columnText(1);
+            std::string card = serialOf(stmt.columnText(0));
+            if (!card.empty() && card != serial) {
+                away.push_back(id);
+            } else {
+                gone.push_back(id);
+                covers.push_back(img != nullptr ? img : "");
+            }
+        }
+        if (!away.empty()) {
+            int moved = parkRowsLocked(away, low.c_str(), high.c_str());
+            LOG_INFO("%d rows of a card that is not in %s set aside", moved, folder);
+        }
+    }
+    for (int id : gone) deleteById(id);
+    if (!gone.empty()) sweepCovers(covers);
     uint32_t checked = Time::getMillisecond();
     LOG_INFO("t0=%ldms,t1=%ld", static_cast<long>(queried - start),
              static_cast<long>(checked - queried));

@@ -9,6 +9,10 @@
 //                       lists, the sort keys in the UI language
 //   MediaScanner.cpp    volume scans with their workers, folder scans, notifications
 //   PlaylistImport.cpp  importing a playlist file on its own thread
+//   ScanDelta.cpp       what a scan keeps, re-reads and adds: the files' sizes and times,
+//                       rows re-read in place, covers no row uses any more
+//   CardMoves.cpp       a card's rows set aside while it is away and taken back in
+//                       either slot
 //   MediaSearch.cpp     the search index (kept by triggers) and its queries
 // Beside it, each over the provider's connection and lock: TagAnalysis (one file into
 // one row, told only the scan's cover memo and generation), Cue, FolderSongs,
@@ -125,6 +129,29 @@ public:
     int insertCursorItem(const CursorItem& item);
     // Inserts a full row (cue tracks): all 22 columns after _id.
     int insertMediaInfo(const MediaInfo& info);
+    // A scan's cue track: the file's track with the same start (one not in stored yet) is
+    // re-read in place, keeping its id, queue mark, place and generation; otherwise the
+    // row is inserted. stored (null: always insert) gets the row's id.
+    int storeCueTrack(const MediaInfo& info, std::vector<int>* stored);
+
+    // --- cards (CardIdentity.h; CardMoves.cpp) ---
+    // Any thread; blocks on one read. A song's identity as the cardpath column keeps it:
+    // the serial of the card now mounted above the path, and the path on the card.
+    std::string cardPath(const char* path);
+    // Application thread, when a card goes. Its rows are set aside (table music_away)
+    // with their ids, queue marks and places, so that they come back with the card in
+    // either slot; rows of storage without a serial are dropped, as before. Answers the
+    // rows set aside, or -1 (nothing changed).
+    int parkCard(const char* mount);
+    // Scanner or file-check thread. The rows of the card now at mount that live elsewhere
+    // (set aside, or under another mount point) and whose file is here (walked: met by a
+    // walk; null: on the file system) come back under mount with their ids: path and
+    // fingerprint follow the slot, and so do playlist members, the current song and the
+    // covers cached under the old fingerprints. One savepoint. Answers the rows taken
+    // back, or -1.
+    int adoptCard(const char* mount, const AudioFileArray* walked);
+    // A new queue was stored: the queue marks of rows set aside are out of date.
+    void forgetAwayQueue();
 
     // Any thread; locked. Rows matching the condition ("where" added here) into a new
     // array the caller frees with delete[]. Answers the row count; 0 allocates nothing.
@@ -291,8 +318,36 @@ private:
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
     int countFingerprintLocked(const char* md5);
-    // Caller holds the lock. Fills mKnown from the whole table.
-    void loadKnownLocked();
+    // What a scan knew of a file before it began.
+    struct KnownFile {
+        int64_t size = -2;  // NULL in rows of earlier builds: never equal to a walk's
+        int64_t time = -2;
+        int cue = 0;  // its rows are cue tracks
+        std::string cardPath, img, cover;
+    };
+    // Caller holds the lock. Fills mKnownFiles from the rows below root.
+    void loadKnownLocked(const char* root);
+    // An entry the library has as it is now: same size, time, card, cue sheet and folder
+    // picture. Its rows stay untouched and its tags unread.
+    bool isUnchanged(const AudioFileEntry& entry);
+    // The three columns that tell a file's state and identity, added to an analysed item.
+    void stampFile(CursorItem* item, const AudioFileEntry& entry);
+    // Caller holds the lock. An item whose file has rows: the first is re-read in place
+    // (id, queue mark, place and generation stay), the others go. Answers 1 when it was
+    // stored so, 0 when the file has no row, -1 on a failed statement.
+    int updateItemLocked(const CursorItem& item, const char* md5);
+    // After a file's cue tracks are stored (their ids): its other rows go, and the
+    // tracks get the file's state.
+    void finishCueFile(const AudioFileEntry& entry, const std::vector<int>& tracks);
+    // Cover caches that no row of either table uses any more are removed.
+    void sweepCovers(const std::vector<std::string>& candidates);
+    // A finished scan of both cards: rows under neither go.
+    void dropOutsideCards();
+    // Caller holds the lock. Moves rows of ids to music_away (or drops those without a
+    // serial). Answers the rows moved, or -1.
+    int parkRowsLocked(const std::vector<int>& ids, const char* low, const char* high);
+    // The music table's columns, by name, as they are in this file.
+    std::string columnList();
     void queueInsert(CursorItem&& item);
     int pendingCount();
     void flushPending();
@@ -313,11 +368,6 @@ private:
     // Caller holds the lock. Highest generation among the rows above aboveId whose path is
     // below folder (inside) or not.
     int maxTimesLocked(const char* folder, bool inside, int aboveId);
-    // A replacing scan's rows up to its replaced id: those of a file it has analysed
-    // (dropReplaced), and at its end those below the folder it did not reach, or every
-    // one it did not reach (folder null).
-    void dropReplaced(const char* md5);
-    void dropUnreached(const char* folder);
     int highestId();
     int launchVolumeScan(const char* path, int resumeUpTo);
     // The cover memo and the generation an analysis of the running scan takes.
@@ -325,7 +375,7 @@ private:
     void takeWakeLock();
     void releaseWakeLock();
     // Finishes an entry analysis: cue tracks or the file's own row.
-    void storeAnalysed(CursorItem& item);
+    void storeAnalysed(CursorItem& item, const AudioFileEntry& entry);
 
     std::atomic<unsigned char> mFileScanFlag{0};
     std::atomic<unsigned char> mPlaylistFileScanFlag{0};
@@ -350,13 +400,14 @@ private:
     int mNextIndex = 0;
     int mTotal = 0;
     const AudioFileArray* mFileList = nullptr;
-    // Fingerprints of the library as the running volume scan began its card: a file
-    // whose fingerprint is there is skipped without a query.
-    std::unordered_set<std::string> mKnown;
+    // The library's files below the running scan's root as it began, by fingerprint.
+    std::unordered_map<std::string, KnownFile> mKnownFiles;
+    // The serial of the card the running scan walks ("" none).
+    std::string mScanSerial;
     CoverMemo mCoverMemo;
-    // A volume scan that replaces rows: the highest id it replaces (-1: none, a plain
-    // walk that only adds), and the generation its current card's rows get.
-    std::atomic<int> mReplaceUpTo{-1};
+    // A volume scan renews its cards: the rows it adds get the generation of its current
+    // card, as the scan of an emptied card would give them.
+    std::atomic<bool> mRenewing{false};
     int mReplaceGeneration = 0;
     ScanStateStore* mScanState = nullptr;
 
@@ -375,10 +426,20 @@ private:
 // The one provider.
 extern mediaprovider gMediaProvider;
 
+// The music table as every build creates it; later columns are added at open.
+extern const char* const kMusicTableCreate;
+
 // The current row of a "select * from music" statement (table order) into info.
 void rowFromStatement(SqlStatement& stmt, MediaInfo* info);
 // Every remaining row of such a statement appended to out. Answers the rows appended.
 int appendRows(SqlStatement& stmt, MusicArray* out);
+
+// Binds one value of an analysed item by its key: integers (64-bit for a file's size
+// and time) or text.
+void bindItemValue(SqlStatement& stmt, int position, const char* key, const char* value);
+
+// The bounds of every path below folder: [folder + "/", folder + "0").
+void underBounds(const char* folder, std::string* low, std::string* high);
 
 // Escapes '%', '_' and the backslash of text for a LIKE pattern with ESCAPE backslash.
 std::string escapeLike(const char* text);

@@ -8,12 +8,14 @@
 #include <new>
 
 #include "library/AudioFileArray.h"
+#include "library/CardIdentity.h"
 #include "library/Cue.h"
 #include "library/MediaProvider.h"
 #include "library/MediaTypes.h"
 #include "library/ScanStateStore.h"
 #include "library/SdcardAudioData.h"
 #include "library/TagAnalysis.h"
+#include "platform/VolumeSerial.h"
 #include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
@@ -144,24 +146,17 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
     takeWakeLock();
     notify(kNotifyNowPlaying, MEDIA_SCANNER_START, 0);
     const bool bothCards = strcmp(path, "null") == 0;
-    // Rather than emptying the card first, the scan replaces each row as it reaches the
-    // file and drops the rows it never reached at its end: a power cut leaves a whole
-    // library, and the store has the scan finished at the next start.
+    // The scan changes rows in place and drops those of files that went: a power cut
+    // leaves a whole library, and the store has the scan finished at the next start.
     const int refusedBefore = mRefusedBatches.load();
-    int upTo = resumeUpTo;
-    if (upTo < 0) {
-        upTo = highestId();
-        if (mScanState != nullptr) mScanState->saveScanState(path, upTo);
-        if (bothCards) {
-            LOG_INFO("clearCacheFile");
-            removeCoverCaches();
-        }
+    if (resumeUpTo < 0) {
+        if (mScanState != nullptr) mScanState->saveScanState(path, highestId());
     } else {
         LOG_WARN("the scan of %s was cut short: it is finished now", path);
     }
-    mReplaceUpTo = upTo;
-    // Each card's rows get the generation they would get in a library emptied of the
-    // rows the scan replaces.
+    mRenewing = true;
+    // Each card's new rows get the generation they would get in a library emptied of the
+    // scan's cards.
     if (!bothCards) {
         {
             MutexGuard guard(mLock);
@@ -174,7 +169,7 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
         if (!mStopFlag) {
             {
                 MutexGuard guard(mLock);
-                mReplaceGeneration = maxTimesLocked("/mnt/firstsd", true, upTo) + 1;
+                if (maxTimesLocked("/mnt/firstsd", true, -1) > 0) mReplaceGeneration = 2;
             }
             mediascanner("/mnt/external_sd", true);
         }
@@ -182,11 +177,9 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
     // A stopped scan (a card pulled, a new scan asked for, the player ending) stays
     // remembered, so that the next start finishes it.
     const bool finished = !mStopFlag && mRefusedBatches.load() == refusedBefore;
-    // What neither card holds went with the emptied library.
-    if (finished && bothCards) dropUnreached(nullptr);
-    mReplaceUpTo = -1;
-    // Cue tracks come without sort keys.
-    renewSortKeys();
+    // What neither card holds went with the renewed library.
+    if (finished && bothCards) dropOutsideCards();
+    mRenewing = false;
     if (finished && mScanState != nullptr) {
         // Forgotten only once the scan's rows are on the disk.
         exec("PRAGMA wal_checkpoint;", nullptr, nullptr);
@@ -204,9 +197,13 @@ void* mediaprovider::workerEntry(void* self) {
     return nullptr;
 }
 
-void mediaprovider::storeAnalysed(CursorItem& item) {
-    if (offerCueSheet(this, item)) return;
-    insertCursorItem(item);
+void mediaprovider::storeAnalysed(CursorItem& item, const AudioFileEntry& entry) {
+    stampFile(&item, entry);
+    std::vector<int> tracks;
+    if (offerCueSheet(this, item, &tracks))
+        finishCueFile(entry, tracks);
+    else
+        insertCursorItem(item);
 }
 
 void mediaprovider::queueInsert(CursorItem&& item) {
@@ -290,44 +287,48 @@ bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
         return false;
     }
     LOG_DEBUG("analyzeAudioID3 info->path=%s", entry->path.c_str());
-    if (mDb.isOpen()) {
-        // The fingerprints were read once for the card; the batch insert looks again for
-        // rows another writer added since.
-        if (mKnown.count(entry->md5) != 0) {
-            LOG_DEBUG("music_exsit_db");
-            return true;
-        }
-    } else {
-        LOG_ERROR("error");
-    }
     CursorItem item;
     analyzeAudioID3(scanContext(), &item, *entry);
     if (mStopFlag) return false;
-    if (!offerCueSheet(this, item))
+    stampFile(&item, *entry);
+    std::vector<int> tracks;
+    if (offerCueSheet(this, item, &tracks))
+        finishCueFile(*entry, tracks);  // the file's other rows give way to its tracks
+    else
         queueInsert(std::move(item));
-    else if (mReplaceUpTo >= 0)
-        dropReplaced(item.get("md5"));  // the file's earlier rows give way to its tracks
     return true;
 }
 
 void mediaprovider::mediascanner(const char* root, bool recursive) {
     SdcardAudioData card(root);
     LOG_INFO("path=%s##############", root);
-    const int refusedBefore = mRefusedBatches.load();
     mStopFlag = 0;
     if (mStopRequests.load() != mStopsAtScanStart.load()) mStopFlag = 1;
     // The walk comes first: the check of the rows then needs the file system only for
     // the rows of files the walk did not meet.
     mCoverMemo.clear();
-    AudioFileArray files;
-    files.listFile(root, recursive, &mStopFlag);
-    LOG_INFO("fileArray.mLen=====%d", files.count());
-    checkfile(root, &files);
+    AudioFileArray walked;
+    walked.listFile(root, recursive, &mStopFlag);
+    LOG_INFO("fileArray.mLen=====%d", walked.count());
+    {
+        char serial[kVolumeSerialSize];
+        readCardSerial(mountOf(root).c_str(), serial, sizeof serial);
+        mScanSerial = serial;
+    }
+    // A card that was away, or in the other slot, takes its rows back before they are
+    // compared with its files.
+    if (!mStopFlag && mountOf(root) == root) adoptCard(root, &walked);
+    checkfile(root, &walked);
+    AudioFileArray files;  // the files to read: new or changed
     {
         MutexGuard guard(mLock);
-        mScanGeneration = mReplaceUpTo >= 0 ? mReplaceGeneration : getMaxTimes() + 1;
-        loadKnownLocked();
+        mScanGeneration = mRenewing ? mReplaceGeneration : getMaxTimes() + 1;
+        loadKnownLocked(root);
+        for (int i = 0; i < walked.count(); ++i)
+            if (!isUnchanged(*walked.get(i))) files.add(*walked.get(i));
+        mKnownFiles.clear();
     }
+    LOG_INFO("%d of %d files new or changed", files.count(), walked.count());
     {
         MutexGuard guard(mQueueLock);
         mNextIndex = 0;
@@ -387,10 +388,8 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         mFileList = nullptr;
         mNextIndex = mTotal = 0;
     }
-    {
-        MutexGuard guard(mLock);
-        mKnown.clear();
-    }
+    // Cue tracks come without sort keys, and so may rows taken back from music_away.
+    renewSortKeys();
     card.closeCopy();
     // A stopped scan (a card pulled, a power-off) leaves nothing worth backing up, and
     // its card may be gone.
@@ -398,8 +397,6 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         LOG_INFO("scan stopped: no backup of %s", root);
         return;
     }
-    // The rows of the card the scan did not reach are of files gone.
-    if (mReplaceUpTo >= 0 && mRefusedBatches.load() == refusedBefore) dropUnreached(root);
     card.copyData();
 }
 
@@ -437,7 +434,7 @@ void mediaprovider::filemediascanner(const char* folder, bool recursive) {
             CursorItem item;
             analyzeAudioID3(scanContext(), &item, *entry);
             LOG_DEBUG("analyzeAudioID3 end ****");
-            storeAnalysed(item);
+            storeAnalysed(item, *entry);
         }
         if (!mPlaylistFileScanFlag) {
             int p = i * 100 / files.count();

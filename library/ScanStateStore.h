@@ -3,6 +3,10 @@
 // without one.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "runtime/Object.h"
 
 namespace tavro {
@@ -14,6 +18,11 @@ public:
     virtual void saveScanState(const char* path, int replaceUpTo) = 0;
     // Scanner thread, once the scan is finished and its rows are on the disk.
     virtual void clearScanState() = 0;
+    // Scanner thread, before a card's songs take new fingerprints in another slot (old,
+    // new): a mark of the current song under an old one follows it.
+    virtual void songsMoved(const std::vector<std::pair<std::string, std::string>>& moves) {
+        (void)moves;
+    }
 };
 
 }  // namespace tavro

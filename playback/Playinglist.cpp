@@ -402,9 +402,25 @@ void Playlist::savePlayintList() {
     storeQueue();
 }
 
+int Playlist::restoreSavedQueue() {
+    if (mLoadingStarted && !mLoaded) return 0;
+    {
+        MutexGuard guard(mLock);
+        if (!mEntries.empty()) return 0;
+        mLoaderActive = true;
+    }
+    mStopLoading = 0;
+    cursorInit();
+    const int count = getCount();
+    if (count > 0) LOG_INFO("queue: %d songs back with their card", count);
+    return count;
+}
+
 int Playlist::rebindToLibrary() {
     // The loading thread still reads the stored marks, which a scan leaves alone.
     if (mLoadingStarted && !mLoaded) return 0;
+    // A queue emptied when its card went comes back with the card.
+    if (getCount() == 0) return restoreSavedQueue();
     std::vector<int> was;
     std::vector<mediaprovider::SongKey> songs;
     auto add = [&](const MediaInfo& m) {
@@ -476,6 +492,8 @@ void Playlist::storeQueue() {
         for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] > 0) lib->setInPlay(int(i) + 1, ids[i]);
     }
+    // A queue of its own supersedes the one a card took away with it.
+    if (count > 0) lib->forgetAwayQueue();
     if (began && lib->exec("COMMIT", nullptr, nullptr) != 0) {
         // A full disk: the stored queue stays as it was rather than half written.
         LOG_ERROR("savePlayintList: queue not saved, commit failed");

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <vector>
 
+#include "device/SettingProvider.h"
 #include "library/MediaTypes.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
@@ -52,7 +53,7 @@ enum PlayMode { PLAY_IN_ORDER = 0, PLAY_REPEAT_ALL = 1, PLAY_SHUFFLE = 2, PLAY_R
 enum PlayOrder { ORDER_TITLE = 0, ORDER_ALBUM = 1, ORDER_ARTIST = 2, ORDER_MOST_PLAYED = 3 };
 
 // Settings rows the queue keeps.
-const int kSettingPlayPosition = 7;  // value: _id of the current song, name: its md5
+const int kSettingPlayPosition = SettingProvider::kPlayPositionRow;
 const int kSettingPlaylistOrder = 13;
 const int kSettingEqMode = 5;
 const int kSettingEqOpen = 6;
@@ -144,10 +145,15 @@ public:
     void waitLoaded();
     // Stores queue, current song and position. Blocks on SQLite.
     void savePlayintList();
-    // Application thread, after a volume scan, which gives the rows it replaced new ids:
-    // each queued song takes the id of its row now (by fingerprint and cue start), and
-    // the queue is stored again when any moved. Answers how many moved. Blocks on SQLite.
+    // Application thread, after a volume scan: each queued song takes the id of its row
+    // now (by fingerprint and cue start), and the queue is stored again when any moved;
+    // an empty queue is restored (restoreSavedQueue). Answers how many moved or came
+    // back. Blocks on SQLite.
     int rebindToLibrary();
+    // Application thread. An empty queue takes the stored one back from the library (a
+    // card that took its songs away is back). Answers the songs restored. Blocks on
+    // SQLite.
+    int restoreSavedQueue();
     // Any thread, at the end of the process (the loop's end, or a forced exit while the
     // application thread is busy): savePlayintList once, whoever comes first; a later
     // caller waits up to waitMs for the save under way.

@@ -138,10 +138,11 @@ bool placeSlot(const RootOptions& o, int slot) {
     }
     bool present = o.present[slot] || !o.link[slot].empty();
     const char* markers[] = {s.disk, s.partition, s.platformDisk, s.platformPart};
+    const std::string marker = present ? VirtualBoard::cardMarker(slot) : std::string();
     for (const char* m : markers) {
         if (m == nullptr) continue;
         if (present) {
-            if (VirtualBoard::writeNode(m, "") != 0) return false;
+            if (VirtualBoard::writeNode(m, marker.c_str()) != 0) return false;
         } else {
             sysUnlink(m);
         }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -117,14 +118,31 @@ int VirtualBoard::writeMissingDefaults() {
     return result;
 }
 
+std::string VirtualBoard::cardMarker(int slot) {
+    struct stat st;
+    if (sysStat(board::slotInfo(slot).cardFolder, &st) != 0) return "";
+    // FNV-1a over the folder's device and inode.
+    uint32_t serial = 2166136261u;
+    uint64_t parts[2] = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    for (uint64_t part : parts)
+        for (int b = 0; b < 8; ++b)
+            serial = (serial ^ uint32_t((part >> (8 * b)) & 0xFF)) * 16777619u;
+    if (serial == 0) serial = 1;
+    char text[32];
+    snprintf(text, sizeof text, "vfat %04X-%04X\n", unsigned(serial >> 16),
+             unsigned(serial & 0xFFFF));
+    return text;
+}
+
 int VirtualBoard::placeMarkers(int slot, bool present) {
     const board::SlotInfo& s = board::slotInfo(slot);
     const char* markers[] = {s.disk, s.partition, s.platformDisk, s.platformPart};
+    const std::string marker = present ? cardMarker(slot) : std::string();
     int result = 0;
     for (const char* m : markers) {
         if (m == nullptr) continue;
         if (present) {
-            if (writeNode(m, "") != 0) result = -1;
+            if (writeNode(m, marker.c_str()) != 0) result = -1;
         } else if (sysUnlink(m) != 0 && errno != ENOENT) {
             LOG_ERROR("can't remove %s: %s", m, strerror(errno));
             result = -1;

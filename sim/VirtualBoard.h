@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include "runtime/Mutex.h"
 
 namespace tavro {
@@ -55,6 +57,11 @@ public:
     // Writes the defaults of the attribute nodes that are missing (existing ones keep
     // what the program last wrote).
     static int writeMissingDefaults();
+    // What a present card's block markers hold: its file system word and its volume
+    // serial, "vfat 1A2B-3C4D". The serial comes from the card folder's own identity on
+    // the host, so it goes with the folder when the folder is moved to another slot, and
+    // a copy of the folder is another card.
+    static std::string cardMarker(int slot);
 
 private:
     int placeMarkers(int slot, bool present);

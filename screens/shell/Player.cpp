@@ -404,11 +404,14 @@ void Player::cardRemoved(int32_t parameter) {
     mDeviceManager.setPresent(card == 1 ? PRESENT_CARD1 : PRESENT_CARD2, 0);
     stack().broadcast(VM_DEVICEBROADCAST, DBT_SDCARD_REMOVE, parameter);
     gCardRemoved = 1;
+    // The queue and its place are stored while the player still knows the position: the
+    // card's rows keep them while it is away.
+    if (gPlayinglist != nullptr && gPlayinglist->getCount() > 0) gPlayinglist->savePlayintList();
     if (gPlayinglist != nullptr) gPlayinglist->stopForSdcardEject();
     mstopPaint = 1;
     mLibraryChanged = 1;
     gMediaProvider.stopMediaScanner();
-    gMediaProvider.deleteUnderPath(mount);
+    gMediaProvider.parkCard(mount);
     refreshMusicFrame();
     if (gPlayinglist != nullptr) gPlayinglist->clearItems();
     refreshPlayingSong();

@@ -301,7 +301,8 @@ TEST_F(SettingsFlow, RescanOfTheFirstCardShowsTheScannerAndRefillsTheLibrary) {
     const long long songs = musicRows(root);
     ASSERT_GT(songs, 0);
     const std::string db = root + "/data/tavro.db";
-    const long long lastId = queryInt(db, "select max(_id) from music");
+    const std::string idsSql = "select group_concat(_id) from (select _id from music order by _id)";
+    const std::string ids = queryText(db, idsSql);
     const std::vector<std::string> queue = savedQueue(root);
     ASSERT_GT(queue.size(), 2u);
     openSystemRow(ROW_RESCAN);
@@ -311,9 +312,9 @@ TEST_F(SettingsFlow, RescanOfTheFirstCardShowsTheScannerAndRefillsTheLibrary) {
     EXPECT_TRUE(waitOnTop("PlayingView")) << player->log();
     EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 30000)) << player->log();
     EXPECT_EQ(musicRows(root), songs) << "refilled";
-    // Every row of the card was made anew by the scan.
-    EXPECT_GT(queryInt(db, "select min(_id) from music where path like '/mnt/firstsd/%'"), lastId);
-    // The queue follows its songs to their new rows, stored at once and at the quit.
+    // Nothing on the card changed: every song keeps its row.
+    EXPECT_EQ(ids, queryText(db, idsSql));
+    // The queue is as it was, stored at once and at the quit.
     EXPECT_TRUE(eventually([&] { return savedQueue(root) == queue; }, 5000));
     EXPECT_FALSE(player->logShows("mOptionView not NULL", 1)) << "the page closed";
     // The settings open again on a new option page.

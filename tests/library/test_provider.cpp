@@ -67,11 +67,52 @@ TEST_F(Provider, SchemaIndexesAndPlaylistTables) {
     sqlite3_stmt* stmt = nullptr;
     ASSERT_EQ(SQLITE_OK,
               sqlite3_prepare_v2(db.connection(), "select * from music", -1, &stmt, nullptr));
-    EXPECT_LE(33, sqlite3_column_count(stmt));
+    // The first 23 as an older build reads them by position, then the added ones.
+    ASSERT_EQ(36, sqlite3_column_count(stmt));
     EXPECT_STREQ("md5", sqlite3_column_name(stmt, 21));
     EXPECT_STREQ("disc_num", sqlite3_column_name(stmt, 22));
     EXPECT_STREQ("album_artist", sqlite3_column_name(stmt, 23));
+    EXPECT_STREQ("filesize", sqlite3_column_name(stmt, 33));
+    EXPECT_STREQ("filetime", sqlite3_column_name(stmt, 34));
+    EXPECT_STREQ("cardpath", sqlite3_column_name(stmt, 35));
     sqlite3_finalize(stmt);
+}
+
+TEST_F(Provider, ALibraryOfAnEarlierBuildGainsTheFileColumnsAndKeepsItsRows) {
+    db.close();
+    std::string file = root.at("/data/tavro.db");
+    ASSERT_EQ(0, unlink(file.c_str()));
+    {
+        SqlDatabase old;
+        ASSERT_EQ(SQLITE_OK, old.open(file.c_str()));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(old, kMusicTableCreate, nullptr, nullptr, nullptr));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(old,
+                                          "insert into music (path,title,inplay,add_time,md5) "
+                                          "values ('/mnt/firstsd/a.mp3','A',3,1500,'M')",
+                                          nullptr, nullptr, nullptr));
+    }
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    EXPECT_FALSE(db.madeAnew());
+    MusicArray rows;
+    ASSERT_EQ(1, db.queryMusic("", &rows));
+    EXPECT_STREQ("A", rows.get(0)->title);
+    EXPECT_EQ(3, rows.get(0)->inplay);
+    EXPECT_EQ(1500, rows.get(0)->add_time);
+    IntArray unknown;
+    db.queryIdsBySql(&unknown,
+                     "select count(*) from music where filesize is null and filetime is null and "
+                     "cardpath is null");
+    EXPECT_EQ(1, unknown.get(0)) << "an older row's file is not known yet";
+    // Opening again adds nothing twice, and the table of away cards has every column.
+    db.close();
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    IntArray columns;
+    db.queryIdsBySql(&columns,
+                     "select count(*) from pragma_table_info('music_away') union all select "
+                     "count(*) from pragma_table_info('music')");
+    ASSERT_EQ(2, columns.count());
+    EXPECT_EQ(36, columns.get(0));
+    EXPECT_EQ(36, columns.get(1));
 }
 
 TEST_F(Provider, RowsReadBackWithTheReadingRules) {

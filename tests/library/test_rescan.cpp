@@ -16,6 +16,7 @@
 #include "library/ScanStateStore.h"
 #include "platform/LogSink.h"
 #include "runtime/Message.h"
+#include "runtime/Mutex.h"
 #include "runtime/SqlStatement.h"
 #include "runtime/Thread.h"
 #include "tests/support/AudioFiles.h"
@@ -55,6 +56,26 @@ struct WalkStop {
         if (++self->walks != self->stopAtWalk) return;
         self->held = 1;
         while (gMediaProvider.getStopFlag() == 0) std::this_thread::yield();
+    }
+};
+
+// The scan's count of files it reads, one line per card ("N of M").
+struct ReadCounts {
+    Mutex lock;
+    std::vector<std::string> seen;
+    static void hook(int, const char*, const char* text, void* context) {
+        ReadCounts* self = static_cast<ReadCounts*>(context);
+        const char* tail = strstr(text, " files new or changed");
+        if (tail == nullptr) return;
+        std::string line(text, tail);
+        size_t of = line.rfind(" of ");
+        size_t start = of == std::string::npos || of == 0 ? 0 : line.rfind(' ', of - 1);
+        MutexGuard guard(self->lock);
+        self->seen.push_back(line.substr(start == std::string::npos ? 0 : start + (start > 0)));
+    }
+    std::vector<std::string> lines() {
+        MutexGuard guard(lock);
+        return seen;
     }
 };
 
@@ -154,11 +175,15 @@ TEST_F(Rescan, ACardCutShortKeepsItsRowsAndIsFinishedAsAnEmptiedCardWouldBe) {
     EXPECT_EQ(-1, store.upTo);
     kept.insert("/mnt/firstsd/F/new.wav");
     EXPECT_EQ(kept, paths("where path like '/mnt/firstsd/%'"));
-    IntArray old;
+    IntArray old, added;
     const std::string older =
         "select _id from music where path like '/mnt/firstsd/%' and _id<=" + std::to_string(lastId);
     db.queryIdsBySql(&old, older.c_str());
-    EXPECT_EQ(0, old.count()) << "every row of the card was made anew";
+    EXPECT_EQ(8, old.count()) << "the rows of the files that stayed keep their ids";
+    db.queryIdsBySql(&added, ("select _id from music where path='/mnt/firstsd/F/new.wav' and _id>" +
+                              std::to_string(lastId))
+                                 .c_str());
+    EXPECT_EQ(1, added.count());
     const std::vector<std::string> renewed = rows();
 
     // What the same rescan stores when it empties the card first.
@@ -191,20 +216,22 @@ TEST_F(Rescan, BothCardsCutInTheSecondAreFinishedWithoutReadingTheFirstAgain) {
                                      "_id>" +
                                      std::to_string(lastId))
                                         .c_str());
-    EXPECT_EQ(4, renewedFirst.count()) << "the first card is done";
+    EXPECT_EQ(1, renewedFirst.count()) << "the first card is done: its new song is in";
     EXPECT_EQ(secondCard, rows("where path like '/mnt/external_sd/%'")) << "the second as it was";
     EXPECT_EQ(1, db.isInLibrary("/mnt/usb_storage/u.wav"));
 
-    // Finishing does not read the first card again: its files, emptied now, keep their rows.
+    // Finishing reads no file of the first card again: they are all as they were.
     const std::vector<std::string> firstRows = rows("where path like '/mnt/firstsd/%'");
-    for (const char* f : firstCard) test::writeFile(root.at(f), "");
+    ReadCounts reads;
+    setLogHook(&ReadCounts::hook, &reads);
     db.VolumeScannerRunnig(store.path.c_str(), store.upTo);
+    setLogHook(nullptr, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"0 of 4", "0 of 3"}), reads.lines());
     EXPECT_EQ(2, store.clears);
     EXPECT_EQ(firstRows, rows("where path like '/mnt/firstsd/%'"));
     EXPECT_EQ(3u, rows("where path like '/mnt/external_sd/%'").size());
     // USB storage went with the emptied library, as it always did.
     EXPECT_EQ(0, db.isInLibrary("/mnt/usb_storage/u.wav"));
-    for (const char* f : firstCard) place(strstr(f, ".flac") ? "flac16.flac" : "pcm.wav", f);
     const std::vector<std::string> renewed = rows();
     ASSERT_EQ(7u, renewed.size());
 

@@ -486,7 +486,7 @@ TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
     EXPECT_EQ(0, stat(root.at("/mnt/firstsd/.audio_data/album_img").c_str(), &st));
     test::writeFile(root.at("/mnt/firstsd/.audio_data/audio.db"), "kept");
 
-    // The same card again: its rows go first, so every song gets a new id and generation.
+    // The same card again: nothing changed, so every song keeps its row and generation.
     IntArray before;
     db.queryMusicIds(&before, "where path like '/mnt/firstsd/%' order by _id");
     notes.seen.clear();
@@ -495,7 +495,7 @@ TEST_F(Scanner, VolumeScanFillsTheLibraryAndARescanRenewsIt) {
     IntArray after;
     db.queryMusicIds(&after, "where path like '/mnt/firstsd/%' order by _id");
     ASSERT_EQ(before.count(), after.count());
-    EXPECT_GT(after.get(0), before.get(before.count() - 1));
+    for (int i = 0; i < after.count(); ++i) EXPECT_EQ(before.get(i), after.get(i));
     IntArray generations;
     db.queryIdsBySql(&generations,
                      "select distinct times from music where path like '/mnt/firstsd/%'");
