@@ -148,6 +148,7 @@ struct Figures {
     double fullProcess = 0, rescanProcess = 0;
     long peakKb = 0;
     int rows = -1;
+    int rescanRead = -1, rescanNewIds = -1, rescanRows = -1;
     bool ok = false;
 };
 
@@ -167,9 +168,12 @@ Figures tavroScan(const std::string& card, int core) {
     if (symlink(card.c_str(), (root.path + "/mnt/firstsd").c_str()) != 0) return f;
     setenv("TAVRO_LOG_STDERR", "0", 1);
     Outcome full = run(onCore(core, {tool, "--root", root.path, "/mnt/firstsd"}), true);
-    Outcome again =
-        run(onCore(core, {tool, "--root", root.path, "--rescan", "/mnt/firstsd"}), true);
+    // The unchanged rescan as the player runs it (settings, card dialog).
+    Outcome again = run(onCore(core, {tool, "--root", root.path, "/mnt/firstsd"}), true);
     f.ok = full.status == 0 && again.status == 0;
+    f.rescanRead = parseField(again.out, "read=");
+    f.rescanNewIds = parseField(again.out, "new_ids=");
+    f.rescanRows = parseField(again.out, "rows=");
     f.full = parseField(full.out, "time=") / 1000.0;
     f.fullProcess = full.seconds;
     f.fullCpu = full.cpuSeconds;
@@ -304,6 +308,10 @@ void scanCard(benchmark::State& state) {
                songs / t.full, 1000.0 * t.fullCpu / songs, t.rescan, t.rows, t.peakKb);
         printf("  (process)      %10.2f %10s %12s %12.3f\n", t.fullProcess, "", "",
                t.rescanProcess);
+        printf("  unchanged rescan: %d files read, %d rows (%d new ids)\n", t.rescanRead,
+               t.rescanRows, t.rescanNewIds);
+        state.counters["rescan_files_read"] = t.rescanRead;
+        state.counters["rescan_new_ids"] = t.rescanNewIds;
         if (!withMpd) {
             printf("  MPD            skipped: mpd and mpc are not installed\n");
             continue;

@@ -282,6 +282,8 @@ public:
     void sendFileScannerMsgEnd(const char* folder);
     // The workers a volume scan starts: the machine's core count, at least 1.
     static int workerCount();
+    // Files the scans of this process have read (tags, covers), new or changed ones.
+    int filesRead() const { return mFilesRead.load(); }
     // 1 while a volume scan thread runs.
     int isVolumeScanRunning() const { return mVolumeScanRunning.load(); }
 
@@ -414,6 +416,7 @@ private:
     // Volume scans queue on this lock, so two never share the workers.
     Mutex mVolumeScanSerial;
     std::atomic<int> mVolumeScanRunning{0};
+    std::atomic<int> mFilesRead{0};
     std::atomic<int> mPlaylistImportRunning{0};
     Mutex mPendingLock;
     std::vector<CursorItem> mPending;

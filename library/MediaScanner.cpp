@@ -329,6 +329,7 @@ void mediaprovider::mediascanner(const char* root, bool recursive) {
         mKnownFiles.clear();
     }
     LOG_INFO("%d of %d files new or changed", files.count(), walked.count());
+    mFilesRead += files.count();
     {
         MutexGuard guard(mQueueLock);
         mNextIndex = 0;

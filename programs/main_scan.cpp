@@ -1,7 +1,8 @@
 // tavro-scan --root DIR [--rescan] PATH: one volume scan of a device path ("null": both
 // cards) in a device root with the library's own code, then the row count and the time.
-// Without --rescan every file is read anew and its row replaced; --rescan only adds what
-// is new, so unchanged files are skipped.
+// Without --rescan it is the volume scan the player runs (remembered until it ends, rows
+// on neither card dropped for "null"); --rescan is the bare walk and read of one root.
+// Either reads only the files that are new or changed.
 // The root's cards are mounted as the device manager mounts them at start, and the ones
 // this run mounted are unmounted again at its end.
 #include <stdio.h>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "device/DeviceManager.h"
@@ -92,6 +94,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     int before = provider.countMusic();
+    tavro::IntArray highest;
+    provider.queryIdsBySql(&highest, "select ifnull(max(_id),0) from music");
+    const int lastId = highest.get(0) > 0 ? highest.get(0) : 0;
     uint32_t start = tavro::Time::getMillisecond();
     if (rescan)
         provider.mediascanner(path, true);
@@ -101,8 +106,12 @@ int main(int argc, char** argv) {
     int rows = provider.countMusic();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    printf("rows=%d before=%d time=%ums peak_kb=%ld\n", rows, before, elapsed,
-           static_cast<long>(usage.ru_maxrss));
+    tavro::IntArray fresh;
+    provider.queryIdsBySql(
+        &fresh, ("select count(*) from music where _id>" + std::to_string(lastId)).c_str());
+    // read: files whose tags were read; new_ids: rows this scan made.
+    printf("rows=%d before=%d time=%ums peak_kb=%ld read=%d new_ids=%d\n", rows, before, elapsed,
+           static_cast<long>(usage.ru_maxrss), provider.filesRead(), fresh.get(0));
     provider.close();
     unmount();
     return 0;
