@@ -42,23 +42,6 @@ struct Store : public ScanStateStore {
     }
 };
 
-// How many files each card's scan read ("N of M").
-struct Reads {
-    Mutex lock;
-    std::vector<std::string> seen;
-    static void hook(int, const char*, const char* text, void* context) {
-        Reads* self = static_cast<Reads*>(context);
-        const char* tail = strstr(text, " files new or changed");
-        if (tail == nullptr) return;
-        std::string line(text, tail);
-        size_t of = line.rfind(" of ");
-        size_t start =
-            of == std::string::npos || of == 0 ? std::string::npos : line.rfind(' ', of - 1);
-        MutexGuard guard(self->lock);
-        self->seen.push_back(start == std::string::npos ? line : line.substr(start + 1));
-    }
-};
-
 std::string md5Of(const std::string& path) {
     char md5[33];
     fingerprint(path.c_str(), md5);
@@ -79,12 +62,12 @@ protected:
     }
     // A volume scan of one card; answers its "N of M".
     std::string scan(const char* mount) {
-        Reads reads;
-        setLogHook(&Reads::hook, &reads);
+        test::ScanReads reads;
+        setLogHook(&test::ScanReads::hook, &reads);
         db.VolumeScannerRunnig(mount);
         setLogHook(nullptr, nullptr);
-        MutexGuard guard(reads.lock);
-        return reads.seen.empty() ? "" : reads.seen.back();
+        std::vector<std::string> lines = reads.lines();
+        return lines.empty() ? "" : lines.back();
     }
     // Every stored value but the id (and, when asked, but what the user made of a row).
     std::vector<std::string> rows(bool withMarks = true) {

@@ -59,26 +59,6 @@ struct WalkStop {
     }
 };
 
-// The scan's count of files it reads, one line per card ("N of M").
-struct ReadCounts {
-    Mutex lock;
-    std::vector<std::string> seen;
-    static void hook(int, const char*, const char* text, void* context) {
-        ReadCounts* self = static_cast<ReadCounts*>(context);
-        const char* tail = strstr(text, " files new or changed");
-        if (tail == nullptr) return;
-        std::string line(text, tail);
-        size_t of = line.rfind(" of ");
-        size_t start = of == std::string::npos || of == 0 ? 0 : line.rfind(' ', of - 1);
-        MutexGuard guard(self->lock);
-        self->seen.push_back(line.substr(start == std::string::npos ? 0 : start + (start > 0)));
-    }
-    std::vector<std::string> lines() {
-        MutexGuard guard(lock);
-        return seen;
-    }
-};
-
 class Rescan : public test::LibraryTest {
 protected:
     StateStore store;
@@ -222,8 +202,8 @@ TEST_F(Rescan, BothCardsCutInTheSecondAreFinishedWithoutReadingTheFirstAgain) {
 
     // Finishing reads no file of the first card again: they are all as they were.
     const std::vector<std::string> firstRows = rows("where path like '/mnt/firstsd/%'");
-    ReadCounts reads;
-    setLogHook(&ReadCounts::hook, &reads);
+    test::ScanReads reads;
+    setLogHook(&test::ScanReads::hook, &reads);
     db.VolumeScannerRunnig(store.path.c_str(), store.upTo);
     setLogHook(nullptr, nullptr);
     EXPECT_EQ((std::vector<std::string>{"0 of 4", "0 of 3"}), reads.lines());

@@ -6,14 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "library/MediaProvider.h"
+#include "runtime/Mutex.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/LibraryRows.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
 namespace test {
+
+// While installed as the log hook (setLogHook(&ScanReads::hook, &reads)): how many files
+// each card's scan read, one "N of M" per card.
+struct ScanReads {
+    static void hook(int priority, const char* tag, const char* text, void* context);
+    std::vector<std::string> lines();
+
+private:
+    Mutex mLock;
+    std::vector<std::string> mSeen;
+};
 
 class LibraryTest : public ::testing::Test {
 protected:
