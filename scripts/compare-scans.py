@@ -5,8 +5,8 @@
 
 Each build scans DIR (a host folder shown as /mnt/firstsd) into a root of its own, then
 scans it again unchanged. After each pass the music tables must hold the same rows (every
-column but _id, whose numbers follow the order the workers finish in) and the cover
-caches the same files with the same bytes. Exit status 0 when everything matches.
+column both stores have but _id, whose numbers follow the order the workers finish in) and
+the cover caches the same files with the same bytes. Exit status 0 when everything matches.
 """
 
 import argparse
@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 
+# The columns every build has, first: the rows are ordered by them.
 COLUMNS = ("path,cuestart,name,name_key,title,title_key,artist,artist_key,album,album_key,"
            "genre,genre_key,track,img_path,coverimg_path,add_time,duration,inplay,times,iscue,"
            "md5,disc_num")
@@ -41,10 +42,29 @@ def scan(tool, root, rescan):
             if line.startswith("rows=")]
 
 
-def rows(root):
-    db = sqlite3.connect(os.path.join(root, "data", "tavro.db"))
+def store(root):
+    return os.path.join(root, "data", "tavro.db")
+
+
+def columns_of(root):
+    db = sqlite3.connect(store(root))
+    names = [row[1] for row in db.execute("pragma table_info(music)")]
+    db.close()
+    return names
+
+
+def shared_columns(old, new):
+    """COLUMNS, then the later columns both stores have, in the new store's order."""
+    first = COLUMNS.split(",")
+    have = set(columns_of(old))
+    return first + [c for c in columns_of(new) if c in have and c != "_id" and c not in first]
+
+
+def rows(root, names):
+    db = sqlite3.connect(store(root))
     db.text_factory = bytes
-    got = db.execute("select %s from music order by path, cuestart, md5" % COLUMNS).fetchall()
+    got = db.execute("select %s from music order by path, cuestart, md5" %
+                     ",".join(names)).fetchall()
     db.close()
     return got
 
@@ -61,10 +81,10 @@ def covers(root):
 
 def compare(old, new, stage):
     problems = []
-    a, b = rows(old), rows(new)
+    names = shared_columns(old, new)
+    a, b = rows(old, names), rows(new, names)
     if len(a) != len(b):
         problems.append("%s: %d rows against %d" % (stage, len(a), len(b)))
-    names = COLUMNS.split(",")
     for x, y in zip(a, b):
         if x != y:
             diff = [names[i] for i in range(len(names)) if x[i] != y[i]]
@@ -82,8 +102,8 @@ def compare(old, new, stage):
     bad = [n for n in ca if n in cb and ca[n] != cb[n]]
     if bad:
         problems.append("%s: %d covers differ in content, e.g. %s" % (stage, len(bad), bad[:3]))
-    print("%s: %d rows, %d cover files compared, %s" % (
-        stage, len(a), len(ca), "same" if not problems else "DIFFERENT"))
+    print("%s: %d rows of %d columns, %d cover files compared, %s" % (
+        stage, len(a), len(names), len(ca), "same" if not problems else "DIFFERENT"))
     return problems
 
 

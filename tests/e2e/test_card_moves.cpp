@@ -13,6 +13,7 @@
 
 #include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/PlayerRun.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -20,8 +21,6 @@ using namespace tavro::e2e;
 
 namespace {
 
-const int kRowHeight = 110;
-const int kTitleHeight = 72;
 const int kQueued = 20;
 const int kPlace = 500;  // ms into the seventh song
 
@@ -110,11 +109,9 @@ protected:
                   0);
         ASSERT_TRUE(waitOnTop("OptionView")) << player->log();
         ASSERT_TRUE(player->idle());
-        ASSERT_EQ(player->ctl({"tap", "240", S(kTitleHeight + kRowHeight * 3 + kRowHeight / 2)}),
-                  0);
+        ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(3))}), 0);
         ASSERT_TRUE(player->idle());
-        ASSERT_EQ(player->ctl({"tap", "240", S(kTitleHeight + kRowHeight * row + kRowHeight / 2)}),
-                  0);
+        ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(row))}), 0);
     }
 
     test::TempDir host;

@@ -75,7 +75,10 @@ protected:
         SqlStatement stmt(db.connection(),
                           "select path,cuestart,name,title,artist,album,genre,track,img_path,"
                           "coverimg_path,add_time,duration,inplay,times,iscue,md5,disc_num,"
-                          "filesize,filetime,cardpath from music order by path, cuestart");
+                          "album_artist,compilation,year,sort_artist,sort_album_artist,"
+                          "sort_album,sort_title,hex(title_order),hex(artist_order),"
+                          "hex(album_order),filesize,filetime,cardpath from music order by "
+                          "path, cuestart");
         while (stmt.ok() && stmt.step() == SQLITE_ROW) {
             std::string row;
             for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) {
@@ -122,6 +125,20 @@ protected:
     }
 };
 
+// A song with what the albums and the sort order are made of.
+std::string sortTagged() {
+    return test::audioFixture("sorttags.flac", {"-f",        "lavfi",
+                                                "-i",        "sine=frequency=330:duration=2",
+                                                "-metadata", "title=The Sorted",
+                                                "-metadata", "artist=Zed",
+                                                "-metadata", "album=Das Album",
+                                                "-metadata", "album_artist=The Band",
+                                                "-metadata", "date=1999",
+                                                "-metadata", "TITLESORT=Sorted",
+                                                "-metadata", "ARTISTSORT=Aaron",
+                                                "-metadata", "ALBUMARTISTSORT=Band, The"});
+}
+
 TEST_F(CardScans, ARescanReadsExactlyTheFilesThatChangedAndStoresWhatAFullScanStores) {
     for (int i = 0; i < 3; ++i) place("pcm.wav", "/mnt/firstsd/A/s" + std::to_string(i) + ".wav");
     place("flac16.flac", "/mnt/firstsd/B/tagged.flac");
@@ -148,6 +165,12 @@ TEST_F(CardScans, ARescanReadsExactlyTheFilesThatChangedAndStoresWhatAFullScanSt
          [&] {
              place("flac24.flac", "/mnt/firstsd/B/tagged.flac");
              touch("/mnt/firstsd/B/tagged.flac", 2000000000);
+         },
+         "1 of 8", 9},
+        {"an album artist, a year and sort tags written",
+         [&] {
+             ASSERT_TRUE(test::copyFile(sortTagged(), root.at("/mnt/firstsd/B/tagged.flac")));
+             touch("/mnt/firstsd/B/tagged.flac", 2000000050);
          },
          "1 of 8", 9},
         {"only its time", [&] { touch("/mnt/firstsd/A/s1.wav", 2000000100); }, "1 of 8", 9},
@@ -221,13 +244,14 @@ TEST_F(CardScans, ACardInTheOtherSlotKeepsItsIdsPlaylistsQueueAndPlace) {
         place("mp3v23.mp3", "/mnt/firstsd/B/cover.mp3");
         place("cover.jpg", "/mnt/firstsd/C/cover.jpg");
         place("plain.mp3", "/mnt/firstsd/C/c0.mp3");
+        ASSERT_TRUE(test::copyFile(sortTagged(), root.at("/mnt/firstsd/C/sorted.flac")));
         place("long.flac", "/mnt/firstsd/D/whole.flac");
         test::writeFile(root.at("/mnt/firstsd/D/whole.cue"),
                         "TRACK 01 AUDIO\r\n TITLE \"First\"\r\n INDEX 01 00:00:00\r\n"
                         "TRACK 02 AUDIO\r\n TITLE \"Second\"\r\n INDEX 01 04:00:00\r\n");
         scan("/mnt/firstsd");
         // Another card in slot 2 keeps its own songs.
-        ASSERT_EQ(7u, rows().size());
+        ASSERT_EQ(8u, rows().size());
         MusicArray first;
         db.queryMusic("where path like '/mnt/firstsd/%' order by _id", &first);
         std::string identity = db.cardPath("/mnt/firstsd/A/s1.wav");
@@ -248,6 +272,8 @@ TEST_F(CardScans, ACardInTheOtherSlotKeepsItsIdsPlaylistsQueueAndPlace) {
         if (running) {
             db.parkCard("/mnt/firstsd");
             EXPECT_EQ(0u, rows().size()) << "the card's songs leave the library";
+            // The sort keys made while it was away are of another language.
+            db.setSortLanguage(10);
         }
         ASSERT_EQ(0, rename(root.at("/mnt/firstsd").c_str(), root.at("/mnt/external_sd").c_str()));
         ASSERT_EQ(0, mkdir(root.at("/mnt/firstsd").c_str(), 0775));
@@ -257,7 +283,7 @@ TEST_F(CardScans, ACardInTheOtherSlotKeepsItsIdsPlaylistsQueueAndPlace) {
             db.checkfile("/mnt/firstsd");
             EXPECT_EQ(0u, rows().size()) << "the start sets the missing card's songs aside";
         }
-        EXPECT_EQ("0 of 6", scan("/mnt/external_sd")) << "no file is read again";
+        EXPECT_EQ("0 of 7", scan("/mnt/external_sd")) << "no file is read again";
 
         std::map<std::string, int> after = ids();
         ASSERT_EQ(before.size(), after.size());
@@ -277,8 +303,15 @@ TEST_F(CardScans, ACardInTheOtherSlotKeepsItsIdsPlaylistsQueueAndPlace) {
         EXPECT_STREQ("/mnt/external_sd/B/cover.mp3", place.get(0)->path);
         EXPECT_EQ(md5Of("/mnt/external_sd/B/cover.mp3"), store.current);
         EXPECT_EQ("1A2B-3C4D/B/cover.mp3", db.cardPath(place.get(0)->path));
-        // Covers and all, what a full scan of the card in slot 2 stores.
+        MusicArray sorted;
+        db.queryMusic(
+            "where album_artist='The Band' and sort_artist='Aaron' and year=1999 and "
+            "title_order is not null and album_order is not null",
+            &sorted);
+        EXPECT_EQ(1, sorted.count()) << "tags and sort keys come back with the card";
+        // Covers, tags and sort keys, what a full scan of the card in slot 2 stores.
         expectSameAsFullScan("/mnt/external_sd", false);
+        db.setSortLanguage(0);
         rmdir(root.at("/mnt/firstsd").c_str());
         ASSERT_EQ(0, rename(root.at("/mnt/external_sd").c_str(), root.at("/mnt/firstsd").c_str()));
         ASSERT_EQ(0, mkdir(root.at("/mnt/external_sd").c_str(), 0775));

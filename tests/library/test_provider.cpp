@@ -78,43 +78,6 @@ TEST_F(Provider, SchemaIndexesAndPlaylistTables) {
     sqlite3_finalize(stmt);
 }
 
-TEST_F(Provider, ALibraryOfAnEarlierBuildGainsTheFileColumnsAndKeepsItsRows) {
-    db.close();
-    std::string file = root.at("/data/tavro.db");
-    ASSERT_EQ(0, unlink(file.c_str()));
-    {
-        SqlDatabase old;
-        ASSERT_EQ(SQLITE_OK, old.open(file.c_str()));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(old, kMusicTableCreate, nullptr, nullptr, nullptr));
-        ASSERT_EQ(SQLITE_OK, sqlite3_exec(old,
-                                          "insert into music (path,title,inplay,add_time,md5) "
-                                          "values ('/mnt/firstsd/a.mp3','A',3,1500,'M')",
-                                          nullptr, nullptr, nullptr));
-    }
-    ASSERT_EQ(SQLITE_OK, db.initialize());
-    EXPECT_FALSE(db.madeAnew());
-    MusicArray rows;
-    ASSERT_EQ(1, db.queryMusic("", &rows));
-    EXPECT_STREQ("A", rows.get(0)->title);
-    EXPECT_EQ(3, rows.get(0)->inplay);
-    EXPECT_EQ(1500, rows.get(0)->add_time);
-    IntArray unknown;
-    db.queryIdsBySql(&unknown,
-                     "select count(*) from music where filesize is null and filetime is null and "
-                     "cardpath is null");
-    EXPECT_EQ(1, unknown.get(0)) << "an older row's file is not known yet";
-    // Opening again adds nothing twice, and the table of away cards has every column.
-    db.close();
-    ASSERT_EQ(SQLITE_OK, db.initialize());
-    IntArray columns;
-    db.queryIdsBySql(&columns,
-                     "select count(*) from pragma_table_info('music_away') union all select "
-                     "count(*) from pragma_table_info('music')");
-    ASSERT_EQ(2, columns.count());
-    EXPECT_EQ(36, columns.get(0));
-    EXPECT_EQ(36, columns.get(1));
-}
-
 TEST_F(Provider, RowsReadBackWithTheReadingRules) {
     addSong("/mnt/firstsd/a.mp3", 7);
     db.exec("insert into music (path) values ('/mnt/firstsd/null.mp3')", nullptr, nullptr);
@@ -303,19 +266,10 @@ TEST(LibraryFile, AnEmptyOrDamagedFileIsMadeAnewAndSaysSo) {
     }
 }
 
-}  // namespace
-}  // namespace tavro
-
-namespace tavro {
-
-// The first layout, as the provider creates it.
-extern const char* const kMusicTableCreate;
-
-namespace {
-
 // A library an older build made: the first layout and one of its rows. Opened now, the
 // table gains the added columns, the row keeps every stored value, gets its sort keys,
-// and an older build still reads its 23 columns by position.
+// and an older build still reads its 23 columns by position. Its file's size and time are
+// not known yet, so the next scan reads it once more.
 TEST_F(Provider, AnOlderLibraryGainsTheAddedColumnsAndKeepsItsRows) {
     db.close();
     std::string file = root.at("/data/tavro.db");
@@ -326,8 +280,9 @@ TEST_F(Provider, AnOlderLibraryGainsTheAddedColumnsAndKeepsItsRows) {
         ASSERT_EQ(SQLITE_OK, sqlite3_exec(old, kMusicTableCreate, nullptr, nullptr, nullptr));
         ASSERT_EQ(SQLITE_OK,
                   sqlite3_exec(old,
-                               "insert into music (path,title,title_key,artist,album) values "
-                               "('/mnt/firstsd/a.flac','The End','the end',' Jones','Live')",
+                               "insert into music (path,title,title_key,artist,album,inplay,"
+                               "add_time,md5) values ('/mnt/firstsd/a.flac','The End','the "
+                               "end',' Jones','Live',3,1500,'M')",
                                nullptr, nullptr, nullptr));
     }
     ASSERT_EQ(SQLITE_OK, db.initialize());
@@ -336,17 +291,32 @@ TEST_F(Provider, AnOlderLibraryGainsTheAddedColumnsAndKeepsItsRows) {
     ASSERT_EQ(1, db.getMusicById(&row, 1));
     EXPECT_STREQ("The End", row.title);
     EXPECT_STREQ(" Jones", row.artist);
+    EXPECT_EQ(3, row.inplay);
+    EXPECT_EQ(1500, row.add_time);
     EXPECT_EQ(0, countWhere("where album_artist is not null or compilation is not null"));
+    EXPECT_EQ(1, countWhere("where filesize is null and filetime is null and cardpath is null"));
     EXPECT_EQ(1, countWhere("where title_order is not null and artist_order is not null"));
-    SqlStatement first(db.connection(), "select * from music");
-    ASSERT_TRUE(first.step() == SQLITE_ROW);
-    EXPECT_STREQ("_id", sqlite3_column_name(first.get(), 0));
-    EXPECT_STREQ("disc_num", sqlite3_column_name(first.get(), 22));
+    {
+        SqlStatement first(db.connection(), "select * from music");
+        ASSERT_TRUE(first.step() == SQLITE_ROW);
+        EXPECT_STREQ("_id", sqlite3_column_name(first.get(), 0));
+        EXPECT_STREQ("disc_num", sqlite3_column_name(first.get(), 22));
+    }
     // The keys follow the UI language: made anew once it changes, not at every open.
     EXPECT_EQ(0, db.renewSortKeys());
     db.setSortLanguage(6);
     EXPECT_EQ(0, db.renewSortKeys());
     db.setSortLanguage(0);
+    // Opening again adds nothing twice, and the table of away cards has every column.
+    db.close();
+    ASSERT_EQ(SQLITE_OK, db.initialize());
+    IntArray columns;
+    db.queryIdsBySql(&columns,
+                     "select count(*) from pragma_table_info('music_away') union all select "
+                     "count(*) from pragma_table_info('music')");
+    ASSERT_EQ(2, columns.count());
+    EXPECT_EQ(36, columns.get(0));
+    EXPECT_EQ(36, columns.get(1));
 }
 
 }  // namespace
