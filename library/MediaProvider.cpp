@@ -16,6 +16,7 @@
 #include "library/AudioFileArray.h"
 #include "library/AudioTagReader.h"
 #include "library/CardIdentity.h"
+#include "library/SongStats.h"
 #include "library/TagAnalysis.h"
 #include "platform/CommandRunner.h"
 #include "platform/DevicePath.h"
@@ -201,6 +202,7 @@ int mediaprovider::initialize() {
             LOG_INFO("playlistmem upgraded: members name their cue track");
     }
     exec("CREATE INDEX IF NOT EXISTS music_cardpath ON music(cardpath);", nullptr, nullptr);
+    SongStats::createTable(*this);
     // The rows of a card that is away, beside the library with every column it has.
     exec("CREATE TABLE IF NOT EXISTS music_away AS SELECT * FROM music WHERE 0;", nullptr, nullptr);
     {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "library/MediaTypes.h"
 #include "library/ScanStateStore.h"
 #include "library/SdcardAudioData.h"
+#include "library/SongStats.h"
 #include "library/TagAnalysis.h"
 #include "platform/VolumeSerial.h"
 #include "runtime/AppServices.h"
@@ -187,6 +189,8 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
     }
     LOG_INFO("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
              static_cast<int>(Time::getMillisecond() - mScanStartTime));
+    // The songs this scan met first are dated before anyone is told of its end.
+    SongStats(this).markSeen(::time(nullptr));
     releaseWakeLock();
     notify(kNotifyNowPlaying, MEDIA_SCANNER_END, 0);
     mStopFlag = 1;
@@ -408,6 +412,7 @@ void mediaprovider::sendFileScannerMsgEnd(const char* folder) {
     filemediascanner(folder, false);
     LOG_INFO("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
              static_cast<int>(Time::getMillisecond() - start));
+    SongStats(this).markSeen(::time(nullptr));
     mFileScanFlag = 1;
     notify(kNotifyNowPlaying, FILE_SCANNER_END, 0);
 }

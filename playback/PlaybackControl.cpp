@@ -133,10 +133,17 @@ int Playlist::play(const wchar_t* /*path*/) {
     mHandedOver = false;
     char path[kPathSize];
     copyPath(path, entry->path);
+    // Whatever played so far is counted, and a long song's place kept, before the next
+    // start.
+    countHeard();
+    keepPlace();
     bool again =
         strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry, handedOver);
     // Another track of the file plays now: its successor is armed afresh.
-    if (again && entry->iscue != 1) return 0;
+    if (again && entry->iscue != 1) {
+        beginCounting(*entry);
+        return 0;
+    }
     if (!again) {
         copyPath(mCurrentPath, path);
         mCurrentIsCue = entry->iscue;
@@ -154,6 +161,7 @@ int Playlist::play(const wchar_t* /*path*/) {
 
     if (!again && !isPlayableFile(path)) return -3;
     if (!again && !startNewSource(entry, path, handedOver)) return -3;
+    beginCounting(*entry);
     LOG_INFO("mCurrent=======%d len===========%d", mCurrent, count);
     armGaplessSuccessor(count, nextPath);
     {
@@ -269,6 +277,11 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
     } else if (entry->add_time > kResumeMinimum) {
         mService->seekTo(entry->add_time);
         clearResume(entry);
+    } else if (int place = ownPlaceStart(*entry)) {
+        if (place > kResumeMinimum) {
+            LOG_INFO("%s resumes at %d ms", path, place);
+            mService->seekTo(place);
+        }
     }
     if (mService->start() != 1) {
         LOG_INFO("start() fail!");
@@ -424,6 +437,7 @@ int Playlist::playPauseOrStart() {
     if (isPlayingNow()) {
         mService->pause();
         mPaused = 1;
+        keepPlace();
         releaseWakeLock();
         return 2;
     }
@@ -449,6 +463,7 @@ int Playlist::pause() {
     mPaused = 1;
     if (mService->pause() == 1) {
         LOG_INFO("pause() success!");
+        keepPlace();
         return 1;
     }
     LOG_INFO("pause() fail!");

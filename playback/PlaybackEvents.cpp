@@ -4,10 +4,13 @@
 // check, the time display, the previous and next presses).
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
+#include "library/SongStats.h"
 #include "platform/audio/AudioSink.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
+#include "playback/SongPlaces.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
 
@@ -109,8 +112,10 @@ void Playlist::callbackPlay() {
                 mCurrentIsCue = 1;
                 mCurrentCueStart = entry->cuestart;
             }
+            countHeard();
             mService->seekTo(cue ? entry->cuestart + kRepeatOneAt : kRepeatOneAt);
             mService->setGaplessMode(0);
+            if (entry != nullptr) beginCounting(*entry);
             return;
         }
         default:
@@ -159,6 +164,11 @@ void Playlist::playlistEventCallback(int event, int generation) {
             mLateStart = true;
         }
         mHandedOver = kept == 1;
+        // The song's last frames count before whatever follows starts its own count; a
+        // long one heard out starts from its beginning next time.
+        countHeard();
+        if (mKeepsPlace) SongStats(library()).setPlace(mCounting, 0);
+        mKeepsPlace = false;
         callbackPlay();
         mHandedOver = false;
         // The display follows the song that is playing, after a hand-over too.
@@ -210,7 +220,57 @@ bool Playlist::playerAtEnd() {
 }
 
 void Playlist::nextPressed() {
+    countSkip();
     moveNext(isPlayingNow() != 0);
+}
+
+// --- plays and skips ---
+
+void Playlist::beginCounting(const MediaInfo& entry) {
+    PlaybackStatus status;
+    getPlaybackStatus(&status);
+    mCounting = entry;
+    mCounter.begin(entry.duration, status.framesHeard);
+    mKeepsPlace = keepsOwnPlace(entry);
+    mPlaceWrittenAt = Time::getMillisecond();
+}
+
+void Playlist::keepPlace() {
+    if (!mKeepsPlace || !mCounter.active()) return;
+    if (!isPlayingNow() && !mPaused) return;
+    int position = mService->getCurrentPosition();
+    int duration = mService->getDuration();
+    // Heard out: the next start is from the beginning.
+    if (duration > 0 && position >= duration - kResumeBackMs) position = 0;
+    SongStats(library()).setPlace(mCounting, position);
+    mPlaceWrittenAt = Time::getMillisecond();
+}
+
+int Playlist::ownPlaceStart(const MediaInfo& entry) {
+    if (!keepsOwnPlace(entry)) return 0;
+    SongFigures figures;
+    if (SongStats(library()).figuresOf(entry, &figures) != 1) return 0;
+    int start = figures.place - kResumeBackMs;
+    return start > 0 ? start : 0;
+}
+
+void Playlist::countHeard() {
+    if (!mCounter.active()) return;
+    PlaybackStatus status;
+    getPlaybackStatus(&status);
+    if (mCounter.observe(status.framesHeard, status.format.sampleRate)) {
+        LOG_INFO("song %d counted as played after %d ms", mCounting._id, mCounter.heardMs());
+        SongStats(library()).notePlay(mCounting, int64_t(::time(nullptr)));
+    }
+}
+
+void Playlist::countSkip() {
+    countHeard();
+    if (mCounter.active() && !mCounter.counted()) {
+        LOG_INFO("song %d skipped after %d ms", mCounting._id, mCounter.heardMs());
+        SongStats(library()).noteSkip(mCounting);
+    }
+    mCounter.end();
 }
 
 void Playlist::previousPressed() {
@@ -227,6 +287,10 @@ void Playlist::previousPressed() {
 }
 
 int Playlist::checkCueEnd() {
+    countHeard();
+    if (mKeepsPlace && isPlayingNow() &&
+        Time::getMillisecond() - mPlaceWrittenAt >= uint32_t(kPlaceEveryMs))
+        keepPlace();
     MediaInfo* entry = getPlayingItem();
     // The engine holds the track's end and reports it as the end of a stream.
     if (mEngineEndsTrack) return 0;

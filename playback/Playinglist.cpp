@@ -18,6 +18,7 @@
 #include "library/AudioTagReader.h"
 #include "library/Collation.h"
 #include "library/MediaProvider.h"
+#include "library/SongStats.h"
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "runtime/AppServices.h"
@@ -67,8 +68,6 @@ bool outOfOrder(int order, const MediaInfo& a, const MediaInfo& b) {
             if ((c = compareText(a.artist_key, b.artist_key)) != 0) return c > 0;
             if ((c = compareText(a.album_key, b.album_key)) != 0) return c > 0;
             return a.track > b.track;
-        case ORDER_MOST_PLAYED:
-            return a.times < b.times;
         default:
             return false;
     }
@@ -343,6 +342,17 @@ void Playlist::sort(int order) {
             return before(order, keys[size_t(x)], mEntries[size_t(x)].info, keys[size_t(y)],
                           mEntries[size_t(y)].info);
         });
+    } else if (order == ORDER_MOST_PLAYED) {
+        // By the plays the library counted (the times column is the scan generation).
+        std::unordered_map<int, int> plays;
+        SongStats(library()).playCounts(&plays);
+        std::vector<int> counts(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            auto it = plays.find(mEntries[size_t(i)].info._id);
+            if (it != plays.end()) counts[size_t(i)] = it->second;
+        }
+        std::stable_sort(indices.begin(), indices.end(),
+                         [&](int x, int y) { return counts[size_t(x)] > counts[size_t(y)]; });
     } else {
         std::stable_sort(indices.begin(), indices.end(), [&](int x, int y) {
             return outOfOrder(order, mEntries[size_t(y)].info, mEntries[size_t(x)].info);
@@ -507,6 +517,7 @@ void Playlist::storeQueue() {
             lib->updateAddTime(mService->getCurrentPosition(), current->_id);
     }
     settings()->update(kSettingPlaylistOrder, mOrderBy);
+    keepPlace();
 }
 
 void Playlist::saveForExit(int waitMs) {
@@ -590,9 +601,10 @@ void* Playlist::loadingEntry(void* self) {
 void Playlist::cursorInit() {
     int order = -1;
     settings()->query(kSettingPlaylistOrder, &order);
-    // The same keys and directions as sort, so a sorted queue comes back as it was.
+    // The same keys and directions as sort, so a sorted queue comes back as it was; a
+    // queue by plays comes back in the order it was stored in.
     static const char* const kKeys[] = {"title_key", "album_key,disc_num,track,title_key",
-                                        "artist_key,album_key,track", "times desc"};
+                                        "artist_key,album_key,track", "inplay"};
     char condition[96];
     if (order >= 0 && order <= 3)
         snprintf(condition, sizeof condition, "where inplay>0 order by %s ", kKeys[order]);

@@ -30,6 +30,7 @@
 
 #include "device/SettingProvider.h"
 #include "library/MediaTypes.h"
+#include "playback/PlayCounter.h"
 #include "runtime/Mutex.h"
 #include "runtime/Object.h"
 #include "runtime/Thread.h"
@@ -261,8 +262,9 @@ public:
     void previousPressed();
     // Handles message 31 (param1 event, param2 generation; -1 skips the staleness check).
     void playlistEventCallback(int event, int generation);
-    // One tick of the screen's 500 ms timer: a cue track whose end has been passed moves
-    // on. Answers 1 when it moved on (the caller refreshes song and time).
+    // One tick of the screen's 500 ms timer: the song's heard time is counted, and a cue
+    // track whose end has been passed moves on. Answers 1 when it moved on (the caller
+    // refreshes song and time).
     int checkCueEnd();
     // Elapsed and total of the current entry as the screen shows them.
     TimeDisplay getTimeDisplay();
@@ -320,8 +322,24 @@ private:
     void setWakeLock();
     void releaseWakeLock();
 
+    // Plays and skips: the song under way is counted from its start.
+    void beginCounting(const MediaInfo& entry);
+    // What the output took since the last look; a song that just became a play is noted.
+    void countHeard();
+    // The user moves on: a song not yet counted is noted as skipped.
+    void countSkip();
+
+    // A long song's place: where the song under way stands is written (nothing once it
+    // was heard out); where a song starts, 0 from its beginning.
+    void keepPlace();
+    int ownPlaceStart(const MediaInfo& entry);
+
     int32_t mCurrent = 0;
     int32_t mGaplessPlay = 0;
+    PlayCounter mCounter;
+    MediaInfo mCounting;       // the song mCounter counts
+    bool mKeepsPlace = false;  // mCounting keeps its own place
+    uint32_t mPlaceWrittenAt = 0;
     MediaInfo mBootInfo;
     // What the service plays: a DSD file, a cue track from its start, the file's path.
     int32_t mIsDsd = 0;

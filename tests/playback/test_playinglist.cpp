@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/SongStats.h"
 #include "tests/playback/test_playback_fixture.h"
 
 using namespace tavro;
@@ -206,6 +207,12 @@ TEST_P(Sorting, OrdersTheQueueAndTheCurrentSongStaysCurrent) {
         test::writeFile(w.root.at(p), "x");
         ids.push_back(w.addSong(p, c.songs[i]));
     }
+    // A song's times is what it was played: counted plays, while the times column gets
+    // the opposite order (it holds the scan generation, which the order must not follow).
+    w.library.exec("update music set cardpath=path,times=100-times", nullptr, nullptr);
+    SongStats stats(&w.library);
+    for (size_t i = 0; i < c.songs.size(); ++i)
+        for (int n = 0; n < c.songs[i].times; ++n) stats.notePlay(w.row(ids[i]), n);
     Playlist* list = w.newPlaylist();
     MusicArray a;
     for (int id : ids) a.add(w.row(id));
@@ -325,6 +332,10 @@ TEST_F(Queue, SavingSixOfTenMarksEveryQueuedSongWithOne) {
 
 TEST_F(Queue, AStoredMostPlayedOrderRestoresByPlayCount) {
     queue({0, 1, 2, 3});
+    w.library.exec("update music set cardpath=path", nullptr, nullptr);
+    SongStats stats(&w.library);
+    for (int n = 0; n < 3; ++n) stats.notePlay(w.row(ids[2]), n);
+    stats.notePlay(w.row(ids[1]), 9);
     list->sort(ORDER_MOST_PLAYED);
     list->savePlayintList();
     int value = -1;
@@ -334,8 +345,7 @@ TEST_F(Queue, AStoredMostPlayedOrderRestoresByPlayCount) {
     next->startLoading();
     next->waitLoaded();
     std::vector<int> got = queueIds(next);
-    ASSERT_EQ(4u, got.size());
-    for (size_t i = 1; i < got.size(); ++i) EXPECT_GE(w.row(got[i - 1]).times, w.row(got[i]).times);
+    EXPECT_EQ((std::vector<int>{ids[2], ids[1], ids[0], ids[3]}), got);
 }
 
 TEST_F(Queue, RestoringSkipsMissingFilesAndBadStoredSongs) {
