@@ -438,6 +438,19 @@ const char* AudioTagReader::formatName() const {
     return mContext != nullptr && mContext->iformat != nullptr ? mContext->iformat->name : "";
 }
 
+int AudioTagReader::readTail(uint8_t* buffer, int size) {
+    if (mContext == nullptr || buffer == nullptr || size <= 0) return -1;
+    int64_t length = avio_size(mContext->pb);
+    if (length < 0) return -1;
+    int64_t start = length > size ? length - size : 0;
+    return static_cast<int>(mFile.readAt(buffer, static_cast<size_t>(length - start), start));
+}
+
+int AudioTagReader::readAt(uint8_t* buffer, int size, int64_t offset) {
+    if (mContext == nullptr || buffer == nullptr || size <= 0) return -1;
+    return static_cast<int>(mFile.readAt(buffer, static_cast<size_t>(size), offset));
+}
+
 int AudioTagReader::getCover() {
     if (mContext == nullptr || mCoverStream < 0) return -1;
     return mCoverKind;

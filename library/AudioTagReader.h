@@ -65,6 +65,12 @@ public:
     const char* findTag(const char* const* keys, int count) const;
     // The demuxer's name ("mp3", "flac", ...), or "" without a context.
     const char* formatName() const;
+    // Reads the last size bytes of the open file (all of it when shorter) beside the
+    // demuxer, whose place stays. Answers the bytes read, or -1.
+    int readTail(uint8_t* buffer, int size);
+    // Reads up to size bytes of the open file at offset beside the demuxer. Answers the
+    // bytes read, or -1.
+    int readAt(uint8_t* buffer, int size, int64_t offset);
     // The cover kind (position in the picture-type table) or -1 when there is no usable
     // cover. For a kind of 1 or more, coverBytes()/coverSize() hold the picture.
     int getCover();

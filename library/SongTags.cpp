@@ -6,6 +6,8 @@
 #include <taglib/tfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
+
 #include "library/AudioTagReader.h"
 #include "platform/DevicePath.h"
 #include "runtime/Log.h"
@@ -84,13 +86,97 @@ void fillEmpty(std::string* field, const std::string& value) {
     if (field->empty()) *field = value;
 }
 
-// Where FFmpeg may have lost values: an MP3 (only the first value of an ID3v2.4 frame,
-// no APE tag), a file with APE tags, or a text FFmpeg joined with a bare ';'.
-bool needsTagLib(const AudioTagReader& reader, const char* artist, const char* genre) {
+// A text frame's body (its encoding byte, then the text) holding more than one value:
+// a terminator with more text after it.
+bool severalValues(const uint8_t* body, int size) {
+    const int unit = size > 0 && (body[0] == 1 || body[0] == 2) ? 2 : 1;  // UTF-16
+    for (int i = 1; i + unit <= size; i += unit) {
+        if (body[i] != 0 || (unit == 2 && body[i + 1] != 0)) continue;
+        for (int j = i + unit; j < size; ++j)
+            if (body[j] != 0) return true;
+        return false;
+    }
+    return false;
+}
+
+// A 28-bit ID3v2 size, or -1 when a byte has its top bit set.
+int64_t syncsafe(const uint8_t* b) {
+    if ((b[0] | b[1] | b[2] | b[3]) & 0x80) return -1;
+    return (int64_t(b[0]) << 21) | (b[1] << 14) | (b[2] << 7) | b[3];
+}
+
+// Whether the ID3v2.3 or 2.4 tag at the file's start (header: its first ten bytes) has
+// an artist or genre frame of several values, of which FFmpeg keeps the first. What this
+// walk does not follow (unsynchronisation, an extended header, a frame's flags that
+// change its body, a size out of bounds, a short read) is left to TagLib.
+bool id3v2SeveralValues(AudioTagReader& reader, const uint8_t* header) {
+    const bool v4 = header[3] == 4;
+    if ((header[5] & 0xC0) != 0) return true;
+    const int64_t size = syncsafe(header + 6);
+    if (size < 0) return true;
+    const int64_t end = 10 + size;
+    const int kBody = 1024;
+    uint8_t window[4096];
+    int64_t windowAt = 0, windowEnd = 0;
+    for (int64_t at = 10; at + 10 <= end;) {
+        bool held = at >= windowAt && at + 10 <= windowEnd &&
+                    (at + 10 + kBody <= windowEnd || windowEnd >= end);
+        if (!held) {
+            int want = int(std::min<int64_t>(int64_t(sizeof window), end - at));
+            int got = reader.readAt(window, want, at);
+            if (got < 10) return true;
+            windowAt = at;
+            windowEnd = at + got;
+        }
+        const uint8_t* frame = window + (at - windowAt);
+        if (frame[0] == 0) return false;  // padding
+        const int64_t frameSize =
+            v4 ? syncsafe(frame + 4)
+               : (int64_t(frame[4]) << 24) | (frame[5] << 16) | (frame[6] << 8) | frame[7];
+        if (frameSize < 0 || at + 10 + frameSize > end) return true;
+        if (memcmp(frame, "TPE1", 4) == 0 || memcmp(frame, "TCON", 4) == 0) {
+            // Grouping, compression, encryption, unsynchronisation, a length in front.
+            if ((frame[9] & (v4 ? 0x4F : 0xE0)) != 0 || frameSize > kBody) return true;
+            if (at + 10 + frameSize > windowEnd) return true;
+            if (severalValues(frame + 10, int(frameSize))) return true;
+        }
+        at += 10 + frameSize;
+    }
+    return false;
+}
+
+// Whether an MP3 carries what FFmpeg loses: several values in an ID3v2 frame or an APE
+// tag (FFmpeg reads none in an MP3), which ends the file or sits before its ID3v1 tag.
+// TagLib on every MP3 cost a scan a tenth more CPU. A file that cannot be read is left
+// to TagLib.
+bool mp3MayHideValues(AudioTagReader& reader) {
+    uint8_t head[10];
+    int got = reader.readAt(head, sizeof head, 0);
+    if (got < 0) return true;
+    if (got == int(sizeof head) && memcmp(head, "ID3", 3) == 0) {
+        if (head[3] != 3 && head[3] != 4) return true;
+        if (id3v2SeveralValues(reader, head)) return true;
+    }
+    const int kApeFooter = 32, kId3v1 = 128;
+    uint8_t tail[kApeFooter + kId3v1];
+    int n = reader.readTail(tail, sizeof tail);
+    if (n < 0) return true;
+    auto apeEndsAt = [&](int end) {
+        return end >= kApeFooter && memcmp(tail + end - kApeFooter, "APETAGEX", 8) == 0;
+    };
+    if (apeEndsAt(n)) return true;
+    return n >= kId3v1 && memcmp(tail + n - kId3v1, "TAG", 3) == 0 && apeEndsAt(n - kId3v1);
+}
+
+// Where FFmpeg may have lost values: an MP3 as above, a file with APE tags, or a text
+// FFmpeg joined with a bare ';'.
+bool needsTagLib(AudioTagReader& reader, const char* artist, const char* genre) {
     const char* format = reader.formatName();
-    if (strcmp(format, "mp3") == 0 || strcmp(format, "ape") == 0) return true;
-    return (artist != nullptr && strchr(artist, ';') != nullptr) ||
-           (genre != nullptr && strchr(genre, ';') != nullptr);
+    if (strcmp(format, "ape") == 0) return true;
+    if ((artist != nullptr && strchr(artist, ';') != nullptr) ||
+        (genre != nullptr && strchr(genre, ';') != nullptr))
+        return true;
+    return strcmp(format, "mp3") == 0 && mp3MayHideValues(reader);
 }
 
 void readWithTagLib(const char* devicePath, SongTags* out) {
@@ -163,7 +249,7 @@ std::string joinValues(const std::vector<std::string>& values) {
     return out;
 }
 
-void readSongTags(const AudioTagReader& reader, const char* devicePath, SongTags* out) {
+void readSongTags(AudioTagReader& reader, const char* devicePath, SongTags* out) {
     *out = SongTags();
     out->albumArtist = textOf(lookup(reader, kAlbumArtist));
     out->sortArtist = textOf(lookup(reader, kSortArtist));

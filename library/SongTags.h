@@ -32,7 +32,7 @@ struct SongTags {
 
 // Scanner threads; blocks on file I/O. Reads what the open reader's file says beyond the
 // main tags; TagLib opens the file only where FFmpeg loses values.
-void readSongTags(const AudioTagReader& reader, const char* devicePath, SongTags* out);
+void readSongTags(AudioTagReader& reader, const char* devicePath, SongTags* out);
 
 // The values of a text: split at "; ", blanks around each dropped, empty ones and
 // repeats left out. A text without "; " is one value, taken whole.

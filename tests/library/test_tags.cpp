@@ -5,8 +5,12 @@ extern "C" {
 }
 
 #include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 
 #include <functional>
@@ -27,6 +31,15 @@ namespace {
 std::string value(const CursorItem& item, const char* key) {
     const char* v = item.get(key);
     return v ? v : "<missing>";
+}
+
+// The row the scanner makes of a file on the card.
+CursorItem scannedRow(const char* devicePath) {
+    AudioFileEntry entry;
+    entry.path = devicePath;
+    CursorItem item;
+    analyzeAudioID3(ScanContext(), &item, entry);
+    return item;
 }
 
 TEST(TagRules, RowsFromPathsAndTags) {
@@ -377,10 +390,7 @@ TEST(AudioTagReaderFiles, SeveralValuesAndTheNewTagsReachTheRow) {
             f.file()->setProperties(m);
             ASSERT_TRUE(f.save());
         }
-        AudioFileEntry entry;
-        entry.path = c.path;
-        CursorItem item;
-        analyzeAudioID3(ScanContext(), &item, entry);
+        CursorItem item = scannedRow(c.path);
         EXPECT_EQ("Sur l`eau; Barcarolle", value(item, "title"));
         EXPECT_EQ("Rock `n` Roll; Live", value(item, "album"));
         EXPECT_EQ(c.multi ? "Smith; Jones & Co." : "Smith", value(item, "artist"));
@@ -403,6 +413,70 @@ TEST(AudioTagReaderFiles, SeveralValuesAndTheNewTagsReachTheRow) {
         EXPECT_EQ("", value(item, key));
     EXPECT_EQ("0", value(item, "compilation"));
     EXPECT_EQ("0", value(item, "year"));
+}
+
+// The MP3s whose artists and genres FFmpeg cuts to the first value, wherever a tagger
+// puts them: the scanner looks at the tag's bytes to send only these to TagLib.
+TEST(AudioTagReaderFiles, AnMp3OfSeveralValuesIsReadWhole) {
+    test::TempRoot root;
+    using TagLib::String;
+    auto two = [](const char* a, const char* b) {
+        TagLib::StringList l;
+        l.append(String(a, String::UTF8));
+        l.append(String(b, String::UTF8));
+        return l;
+    };
+    // The two text frames, each of two values, behind an optional picture.
+    auto frames = [&](TagLib::ID3v2::Tag* tag, String::Type encoding, int pictureBytes) {
+        if (pictureBytes > 0) {
+            auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+            picture->setPicture(TagLib::ByteVector(pictureBytes, 'x'));
+            tag->addFrame(picture);  // the tag owns its frames
+        }
+        auto* artists = new TagLib::ID3v2::TextIdentificationFrame("TPE1", encoding);
+        artists->setText(two("Smith", "Jones & Co."));
+        tag->addFrame(artists);
+        auto* genres = new TagLib::ID3v2::TextIdentificationFrame("TCON", encoding);
+        genres->setText(two("Rock", "Pop"));
+        tag->addFrame(genres);
+    };
+    enum Kind { kV24, kV24Utf16, kV24AfterPicture, kV23, kApeBeforeId3v1 };
+    const struct {
+        Kind kind;
+        const char* path;
+    } cases[] = {
+        {kV24, "/mnt/firstsd/T/v24.mp3"},
+        {kV24Utf16, "/mnt/firstsd/T/utf16.mp3"},
+        {kV24AfterPicture, "/mnt/firstsd/T/picture.mp3"},
+        {kV23, "/mnt/firstsd/T/v23.mp3"},
+        {kApeBeforeId3v1, "/mnt/firstsd/T/ape1.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string host = root.at(c.path);
+        ASSERT_TRUE(test::placeFixture("plain.mp3", host));
+        {  // written and closed before the scan reads it
+            TagLib::MPEG::File f(host.c_str(), false);
+            ASSERT_TRUE(f.isValid());
+            if (c.kind == kApeBeforeId3v1) {
+                TagLib::PropertyMap m;
+                m["ARTIST"] = two("Smith", "Jones & Co.");
+                m["GENRE"] = two("Rock", "Pop");
+                f.APETag(true)->setProperties(m);
+                f.ID3v1Tag(true)->setTitle("Short");
+                ASSERT_TRUE(f.save(TagLib::MPEG::File::APE | TagLib::MPEG::File::ID3v1,
+                                   TagLib::File::StripOthers));
+            } else {
+                frames(f.ID3v2Tag(true), c.kind == kV24Utf16 ? String::UTF16 : String::Latin1,
+                       c.kind == kV24AfterPicture ? 9000 : 0);
+                ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
+                                   c.kind == kV23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4));
+            }
+        }
+        CursorItem item = scannedRow(c.path);
+        EXPECT_EQ("Smith; Jones & Co.", value(item, "artist"));
+        EXPECT_EQ("Rock; Pop", value(item, "genre"));
+    }
 }
 
 // The reader's probe skips only rounds that cannot succeed: it picks what libavformat's
