@@ -145,11 +145,29 @@ def read(path):
         return ""
 
 
+# Facts of the root rather than of the build: each root's card was written at its own time,
+# and the virtual board's serial for a card comes from its folder.
+ROOT_COLUMNS = {"filetime"}
+
+
+def root_free(names, row):
+    kept = []
+    for name, value in zip(names, row):
+        if name in ROOT_COLUMNS:
+            continue
+        if name == "cardpath" and isinstance(value, bytes) and b"/" in value:
+            value = value[value.index(b"/"):]
+        kept.append(value)
+    return tuple(kept)
+
+
 def library(build):
     with db(os.path.join(build.root, "data/tavro.db")) as store:
         # Sort keys are collation bytes, not text.
         store.text_factory = bytes
-        rows = store.execute("select * from music order by path, cuestart").fetchall()
+        cursor = store.execute("select * from music order by path, cuestart")
+        names = [d[0] for d in cursor.description]
+        rows = [root_free(names, row) for row in cursor.fetchall()]
         store.text_factory = str
         queue = [r[0] for r in store.execute(
             "select title from music where inplay>0 order by inplay").fetchall()]
