@@ -45,8 +45,9 @@ int reorderRightToLeft(const wchar_t* text, int length, wchar_t* out);
 class Canvas : public Object {
 public:
     static const int kMaxLines = 10;
-    static const int kLineBuffer = 256;      // textOut's reordered line
-    static const int kByteStringChars = 80;  // byte-string forms
+    static const int kLineBuffer = 256;           // textOut's reordered line
+    static const int kByteStringChars = 80;       // byte-string forms
+    static const size_t kLaidOutBytesMax = 4096;  // byte strings laid out by drawText
     static const int kStringResourceChars = 257;
     // drawImage's transient buffer: a full screen and a header.
     static const int kImageBufferBytes = 480 * 800 * 4 + 32;
@@ -109,7 +110,8 @@ public:
     int drawText(const wchar_t* text, int length, const Rect& rect, uint32_t flags);
     // Width and height of one line.
     Size measureText(const wchar_t* text, int length = -1) const;
-    // Byte strings (UTF-8 or the language's code page, at most 80 characters).
+    // Byte strings (UTF-8 or the language's code page): one line of at most 80
+    // characters, or laid out whole (up to kLaidOutBytesMax bytes).
     int textOut(int x, int y, const char* text, int length = -1);
     int drawText(const char* text, int length, const Rect& rect, uint32_t flags);
     // Resource strings in the current language; a missing string draws nothing and

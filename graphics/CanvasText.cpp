@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <vector>
+
 #include "graphics/Blit.h"
 #include "graphics/Canvas.h"
 #include "graphics/GraphicSystem.h"
@@ -299,8 +301,20 @@ int Canvas::textOut(int x, int y, const char* text, int length) {
 }
 
 int Canvas::drawText(const char* text, int length, const Rect& rect, uint32_t flags) {
-    wchar_t wide[kByteStringChars + 1];
-    toWideAuto(text, length, wide, kByteStringChars + 1);
+    if (text == nullptr) return 0;
+    // Taken whole (a path laid out over lines): a text longer than its rectangle ends in
+    // the layout's ellipsis, not cut here unmarked. A character takes a byte or more.
+    size_t bytes = length < 0 ? strlen(text) : size_t(length);
+    if (bytes > kLaidOutBytesMax) bytes = kLaidOutBytesMax;
+    wchar_t small[kByteStringChars + 1];
+    std::vector<wchar_t> large;
+    wchar_t* wide = small;
+    if (bytes > kByteStringChars) {
+        large.resize(bytes + 1);
+        wide = large.data();
+    }
+    toWideAuto(text, int(bytes), wide,
+               int(bytes > kByteStringChars ? bytes + 1 : sizeof small / sizeof small[0]));
     return drawText(wide, -1, rect, flags);
 }
 

@@ -179,6 +179,9 @@ int View::setVisible(int state) {
 int View::onDeviceChange(int32_t, int32_t) {
     return 0;
 }
+void View::onLanguageChanged() {
+    invalidate();
+}
 int View::onMessage(int32_t, int32_t, int32_t) {
     return 0;
 }

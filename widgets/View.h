@@ -59,6 +59,9 @@ public:
     virtual int setVisible(int state);
     virtual int onDeviceChange(int32_t event, int32_t param2);
     virtual int onMessage(int32_t message, int32_t param1, int32_t param2);
+    // Application thread: the language changed. Here a redraw; a view that keeps texts
+    // of the old language makes them again.
+    virtual void onLanguageChanged();
 
     // Marks the view dirty and hands the rectangle (or the whole view) to the stack.
     void invalidate(const Rect* rect = nullptr);

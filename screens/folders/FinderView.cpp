@@ -269,11 +269,22 @@ void FinderView::folderOptions(const FinderRow& row) {
     gPlayer.showMusicGroupOption(songs);
 }
 
+void FinderView::folderQueue(const std::string& folder, MusicArray* songs) {
+    queryFolderSongs(gMediaProvider, folder.c_str(), songs);
+    sortFolderOrder(songs);
+}
+
 void FinderView::playInFolder(const std::string& folder, const MediaInfo& song) {
     MusicArray songs;
-    queryFolderSongs(gMediaProvider, folder.c_str(), &songs);
-    sortFolderOrder(&songs);
+    folderQueue(folder, &songs);
     if (gPlayer.playSongs(songs, &song) == 0) gPlayer.showPlayingView();
+}
+
+void FinderView::optionsInFolder(const std::string& folder, const MediaInfo& song) {
+    // "Play" there plays the folder as a tap does, not the song after the old queue.
+    MusicArray songs;
+    folderQueue(folder, &songs);
+    gPlayer.showMusicOptionView(&song, OPERATE_TYPE_MUSIC, -1, &songs);
 }
 
 void FinderView::fileChosen(const FinderRow& row, bool longPress) {
@@ -306,7 +317,7 @@ void FinderView::fileChosen(const FinderRow& row, bool longPress) {
     }
     if (count == 0) return;
     if (longPress) {
-        gPlayer.showMusicOptionView(found.get(0));
+        optionsInFolder(folder, *found.get(0));
     } else {
         playInFolder(folder, *found.get(0));
     }
@@ -352,8 +363,8 @@ int FinderView::onNotify(View* source, int32_t code, int32_t value) {
         case FinderRow::KIND_CUE:
             if (!longPress)
                 cueChosen(row);
-            else if (mCueTracks.get(row.cueIndex) != nullptr)
-                gPlayer.showMusicOptionView(mCueTracks.get(row.cueIndex));
+            else if (const MediaInfo* track = mCueTracks.get(row.cueIndex))
+                optionsInFolder(folderOf(track->path), *track);
             break;
         default:
             break;
@@ -367,6 +378,11 @@ int FinderView::onCommand(int id, int code, View*) {
         if (code == 1) gPlayer.showPlayingView();
     }
     return 0;
+}
+
+void FinderView::onLanguageChanged() {
+    if (mList && mDepth == 0) fillDevices();
+    invalidate();
 }
 
 int FinderView::onDeviceChange(int32_t event, int32_t param2) {

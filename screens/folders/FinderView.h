@@ -41,6 +41,8 @@ public:
     int onCommand(int id, int code, View* source) override;
     // Application thread. Devices arriving refresh the device list; the device browsed
     // going away returns to it. Answers 0.
+    // The device rows are made again in the new language.
+    void onLanguageChanged() override;
     int onDeviceChange(int32_t event, int32_t param2) override;
 
     // Application thread; blocks on the folder and SQLite. Fills the list with a folder's
@@ -67,6 +69,9 @@ private:
     void cueChosen(const FinderRow& row);
     // Empties the queue, fills it with the folder's songs in folder order and starts song.
     void playInFolder(const std::string& folder, const MediaInfo& song);
+    // The song's options, their "Play" with the folder as the queue.
+    void optionsInFolder(const std::string& folder, const MediaInfo& song);
+    static void folderQueue(const std::string& folder, MusicArray* songs);
     std::string pathOf(const FinderRow& row) const;
 
     std::unique_ptr<TitleView> mTitle;

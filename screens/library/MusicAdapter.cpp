@@ -17,8 +17,6 @@ namespace tavro {
 
 namespace {
 
-const int kVisibleRows = 7;
-
 bool sameText(const char* a, const char* b) {
     return strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
 }
@@ -161,9 +159,12 @@ int PlayingListAdapter::rowId(int row) const {
     return song != nullptr ? song->_id : -1;
 }
 
-int PlayingListAdapter::openingScroll(int count, int current) {
-    if (count <= kVisibleRows) return 0;
-    return -kRowHeight * std::min(std::max(current, 0), count - kVisibleRows);
+int PlayingListAdapter::openingScroll(int count, int current, int listHeight) {
+    // The rows past the list's own height, not a whole number of rows: 728 pixels show
+    // 6.6 of them, and a last current row must show whole.
+    int beyond = count * kRowHeight - listHeight;
+    if (beyond <= 0) return 0;
+    return -std::min(kRowHeight * std::max(current, 0), beyond);
 }
 
 int PlayingListAdapter::refresh() {
@@ -172,7 +173,9 @@ int PlayingListAdapter::refresh() {
     if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
     int count = getCount();
     int current = gPlayinglist != nullptr ? gPlayinglist->getCurrent() : 0;
-    mScrollAfterFill = count > kVisibleRows ? openingScroll(count, current) : kNoScroll;
+    int height = mList != nullptr ? mList->mRect.height() : 0;
+    int scroll = openingScroll(count, current, height);
+    mScrollAfterFill = scroll < 0 ? scroll : kNoScroll;
     return fill(count);
 }
 

@@ -73,8 +73,9 @@ public:
     int highlightedRow() const { return mHighlighted; }
     void setHighlightedRow(int row) { mHighlighted = row; }
 
-    // Where a list of count rows opens so that the current entry shows.
-    static int openingScroll(int count, int current);
+    // Where a list of count rows, listHeight pixels high, opens so that the current entry
+    // shows whole: at the top, or as far down as the rows reach.
+    static int openingScroll(int count, int current, int listHeight);
 
 protected:
     int rowLetter(int row) const override;

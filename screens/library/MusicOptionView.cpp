@@ -33,6 +33,7 @@ void MusicOptionView::setMusicInfo(const MediaInfo& song, int32_t type, int32_t 
     mInfo = song;
     mType = type;
     mPlaylistId = playlistId;
+    mPlayQueue.clear();
     mPressed = nullptr;
     invalidate();
 }
@@ -40,11 +41,15 @@ void MusicOptionView::setMusicInfo(const MediaInfo& song, int32_t type, int32_t 
 void MusicOptionView::play(const MediaInfo& song) {
     Playlist* l = gPlayinglist;
     if (l == nullptr) return;
-    // The song asked for plays, not a restored one still standing in.
-    l->clearBootInfo();
-    l->playMediaInfo(song);
-    l->play();
-    gPlayer.refreshPlayingSong();
+    if (mPlayQueue.count() > 0) {
+        if (gPlayer.playSongs(mPlayQueue, &song) != 0) return;
+    } else {
+        // The song asked for plays, not a restored one still standing in.
+        l->clearBootInfo();
+        l->playMediaInfo(song);
+        l->play();
+        gPlayer.refreshPlayingSong();
+    }
     if (gPlayer.mPlayingView != nullptr) gPlayer.mPlayingView->currentMoved();
     gPlayer.showPlayingView();
 }

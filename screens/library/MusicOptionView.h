@@ -22,7 +22,10 @@ public:
 
     // Application thread. The song (copied), what it was opened on (MusicOperateType) and,
     // for a playlist member, the playlist's id.
+    // Clears the queue "Play" loads.
     void setMusicInfo(const MediaInfo& song, int32_t type, int32_t playlistId);
+    // "Play" makes songs the queue with the song current, as a tap in a folder does.
+    void setPlayQueue(const MusicArray& songs) { mPlayQueue = songs; }
 
     // Application thread; blocks on SQLite, on starting a song and in the question's loop.
     // Acts on the song as the library holds it now, then closes. Answers 0.
@@ -41,6 +44,7 @@ private:
     MediaInfo mInfo;
     int32_t mType;
     int32_t mPlaylistId = -1;
+    MusicArray mPlayQueue;
 };
 
 }  // namespace tavro

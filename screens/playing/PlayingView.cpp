@@ -558,6 +558,9 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             setVisibleIfChanged(mScanPCTText.get(), false);
             // The scan gave the songs it replaced new rows; the queue follows them.
             if (gPlayinglist != nullptr) gPlayinglist->rebindToLibrary();
+            // Whoever started it (the settings, the card dialog, the start-up): an open
+            // list of the library shows what the scan found.
+            gPlayer.musicLibraryChanged();
             break;
         case NOTIFY_SEEK_END:
             setVisibleIfChanged(mShowPlayTimeText.get(), false);
@@ -571,6 +574,7 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             gPlayer.dismissMediaScannerView();
             // The next folder scan starts from an empty bar, not this one's last figure.
             if (gPlayer.mMediaScannerView != nullptr) gPlayer.mMediaScannerView->reset();
+            gPlayer.musicLibraryChanged();
             addPlayinglist();
             break;
         case NOTIFY_FILE_SCAN_START:

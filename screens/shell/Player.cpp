@@ -539,7 +539,10 @@ void Player::setLanguageId(int id) {
     mGraphicSystem->setLanguage(id);
     gMediaProvider.setSortLanguage(id);
     setNoteInt("system_language_id", id);
-    redrawAll();
+    // As redrawAll: collected first, told outside the walk.
+    std::vector<View*> views;
+    stack().forEach([&](View* v) { views.push_back(v); });
+    for (View* v : views) v->onLanguageChanged();
 }
 
 void Player::redrawAll() {

@@ -102,8 +102,9 @@ public:
     void showPlaylistOperateView(const PlaylistItem& item);
     void dismissPlaylistOperateView();
     // The options of one song (copied); a playlist member comes with its playlist's id.
+    // With queue (copied), "Play" makes it the queue with the song current.
     void showMusicOptionView(const MediaInfo* song, int32_t type = OPERATE_TYPE_MUSIC,
-                             int32_t playlistId = -1);
+                             int32_t playlistId = -1, const MusicArray* queue = nullptr);
     void dismissMusicOptionView();
     // "My Playlist", to add the song, or the songs in order, to the playlist tapped there.
     void showPlaylistViewHome(const MediaInfo* song);

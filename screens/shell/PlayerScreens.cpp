@@ -180,9 +180,11 @@ void Player::dismissMusicGroupOption() {
     dismiss(mMusicGroupOption);
 }
 
-void Player::showMusicOptionView(const MediaInfo* song, int32_t type, int32_t playlistId) {
+void Player::showMusicOptionView(const MediaInfo* song, int32_t type, int32_t playlistId,
+                                 const MusicArray* queue) {
     MusicOptionView* v = bringUp(mMusicOptionView, L"My MusicOperate", &kWholeScreen, kStyleModal);
     v->setMusicInfo(song != nullptr ? *song : MediaInfo(), type, playlistId);
+    if (queue != nullptr) v->setPlayQueue(*queue);
     focus(v, true);
 }
 

@@ -245,6 +245,28 @@ TEST_F(Folders, TheThirdOfFiveSongsPlaysWithTheFiveAsTheQueueInNameOrder) {
               savedQueue());
 }
 
+// With the queue from elsewhere, a long press on the third of five songs and "Play": the
+// five are the queue with it current, as a tap makes them.
+TEST_F(Folders, PlayFromASongsOptionsQueuesItsFolderAsATapDoes) {
+    fillCardTwo();
+    start();
+    insertScannedCardTwo();
+    openFolders();
+    openCardTwoFolder(1, "Five", 6);
+    ASSERT_EQ(0, player->ctl({"touch", "down", "240", S(72 + 55 + 110 * 3)}));
+    ASSERT_TRUE(onTop("MusicOptionView", 6000)) << player->topScreen();
+    ASSERT_EQ(0, player->ctl({"touch", "up", "240", S(72 + 55 + 110 * 3)}));
+    ASSERT_TRUE(player->idle());
+    const Touch play = songOption(MusicOptionView::FN_PLAY);
+    tap(play.x, play.y);
+    plays("Five c", root + "/cards/sd2/Five/c.flac");
+    ASSERT_EQ(0, player->ctl({"key", "next", "tap"}));
+    plays("Five d", root + "/cards/sd2/Five/d.flac");
+    quit();
+    EXPECT_EQ((std::vector<std::string>{"Five a", "Five b", "Five c", "Five d", "Five e"}),
+              savedQueue());
+}
+
 TEST_F(Folders, ASongCopiedOntoTheCardAfterItsScanIsScannedWithItsFolderOnlyThenPlayed) {
     fillCardTwo();
     start();

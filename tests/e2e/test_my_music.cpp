@@ -203,3 +203,27 @@ TEST_F(MyMusic, AnArtistsOptionsPlayEveryOneOfItsSongs) {
     EXPECT_EQ(songs, musicRows(root, "where inplay>0"));
     EXPECT_EQ(songs, musicRows(root, "where inplay>0 and artist='" + artist + "'"));
 }
+
+// Songs open, card 1 pulled (the list empties) and put back, "yes" in the card dialog:
+// when its scan ends the open list shows the card's songs again.
+TEST_F(MyMusic, AnOpenListShowsTheSongsOfACardScannedAgain) {
+    start({});
+    const long long songs = musicRows(root);
+    ASSERT_GT(songs, 0);
+    openMyMusic();
+    tap(kSongsTile.x, kSongsTile.y);
+    ASSERT_TRUE(waitOnTop("MediaView"));
+    const std::string full = "rePaintList count=" + S(songs) + " ";
+    ASSERT_TRUE(player->logShows(full, 10000)) << player->log();
+    ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return musicRows(root) == 0; }, 10000));
+    ASSERT_TRUE(player->idle());
+    const int before = player->logCount(full);
+    ASSERT_EQ(player->ctl({"card", "insert", "1"}), 0);
+    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->topScreen();
+    ASSERT_TRUE(player->idle());
+    tap(kYes.x, kYes.y);
+    ASSERT_TRUE(eventually([&] { return musicRows(root) == songs; }, 30000)) << player->log();
+    EXPECT_TRUE(eventually([&] { return player->logCount(full) > before; }, 10000))
+        << player->log();
+}

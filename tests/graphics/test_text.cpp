@@ -227,6 +227,22 @@ TEST_F(Text, LineBreakingKeepsTenLines) {
     EXPECT_LT(inkBottom(), 2 * lh + 3);
 }
 
+// A byte string laid out over lines (a song's path) is drawn whole, as its wide form is,
+// not cut at the one-line forms' 80 characters.
+TEST_F(Text, ALongByteStringIsLaidOutWhole) {
+    std::string path = "/mnt/firstsd/Music";
+    while (path.size() < 150) path += "/A folder";
+    path += "/song.flac";
+    std::wstring wide(path.begin(), path.end());
+    const Rect box(0, 0, 300, 300);
+    canvas.drawText(wide.c_str(), -1, box, DT_END_ELLIPSIS);
+    std::vector<uint32_t> fromWide = pixels;
+    pixels.assign(pixels.size(), 0xFFFFFFFFu);
+    canvas.drawText(path.c_str(), -1, box, DT_END_ELLIPSIS);
+    EXPECT_TRUE(fromWide == pixels);
+    EXPECT_GT(inkBottom(), 3 * font.lineHeight()) << "more lines than 80 characters fill";
+}
+
 TEST_F(Text, OpaqueModeFillsTheBlock) {
     canvas.setBkMode(BK_OPAQUE);
     canvas.setBkColor(0xFF00FF00u);

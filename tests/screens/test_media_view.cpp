@@ -236,8 +236,9 @@ TEST_F(MediaViewTest, TheQueueOpensAtItsCurrentSongAndATapThereStartsIt) {
     queue(ids, 17);
     open(MediaView::MODE_PLAYING);
     EXPECT_EQ(20, browser->list()->getItemCount());
-    EXPECT_EQ(-110 * 13, browser->list()->getScrollY());
-    // Item 18 (index 17) is the fifth row on screen.
+    // As far down as the rows reach: 2,200 pixels of rows in a 728-pixel list.
+    EXPECT_EQ(-(110 * 20 - 728), browser->list()->getScrollY());
+    // Item 18 (index 17) stands whole in the fifth row on screen.
     tap(240, rowCentreY(4));
     settle();
     EXPECT_EQ(17, gPlayinglist->getCurrent());
@@ -415,13 +416,20 @@ TEST(RowNumbers, ThreeDigitsAfterABlankThenFour) {
     }
 }
 
-TEST(QueueOpening, TheCurrentItemIsShown) {
+// The list is 728 pixels high: 6.6 rows of 110. The current row shows whole, the last one
+// at the list's bottom edge.
+TEST(QueueOpening, TheCurrentItemIsShownWhole) {
     const struct {
         int count, current, scroll;
-    } cases[] = {{20, 17, -1430}, {20, 0, 0}, {20, 19, -1430}, {7, 6, 0}, {8, 5, -110}};
+    } cases[] = {{20, 17, -1472}, {20, 0, 0}, {20, 19, -1472}, {20, 5, -550},
+                 {7, 6, -42},     {7, 0, 0},  {6, 5, 0},       {8, 5, -152}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count * 100 + c.current);
-        EXPECT_EQ(c.scroll, PlayingListAdapter::openingScroll(c.count, c.current));
+        int scroll = PlayingListAdapter::openingScroll(c.count, c.current, 728);
+        EXPECT_EQ(c.scroll, scroll);
+        int top = 110 * c.current + scroll;
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + 110, 728) << "the current row is cut off";
     }
 }
 

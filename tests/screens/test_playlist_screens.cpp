@@ -189,6 +189,15 @@ TEST_F(Finder, ListsPresentDevicesAndFollowsArrivalAndRemoval) {
     EXPECT_EQ(1u, shown().size());
 }
 
+// The device rows are texts made when the list was filled: a language switch makes them
+// again, as it redraws every other screen.
+TEST_F(Finder, DeviceRowsFollowALanguageSwitch) {
+    gPlayer.setLanguageId(10);  // German
+    EXPECT_EQ(std::vector<std::string>{"SD-Karte 1"}, shown());
+    gPlayer.setLanguageId(0);
+    EXPECT_EQ(std::vector<std::string>{"SD card 1"}, shown());
+}
+
 TEST_F(Finder, AFolderListsFoldersFirstThenFilesAndTheLibrarysCueTracks) {
     setenv("TAVRO_AUDIO_PACE", "1", 1);
     const std::string dir = "/mnt/firstsd/FinderA";
