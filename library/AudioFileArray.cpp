@@ -118,6 +118,7 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
     std::vector<Found> music;
     std::vector<Found> sheets;
     std::string picture;
+    int64_t pictureTime = -1;
     {
         DirHandle dir(folder);
         if (dir.get() == nullptr) {
@@ -167,9 +168,14 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
                 continue;
             }
             switch (kind) {
-                case kFilePicture:
+                case kFilePicture: {
                     picture = path;
+                    // A picture put in place of one that would not decode is tried again.
+                    struct stat st;
+                    pictureTime =
+                        fstatat(dirfd(dir.get()), name, &st, 0) == 0 ? nanoseconds(st) : -1;
                     break;
+                }
                 default:
                     break;
             }
@@ -184,6 +190,7 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
         AudioFileEntry& entry = mEntries.back();
         entry.size = f.st.st_size;
         entry.time = nanoseconds(f.st);
+        if (entry.time >= 0 && pictureTime > entry.time) entry.time = pictureTime;
         // The sheet the cue step looks for: the same name up to its last dot, then "cue".
         size_t dot = f.path.rfind('.');
         std::string sheet = f.path.substr(0, dot + 1) + "cue";

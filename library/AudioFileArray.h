@@ -18,7 +18,8 @@ struct AudioFileEntry {
     std::string cover;  // the folder's picture (last picture met there), or empty
     std::string md5;    // fingerprint of path
     // What tells a scan the file changed: its size in bytes and its modification time in
-    // nanoseconds, the later of the file's and its cue sheet's (-1: unknown).
+    // nanoseconds, the latest of the file's, its cue sheet's and its folder picture's (-1:
+    // unknown).
     int64_t size = -1;
     int64_t time = -1;
     bool cue = false;  // a sheet with the file's base name and ".cue" lies beside it

@@ -33,12 +33,18 @@ std::string text(SqlStatement& stmt, int column) {
 struct Move {
     int id = 0;
     bool away = false;  // in music_away
-    std::string md5, newPath, newMd5, img, newImg, cover, newCover;
+    std::string md5, newPath, newMd5, img, newImg, cover, newCover, picture, newPicture;
 };
 
 // The cache name a cover has under a fingerprint (CoverLoader's rule).
 std::string coverCache(const std::string& md5) {
     return std::string(kAlbumImageDir) + "/" + md5;
+}
+
+// A device path on the card under the mount point it now has ("" stays "").
+std::string movedUnder(const char* mount, const std::string& path) {
+    std::string oldMount = path.empty() || path[0] != '/' ? "" : mountOf(path.c_str());
+    return oldMount.empty() ? path : mount + path.substr(oldMount.size());
 }
 
 std::string fingerprintOf(const std::string& text) {
@@ -123,10 +129,12 @@ int mediaprovider::adoptCard(const char* mount, const AudioFileArray* walked) {
     {
         MutexGuard guard(mLock);
         SqlStatement away(mDb,
-                          "select _id,cardpath,md5,img_path,coverimg_path from music_away "
+                          "select _id,cardpath,md5,img_path,coverimg_path,folder_picture "
+                          "from music_away "
                           "where cardpath>=?1 and cardpath<?2");
         SqlStatement elsewhere(mDb,
-                               "select _id,cardpath,md5,img_path,coverimg_path from music where "
+                               "select _id,cardpath,md5,img_path,coverimg_path,folder_picture "
+                               "from music where "
                                "cardpath>=?1 and cardpath<?2 and not (path>=?3 and path<?4)");
         for (SqlStatement* stmt : {&away, &elsewhere}) {
             stmt->bindText(1, lowCard.c_str());
@@ -143,6 +151,7 @@ int mediaprovider::adoptCard(const char* mount, const AudioFileArray* walked) {
                 m.md5 = text(*stmt, 2);
                 m.img = text(*stmt, 3);
                 m.cover = text(*stmt, 4);
+                m.picture = text(*stmt, 5);
                 moves.push_back(std::move(m));
             }
         }
@@ -152,13 +161,12 @@ int mediaprovider::adoptCard(const char* mount, const AudioFileArray* walked) {
     for (Move& m : moves) {
         if (walked != nullptr ? met.count(m.newPath) == 0 : !sysExists(m.newPath.c_str())) continue;
         m.newMd5 = fingerprintOf(m.newPath);
-        m.newCover = m.cover;
-        std::string oldMount = m.cover.empty() || m.cover[0] != '/' ? "" : mountOf(m.cover.c_str());
-        if (!oldMount.empty()) m.newCover = mount + m.cover.substr(oldMount.size());
+        m.newCover = movedUnder(mount, m.cover);
+        m.newPicture = movedUnder(mount, m.picture);
         m.newImg = m.img;
         if (m.img == coverCache(m.md5))
             m.newImg = coverCache(m.newMd5);
-        else if (!oldMount.empty() && m.img == coverCache(fingerprintOf(m.cover)))
+        else if (m.newCover != m.cover && m.img == coverCache(fingerprintOf(m.cover)))
             m.newImg = coverCache(fingerprintOf(m.newCover));
         here.push_back(std::move(m));
     }
@@ -188,8 +196,8 @@ int mediaprovider::adoptCard(const char* mount, const AudioFileArray* walked) {
                       "delete from music where md5=?1 and _id!=?2 and ifnull(cuestart,-1)="
                       "(select ifnull(cuestart,-1) from music where _id=?2)");
     SqlStatement rekey(mDb,
-                       "update music set path=?2,md5=?3,img_path=?4,coverimg_path=?5 "
-                       "where _id=?1");
+                       "update music set path=?2,md5=?3,img_path=?4,coverimg_path=?5,"
+                       "folder_picture=?6 where _id=?1");
     SqlStatement members(mDb, "update playlistmem set audio_md5=?2 where audio_md5=?1");
     bool ok = back.ok() && unpark.ok() && twin.ok() && rekey.ok() && members.ok();
     std::unordered_set<std::string> rekeyed;
@@ -208,6 +216,10 @@ int mediaprovider::adoptCard(const char* mount, const AudioFileArray* walked) {
         rekey.bindText(3, m.newMd5.c_str());
         rekey.bindText(4, m.newImg.c_str());
         rekey.bindText(5, m.newCover.c_str());
+        if (m.newPicture.empty())
+            rekey.bindNull(6);
+        else
+            rekey.bindText(6, m.newPicture.c_str());
         ok = ok && rekey.step() == SQLITE_DONE;
         twin.reset();
         twin.bindText(1, m.newMd5.c_str());

@@ -48,7 +48,8 @@ namespace {
 
 // Columns added since, each nullable, added when the library opens: an older build reads
 // the first 23 columns by position and never sees them. Rows of earlier builds hold NULL
-// as a file's size and time, so the next scan reads those files once more.
+// as a file's size and time, so the next scan reads those files once more. A row's
+// folder_picture is the picture its folder offered when the file was read.
 const struct {
     const char* name;
     const char* type;
@@ -57,7 +58,7 @@ const struct {
     {"sort_artist", "TEXT"},  {"sort_album_artist", "TEXT"}, {"sort_album", "TEXT"},
     {"sort_title", "TEXT"},   {"title_order", "BLOB"},       {"artist_order", "BLOB"},
     {"album_order", "BLOB"},  {"filesize", "INTEGER"},       {"filetime", "INTEGER"},
-    {"cardpath", "TEXT"},
+    {"cardpath", "TEXT"},     {"folder_picture", "TEXT"},
 };
 
 const char* const kMusicIndexes =

@@ -325,7 +325,7 @@ private:
         int64_t size = -2;  // NULL in rows of earlier builds: never equal to a walk's
         int64_t time = -2;
         int cue = 0;  // its rows are cue tracks
-        std::string cardPath, img, cover;
+        std::string cardPath, img, cover, picture;
     };
     // Caller holds the lock. Fills mKnownFiles from the rows below root.
     void loadKnownLocked(const char* root);

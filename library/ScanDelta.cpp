@@ -50,8 +50,8 @@ void mediaprovider::loadKnownLocked(const char* root) {
     std::string low, high;
     underBounds(root, &low, &high);
     SqlStatement stmt(mDb,
-                      "select md5,filesize,filetime,iscue,cardpath,img_path,coverimg_path from "
-                      "music where path>=?1 and path<?2");
+                      "select md5,filesize,filetime,iscue,cardpath,img_path,coverimg_path,"
+                      "folder_picture from music where path>=?1 and path<?2");
     stmt.bindText(1, low.c_str());
     stmt.bindText(2, high.c_str());
     while (stmt.ok() && stmt.step() == SQLITE_ROW) {
@@ -64,6 +64,7 @@ void mediaprovider::loadKnownLocked(const char* root) {
         known.cardPath = text(stmt, 4);
         known.img = text(stmt, 5);
         known.cover = text(stmt, 6);
+        known.picture = text(stmt, 7);
     }
 }
 
@@ -74,9 +75,10 @@ bool mediaprovider::isUnchanged(const AudioFileEntry& entry) {
     if (entry.size < 0 || known.size != entry.size || known.time != entry.time) return false;
     if ((known.cue != 0) != entry.cue) return false;
     if (known.cardPath != cardPathOf(mScanSerial.c_str(), entry.path.c_str())) return false;
-    // The folder picture a row's cover came from, or the one it now could come from.
+    // The folder picture a row's cover came from, or the one it now could come from; a
+    // picture that gave no cover (it would not decode) gives none at the next read either.
     if (!isMissing(known.cover)) return known.cover == entry.cover;
-    if (isMissing(known.img)) return entry.cover.empty();
+    if (isMissing(known.img)) return entry.cover.empty() || entry.cover == known.picture;
     return true;
 }
 
@@ -84,6 +86,7 @@ void mediaprovider::stampFile(CursorItem* item, const AudioFileEntry& entry) {
     item->add("filesize", entry.size >= 0 ? std::to_string(entry.size).c_str() : "");
     item->add("filetime", entry.time >= 0 ? std::to_string(entry.time).c_str() : "");
     item->add("cardpath", cardPathOf(mScanSerial.c_str(), entry.path.c_str()).c_str());
+    item->add("folder_picture", entry.cover.c_str());
 }
 
 int mediaprovider::updateItemLocked(const CursorItem& item, const char* md5) {
@@ -126,7 +129,8 @@ void mediaprovider::finishCueFile(const AudioFileEntry& entry, const std::vector
         drop.bindText(1, entry.md5.c_str());
         drop.step();
         SqlStatement stamp(mDb,
-                           "update music set filesize=?2,filetime=?3,cardpath=?4 where md5=?1");
+                           "update music set filesize=?2,filetime=?3,cardpath=?4,"
+                           "folder_picture=?5 where md5=?1");
         stamp.bindText(1, entry.md5.c_str());
         if (entry.size >= 0)
             stamp.bindInt(2, entry.size);
@@ -137,6 +141,10 @@ void mediaprovider::finishCueFile(const AudioFileEntry& entry, const std::vector
         else
             stamp.bindNull(3);
         stamp.bindText(4, cardPathOf(mScanSerial.c_str(), entry.path.c_str()).c_str());
+        if (entry.cover.empty())
+            stamp.bindNull(5);
+        else
+            stamp.bindText(5, entry.cover.c_str());
         stamp.step();
     }
 }

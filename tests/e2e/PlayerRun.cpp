@@ -26,7 +26,7 @@ namespace {
 // Bump the version when what a template holds changes.
 const std::string& templateDir() {
     static const std::string dir = [] {
-        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/e2e-roots-v4";
+        std::string d = std::string(TAVRO_BINARY_DIR) + "/tests/e2e-roots-v5";
         test::makeDirs(d);
         return d;
     }();

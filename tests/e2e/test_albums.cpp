@@ -36,7 +36,7 @@ const Song kSongs[] = {
 };
 
 std::string albumsTemplate() {
-    return test::madeOnce(binaryDir() + "/e2e-albums-root-v1", [](const std::string& work) {
+    return test::madeOnce(binaryDir() + "/e2e-albums-root-v2", [](const std::string& work) {
         bool ok = test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1",
                                     "--link-system"}) == 0;
         const std::string music = work + "/cards/sd1/Music/";

@@ -56,7 +56,7 @@ const int kCueTrackSeconds = 10;
 // The card's music, generated once into a template root and scanned with --queue. The
 // name carries the card's version: a build folder keeps the template of an older card.
 std::string libraryTemplate() {
-    return test::madeOnce(binaryDir() + "/e2e-library-root-v3", [](const std::string& work) {
+    return test::madeOnce(binaryDir() + "/e2e-library-root-v4", [](const std::string& work) {
         bool ok = test::runProgram({binaryDir() + "/tavro-mkroot", "--out", work, "--card1",
                                     "--link-system"}) == 0;
         const std::string music = work + "/cards/sd1/Music/";

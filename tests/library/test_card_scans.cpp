@@ -77,8 +77,8 @@ protected:
                           "coverimg_path,add_time,duration,inplay,times,iscue,md5,disc_num,"
                           "album_artist,compilation,year,sort_artist,sort_album_artist,"
                           "sort_album,sort_title,hex(title_order),hex(artist_order),"
-                          "hex(album_order),filesize,filetime,cardpath from music order by "
-                          "path, cuestart");
+                          "hex(album_order),filesize,filetime,cardpath,folder_picture from music "
+                          "order by path, cuestart");
         while (stmt.ok() && stmt.step() == SQLITE_ROW) {
             std::string row;
             for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) {
@@ -150,8 +150,11 @@ TEST_F(CardScans, ARescanReadsExactlyTheFilesThatChangedAndStoresWhatAFullScanSt
     test::writeFile(root.at("/mnt/firstsd/D/whole.cue"),
                     "TRACK 01 AUDIO\r\n TITLE \"First\"\r\n INDEX 01 00:00:00\r\n"
                     "TRACK 02 AUDIO\r\n TITLE \"Second\"\r\n INDEX 01 04:00:00\r\n");
-    EXPECT_EQ("8 of 8", scan("/mnt/firstsd"));
-    ASSERT_EQ(9u, rows().size());
+    // A folder picture that does not decode gives no cover, now or at the next read.
+    place("pcm.wav", "/mnt/firstsd/E/e.wav");
+    test::writeFile(root.at("/mnt/firstsd/E/folder.jpg"), "not a picture");
+    EXPECT_EQ("9 of 9", scan("/mnt/firstsd"));
+    ASSERT_EQ(10u, rows().size());
 
     struct Change {
         const char* what;
@@ -160,23 +163,23 @@ TEST_F(CardScans, ARescanReadsExactlyTheFilesThatChangedAndStoresWhatAFullScanSt
         int rows;
     };
     const Change changes[] = {
-        {"nothing", [] {}, "0 of 8", 9},
+        {"nothing", [] {}, "0 of 9", 10},
         {"a title rewritten (another file, a new time)",
          [&] {
              place("flac24.flac", "/mnt/firstsd/B/tagged.flac");
              touch("/mnt/firstsd/B/tagged.flac", 2000000000);
          },
-         "1 of 8", 9},
+         "1 of 9", 10},
         {"an album artist, a year and sort tags written",
          [&] {
              ASSERT_TRUE(test::copyFile(sortTagged(), root.at("/mnt/firstsd/B/tagged.flac")));
              touch("/mnt/firstsd/B/tagged.flac", 2000000050);
          },
-         "1 of 8", 9},
-        {"only its time", [&] { touch("/mnt/firstsd/A/s1.wav", 2000000100); }, "1 of 8", 9},
+         "1 of 9", 10},
+        {"only its time", [&] { touch("/mnt/firstsd/A/s1.wav", 2000000100); }, "1 of 9", 10},
         {"a file deleted (its embedded cover with it)",
-         [&] { ASSERT_EQ(0, unlink(root.at("/mnt/firstsd/B/cover.mp3").c_str())); }, "0 of 7", 8},
-        {"a file copied in", [&] { place("pcm.wav", "/mnt/firstsd/A/new.wav"); }, "1 of 8", 9},
+         [&] { ASSERT_EQ(0, unlink(root.at("/mnt/firstsd/B/cover.mp3").c_str())); }, "0 of 8", 9},
+        {"a file copied in", [&] { place("pcm.wav", "/mnt/firstsd/A/new.wav"); }, "1 of 9", 10},
         {"a cue sheet edited",
          [&] {
              test::writeFile(root.at("/mnt/firstsd/D/whole.cue"),
@@ -185,9 +188,15 @@ TEST_F(CardScans, ARescanReadsExactlyTheFilesThatChangedAndStoresWhatAFullScanSt
                              "TRACK 03 AUDIO\r\n TITLE \"Last\"\r\n INDEX 01 04:00:00\r\n");
              touch("/mnt/firstsd/D/whole.cue", 2000000200);
          },
-         "1 of 8", 10},
-        {"a folder picture added", [&] { place("other.png", "/mnt/firstsd/A/z.png"); }, "4 of 8",
-         10},
+         "1 of 9", 11},
+        {"a folder picture added", [&] { place("other.png", "/mnt/firstsd/A/z.png"); }, "4 of 9",
+         11},
+        {"the picture that did not decode replaced by one that does",
+         [&] {
+             place("cover.jpg", "/mnt/firstsd/E/folder.jpg");
+             touch("/mnt/firstsd/E/folder.jpg", 2000000300);
+         },
+         "1 of 9", 11},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);

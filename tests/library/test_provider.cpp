@@ -68,13 +68,14 @@ TEST_F(Provider, SchemaIndexesAndPlaylistTables) {
     ASSERT_EQ(SQLITE_OK,
               sqlite3_prepare_v2(db.connection(), "select * from music", -1, &stmt, nullptr));
     // The first 23 as an older build reads them by position, then the added ones.
-    ASSERT_EQ(36, sqlite3_column_count(stmt));
+    ASSERT_EQ(37, sqlite3_column_count(stmt));
     EXPECT_STREQ("md5", sqlite3_column_name(stmt, 21));
     EXPECT_STREQ("disc_num", sqlite3_column_name(stmt, 22));
     EXPECT_STREQ("album_artist", sqlite3_column_name(stmt, 23));
     EXPECT_STREQ("filesize", sqlite3_column_name(stmt, 33));
     EXPECT_STREQ("filetime", sqlite3_column_name(stmt, 34));
     EXPECT_STREQ("cardpath", sqlite3_column_name(stmt, 35));
+    EXPECT_STREQ("folder_picture", sqlite3_column_name(stmt, 36));
     sqlite3_finalize(stmt);
 }
 
@@ -315,8 +316,8 @@ TEST_F(Provider, AnOlderLibraryGainsTheAddedColumnsAndKeepsItsRows) {
                      "select count(*) from pragma_table_info('music_away') union all select "
                      "count(*) from pragma_table_info('music')");
     ASSERT_EQ(2, columns.count());
-    EXPECT_EQ(36, columns.get(0));
-    EXPECT_EQ(36, columns.get(1));
+    EXPECT_EQ(37, columns.get(0));
+    EXPECT_EQ(37, columns.get(1));
 }
 
 }  // namespace
