@@ -59,7 +59,9 @@ TEST(Respack, BadLinesAreReportedAndSkipped) {
     test::TempDir dir;
     std::string strings = dir.path() + "/strings.tsv", images = dir.path() + "/images.tsv";
     std::string out = dir.path() + "/player.data";
-    test::writeFile(strings, "id\tnote\ten\nx\tbad\tNope\n999\ttoo far\tNo\n5\tok\tYes\n");
+    test::writeFile(strings,
+                    "id\tnote\ten\nx\tbad\tNope\n999\ttoo far\tNo\n5\tok\tYes\n"
+                    "301\tsecond block, past the images\tMore\n");
     test::writeFile(images,
                     "id\tfile\twidth\theight\tnote\n2143\tmissing.png\t4\t4\t\n"
                     "12\t../etc.png\t4\t4\tin the string range\n");
@@ -73,7 +75,10 @@ TEST(Respack, BadLinesAreReportedAndSkipped) {
     ASSERT_EQ(1, file.open(out.c_str()));
     wchar_t text[16];
     EXPECT_EQ(3, file.loadString(5, 0, text, 15));
-    EXPECT_EQ(2143u, file.entryCount());
+    EXPECT_EQ(4, file.loadString(301, 13, text, 15));
+    EXPECT_EQ(std::wstring(L"More"), std::wstring(text));
+    EXPECT_EQ(0, file.loadString(300, 0, text, 15));
+    EXPECT_EQ(4201u + 14, file.entryCount());
 }
 
 TEST(SystemImage, WidthTablesMatchTheFaces) {

@@ -1,6 +1,10 @@
 // The resource compiler: a strings table and an image manifest become player.data.
 //   respack --strings FILE --images FILE --image-dir DIR [--image-dir DIR...] --out FILE
-//           [--first-string-id 1] [--languages 14] [--string-count 153] [--strict]
+//           [--first-string-id 1] [--languages 14] [--string-count 153]
+//           [--more-strings 301:200] [--strict]
+// Strings 1..153 fill the entries before the images; strings added later take a second
+// block whose entries lie past the images (string 301 is entry 4201), so the reader's
+// id arithmetic and every image id stay as they were.
 // strings: UTF-8, tab-separated, a header line, then id, note and one column per language
 // (escapes \n, \t, \\); an empty cell falls back to the first language. images: a header
 // line, then id, file, width, height, note; the file is looked up in each image folder in
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     const char* outPath = nullptr;
     std::vector<std::string> imageDirs;
     long firstId = 1, languages = 14, stringCount = 153;
+    long moreFirst = 301, moreCount = 200;
     bool strict = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -130,14 +135,19 @@ int main(int argc, char** argv) {
             languages = atol(value);
         else if (a == "--string-count")
             stringCount = atol(value);
-        else {
+        else if (a == "--more-strings") {
+            char* end = nullptr;
+            moreFirst = strtol(value, &end, 10);
+            moreCount = end != nullptr && *end == ':' ? atol(end + 1) : -1;
+        } else {
             fprintf(stderr, "respack: unknown option %s\n", a.c_str());
             return 2;
         }
         i++;
     }
     if (stringsPath == nullptr || outPath == nullptr || firstId < 0 || languages < 1 ||
-        languages > 64 || stringCount < 0 || stringCount > 100000) {
+        languages > 64 || stringCount < 0 || stringCount > 100000 || moreCount < 0 ||
+        moreCount > 100000 || (moreCount > 0 && moreFirst < firstId + stringCount)) {
         fprintf(stderr,
                 "usage: respack --strings FILE [--images FILE --image-dir DIR] --out FILE\n");
         return 2;
@@ -148,6 +158,8 @@ int main(int argc, char** argv) {
     uint32_t stringEnd =
         writer.stringEntry(uint32_t(firstId + stringCount - 1), uint32_t(languages - 1)) + 1;
     writer.reserve(stringEnd);
+    // Images may use the entries from stringEnd up to the second block's first entry.
+    uint32_t imageEnd = moreCount > 0 ? writer.stringEntry(uint32_t(moreFirst), 0) : UINT32_MAX;
 
     std::vector<std::string> lines;
     if (!readLines(stringsPath, &lines)) {
@@ -159,7 +171,8 @@ int main(int argc, char** argv) {
         if (lines[n].empty()) continue;
         std::vector<std::string> cells = splitTabs(lines[n]);
         long id = 0;
-        if (!parseNumber(cells[0], firstId, firstId + stringCount - 1, &id)) {
+        if (!parseNumber(cells[0], firstId, firstId + stringCount - 1, &id) &&
+            (moreCount == 0 || !parseNumber(cells[0], moreFirst, moreFirst + moreCount - 1, &id))) {
             problem(stringsPath, int(n + 1), "bad string id", cells[0]);
             continue;
         }
@@ -184,7 +197,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> cells = splitTabs(lines[n]);
         long id = 0, width = 0, height = 0;
         if (cells.size() < 4 || !parseNumber(cells[0], 1, 1000000, &id) ||
-            uint32_t(id) < stringEnd ||
+            uint32_t(id) < stringEnd || uint32_t(id) >= imageEnd ||
             !parseNumber(cells[2], 1, BitmapFactory::kMaxTargetSide, &width) ||
             !parseNumber(cells[3], 1, BitmapFactory::kMaxTargetSide, &height)) {
             problem(imagesPath, int(n + 1), "bad image line", lines[n]);
