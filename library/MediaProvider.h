@@ -89,6 +89,8 @@ enum ScannerNotify {
     MEDIA_SCANNER_PROGRESS = 26,
     FILE_SCANNER_END = 28,
     FILE_SCANNER_START = 29,
+    // After a playlist file's FILE_SCANNER_END: the songs added, or -1 (nothing added).
+    PLAYLIST_IMPORT_END = 30,
 };
 
 // Where the scanner's notifications go. The screens fill these in when they are built;
@@ -247,6 +249,8 @@ public:
     // Set while a playlist file is imported; stopping ends the import after its song
     // under way.
     bool playlistImportRunning() const { return mPlaylistFileScanFlag != 0; }
+    // Any thread: the name of the playlist the last import made or added to.
+    std::string importedPlaylistName();
     void stopPlaylistImport() { mPlaylistFileScanFlag = 0; }
     unsigned char getStopFlag() const { return mStopFlag; }
     int getScanGeneration() const { return mScanGeneration; }
@@ -418,6 +422,8 @@ private:
     std::atomic<int> mVolumeScanRunning{0};
     std::atomic<int> mFilesRead{0};
     std::atomic<int> mPlaylistImportRunning{0};
+    Mutex mImportedLock;
+    std::string mImportedName;
     Mutex mPendingLock;
     std::vector<CursorItem> mPending;
     // Batches the database refused (a full disk), counted.

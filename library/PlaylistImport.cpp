@@ -67,14 +67,24 @@ void* mediaprovider::playlistFileEntry(void* arg) {
     ImportRequest* r = static_cast<ImportRequest*>(arg);
     mediaprovider* self = r->provider;
     self->notify(kNotifyNowPlaying, FILE_SCANNER_START, 0);
-    self->m3ufilemediascanner(r->file.c_str());
+    int added = self->m3ufilemediascanner(r->file.c_str());
+    {
+        MutexGuard guard(self->mImportedLock);
+        self->mImportedName = playlistNameOfFile(r->file.c_str());
+    }
     // Also after a file that could not be read: the scanner view waits for the end.
     self->mFileScanFlag = 1;
     self->notify(kNotifyNowPlaying, FILE_SCANNER_END, 0);
+    self->notify(kNotifyNowPlaying, PLAYLIST_IMPORT_END, added);
     self->mPlaylistFileScanFlag = 0;
     self->mPlaylistImportRunning = 0;
     delete r;
     return nullptr;
+}
+
+std::string mediaprovider::importedPlaylistName() {
+    MutexGuard guard(mImportedLock);
+    return mImportedName;
 }
 
 int mediaprovider::startPlaylistFileScan(const char* file) {

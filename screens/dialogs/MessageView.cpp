@@ -15,7 +15,8 @@ void doubleFrame(Canvas& c, const Rect& r, uint32_t colour) {
 }
 }  // namespace
 
-void drawQuestionBox(Canvas& c, int w, int h, int textId, uint32_t frame, bool buttons) {
+void drawQuestionBox(Canvas& c, int w, int h, int textId, uint32_t frame, bool buttons,
+                     const wchar_t* made) {
     c.setBkMode(BK_TRANSPARENT);
     doubleFrame(c, Rect(1, 1, w, h), frame);
     Rect inner(3, 3, w - 2, h - 2);
@@ -29,7 +30,10 @@ void drawQuestionBox(Canvas& c, int w, int h, int textId, uint32_t frame, bool b
         // The text sits below the icon.
         text.bottom += 134;
     }
-    if (textId != 0) c.drawTextString(textId, text, DT_CENTER | DT_VCENTER);
+    if (made != nullptr)
+        c.drawText(made, -1, text, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+    else if (textId != 0)
+        c.drawTextString(textId, text, DT_CENTER | DT_VCENTER);
     if (buttons) {
         doubleFrame(c, Rect(0, h - 73, 205, h), frame);
         doubleFrame(c, Rect(205, h - 73, 415, h), frame);
@@ -106,7 +110,7 @@ int MessageView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kVeil);
     if (bitmap == nullptr) return 0;
     drawQuestionBox(mCanvas, mRect.width(), mRect.height(), mTextId, theme::kQuestionBorder,
-                    mYes != nullptr);
+                    mYes != nullptr, mText.empty() ? nullptr : mText.c_str());
     endDraw(bitmap);
     return 0;
 }

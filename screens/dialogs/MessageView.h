@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 
 #include "widgets/Button.h"
 #include "widgets/View.h"
@@ -16,7 +17,7 @@ namespace tavro {
 // the dimmed inside, the card icon for the card messages, the text, and with buttons
 // the frames around the two answer cells.
 void drawQuestionBox(Canvas& canvas, int width, int height, int textId, uint32_t frame,
-                     bool buttons);
+                     bool buttons, const wchar_t* text = nullptr);
 
 // Creates a question box's "yes" and "no" buttons in its two answer cells.
 void createAnswerButtons(View* box, int yesId, int noId, std::unique_ptr<Button>* yes,
@@ -33,6 +34,9 @@ public:
 
     // Application thread. The text id; the two further words are kept, not drawn.
     void setMessage(int textId, int32_t word1 = 0, int32_t word2 = 0);
+    // Application thread. A text made at run time, drawn instead of the id's.
+    void setText(const std::wstring& text) { mText = text; }
+    const std::wstring& text() const { return mText; }
     int message() const { return mTextId; }
     int result() const { return mResult; }
 
@@ -51,6 +55,7 @@ public:
 
 private:
     int mTextId = 0;
+    std::wstring mText;
     int32_t mWords[2] = {0, 0};
     int mResult = RESULT_NONE;
     bool mClosing = false;

@@ -18,6 +18,7 @@
 #include "runtime/KernelListener.h"
 #include "runtime/Log.h"
 #include "runtime/WideText.h"
+#include "screens/common/EmptyText.h"
 #include "screens/common/Layout.h"
 #include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
@@ -99,6 +100,8 @@ int FinderView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     wallpaper::draw(&mCanvas);
+    if (mList && mList->getItemCount() == 0)
+        drawEmptyText(mCanvas, mDepth == 0 ? STR_NO_SONGS : STR_FOLDER_EMPTY, mList->mRect);
     endDraw(bitmap);
     return 0;
 }
@@ -143,6 +146,7 @@ void FinderView::fillDevices() {
     LOG_INFO("devices: %d", mList->getItemCount());
     mList->setScrollY(0);
     invalidate();
+    mList->invalidate();
 }
 
 void FinderView::fillDirectoryFile(const char* folder) {

@@ -63,7 +63,12 @@ int LibraryAdapter::loadGroup(int group, const MusicFilter& filter) {
     return int(mGroups.size());
 }
 
+int LibraryAdapter::emptyText() const {
+    return STR_NO_SONGS;
+}
+
 int LibraryAdapter::fill(int count) {
+    mFilledCount = count;
     if (mList != nullptr)
         mList->setLetters(railletters::build(
             count, [this](int row) { return rowLetter(row); }, rowsInLetterOrder()));

@@ -62,6 +62,10 @@ public:
     const MusicGroupRow* groupRow(int row) const {
         return row >= 0 && row < int(mGroups.size()) ? &mGroups[size_t(row)] : nullptr;
     }
+    // Application thread: the rows of the last fill (-1 before the first).
+    int filledCount() const { return mFilledCount; }
+    // The string shown when the list has no rows.
+    virtual int emptyText() const;
 
     // The list's item record for entry index of the given kind.
     static ListItem rowRecord(int index, int kind);
@@ -97,6 +101,7 @@ protected:
     std::vector<MusicGroupRow> mGroups;
     int mScrollAfterFill = kNoScroll;
     int mBrowserMode = -1;
+    int mFilledCount = -1;
 
 private:
     static void* painterEntry(void* self);

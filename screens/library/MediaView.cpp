@@ -6,6 +6,7 @@
 #include "library/MediaProvider.h"
 #include "resources/ResourceIds.h"
 #include "runtime/Log.h"
+#include "screens/common/EmptyText.h"
 #include "screens/common/Layout.h"
 #include "screens/common/RailLetters.h"
 #include "screens/common/Theme.h"
@@ -236,6 +237,9 @@ int MediaView::onDraw() {
     Bitmap* bitmap = beginDraw(theme::kScreen);
     if (bitmap == nullptr) return 0;
     wallpaper::draw(&mCanvas);
+    const LibraryAdapter* a = adapter();
+    if (a != nullptr && mList != nullptr && a->filledCount() == 0)
+        drawEmptyText(mCanvas, a->emptyText(), mList->mRect);
     endDraw(bitmap);
     return 0;
 }
@@ -378,6 +382,8 @@ void MediaView::showList(int mode, LibraryAdapter* a, int titleText) {
     int scroll = mReturning ? mLevelScroll[mode] : restoredScroll(mode);
     a->setScrollAfterFill(scroll == 0 ? LibraryAdapter::kNoScroll : scroll);
     a->refresh();
+    // The text of an empty list lies under it.
+    invalidate();
 }
 
 void MediaView::setTitleImages(int pressed, int normal) {
@@ -527,6 +533,7 @@ void MediaView::reloadList() {
             finishUpdate();
             a->setScrollAfterFill(y == 0 ? LibraryAdapter::kNoScroll : y);
             a->refresh();
+            invalidate();
             break;
         }
         case MODE_PLAYLISTS:

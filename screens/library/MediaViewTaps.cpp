@@ -101,8 +101,9 @@ void MediaView::tapPlaylist(int row) {
     if (mPickPlaylist) {
         mPickPlaylist = false;
         MediaInfo song;
-        if (gMediaProvider.getMusicById(&song, mLastTapped._id) == 1 && song.md5 != nullptr)
-            gUserPlaylists.insertToPlaylist(item->id, song);
+        if (gMediaProvider.getMusicById(&song, mLastTapped._id) == 1 && song.md5 != nullptr &&
+            gUserPlaylists.insertToPlaylist(item->id, song) != 0)
+            gPlayer.tellUser(STR_ADD_REFUSED);
         showSortButtons(false);
         openSongs(SONGS_BY_TITLE);
         return;

@@ -90,6 +90,10 @@ int PlayingListAdapter::rowLetter(int row) const {
     return song != nullptr ? letterOfText(song->title) : -1;
 }
 
+int MusicAdapter::emptyText() const {
+    return mPlaylistId >= 0 ? STR_PLAYLIST_EMPTY : LibraryAdapter::emptyText();
+}
+
 void MusicAdapter::paintedAll(int count, uint32_t elapsedMs) {
     LOG_INFO("MusicAdapter444::rePaintList count=%d time=====%dms", count, int(elapsedMs));
 }

@@ -30,6 +30,7 @@ public:
     // Application thread. The ids in list order (stable until the next refresh).
     const IntArray& ids() const { return mIds; }
     int rowId(int row) const override { return mIds.get(row); }
+    int emptyText() const override;
     // The row of the playing song (its id, and for a cue track its path and name), or -1.
     int findPlayingRow() const;
     // The row last painted as playing, or -1.

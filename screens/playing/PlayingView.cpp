@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ViewManager.h"
+#include "graphics/WideString.h"
 #include "library/AudioTagReader.h"
 #include "library/CoverLoader.h"
 #include "library/FolderSongs.h"
@@ -579,6 +580,17 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             break;
         case NOTIFY_FILE_SCAN_START:
             gPlayer.showMediaScannerView();
+            break;
+        case NOTIFY_IMPORT_END:
+            if (value < 0) {
+                gPlayer.tellUser(STR_IMPORT_REFUSED);
+            } else {
+                std::string name = gMediaProvider.importedPlaylistName();
+                wchar_t wide[kPathMax];
+                toWideAuto(name.c_str(), -1, wide, kPathMax);
+                gPlayer.tellUser(STR_SONGS_ADDED_TO,
+                                 {{L"{n}", std::to_wstring(value)}, {L"{name}", wide}});
+            }
             break;
         default:
             break;

@@ -49,6 +49,7 @@ public:
         NOTIFY_SCAN_PROGRESS = 26,
         NOTIFY_FILE_SCAN_END = 28,
         NOTIFY_FILE_SCAN_START = 29,
+        NOTIFY_IMPORT_END = 30,
     };
     // A previous press this far into the song starts it again.
     static constexpr int kRestartAfterMs = 5000;

@@ -1,5 +1,8 @@
 #include "screens/playlists/PlaylistOperateView.h"
 
+#include <string.h>
+
+#include "graphics/WideString.h"
 #include "library/PlaylistFile.h"
 #include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
@@ -24,6 +27,7 @@ const FrameTile kEntries[] = {
 const int kEntryCount = int(sizeof kEntries / sizeof kEntries[0]);
 
 const int kImageInset = 45;
+const int kFileShown = 512;
 
 Rect inset(const Rect& r, int by) {
     return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by);
@@ -58,7 +62,33 @@ void PlaylistOperateView::close() {
 void PlaylistOperateView::playPlaylist() {
     MusicArray songs;
     gUserPlaylists.queryPlaylistSongs(mItem.id, &songs);
+    if (songs.count() == 0) {
+        gPlayer.tellUser(STR_PLAYLIST_EMPTY);
+        return;
+    }
     gPlayer.playSongs(songs, nullptr);
+}
+
+void PlaylistOperateView::exportAndTell() {
+    std::string written;
+    ExportFailure failure = EXPORT_DONE;
+    if (exportPlaylist(gUserPlaylists, mItem.id, mItem.name.c_str(), exportRoots(), &written,
+                       &failure) != 0) {
+        gPlayer.tellUser(STR_EXPORT_REFUSED);
+        return;
+    }
+    // The file as the user finds it on the card: below the card's folder.
+    std::string onCard = written;
+    for (const char* mount : kStorageMounts) {
+        size_t n = strlen(mount);
+        if (onCard.compare(0, n, mount) == 0 && onCard.size() > n + 1 && onCard[n] == '/') {
+            onCard = onCard.substr(n + 1);
+            break;
+        }
+    }
+    wchar_t wide[kFileShown];
+    toWideAuto(onCard.c_str(), -1, wide, kFileShown);
+    gPlayer.tellUser(STR_EXPORTED_TO, {{L"{file}", wide}});
 }
 
 int PlaylistOperateView::onFunction(const FrameTile* tile, int) {
@@ -68,7 +98,7 @@ int PlaylistOperateView::onFunction(const FrameTile* tile, int) {
             playPlaylist();
             break;
         case ENTRY_EXPORT:
-            exportPlaylist(gUserPlaylists, mItem.id, mItem.name.c_str(), exportRoots(), nullptr);
+            exportAndTell();
             break;
         case ENTRY_DELETE:
             if (gPlayer.messageView(STR_DELETE_QUESTION, 1) == 2) {

@@ -39,6 +39,8 @@ public:
 
 private:
     void playPlaylist();
+    // Exports the playlist to a card and says where it went, or that no card took it.
+    void exportAndTell();
     void close();
 
     PlaylistItem mItem;

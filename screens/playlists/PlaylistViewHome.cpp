@@ -52,7 +52,7 @@ void PlaylistViewHome::reload() {
 }
 
 void PlaylistViewHome::addSongsTo(int playlistId) {
-    gUserPlaylists.addSongs(playlistId, mSongs);
+    if (gUserPlaylists.addSongs(playlistId, mSongs) < 0) gPlayer.tellUser(STR_ADD_REFUSED);
 }
 
 int PlaylistViewHome::onNotify(View* source, int32_t code, int32_t value) {

@@ -500,10 +500,29 @@ void Player::closeScreen(View* view) {
 }
 
 int Player::messageView(int textId, uint32_t style) {
+    return runMessageView(textId, style, nullptr);
+}
+
+void Player::tellUser(int textId, const std::vector<std::pair<std::wstring, std::wstring>>& fills) {
+    wchar_t loaded[Canvas::kStringResourceChars + 1];
+    if (mGraphicSystem->resource().loadString(textId, loaded, Canvas::kStringResourceChars) <= 0)
+        return;
+    std::wstring text = loaded;
+    for (const auto& fill : fills) {
+        size_t at = text.find(fill.first);
+        if (at != std::wstring::npos) text.replace(at, fill.first.size(), fill.second);
+    }
+    std::string shown;
+    for (wchar_t ch : text) shown += ch < 0x80 ? char(ch) : '?';
+    LOG_INFO("told the user: %s", shown.c_str());
+    runMessageView(textId, 0, &text);
+}
+
+int Player::runMessageView(int textId, uint32_t style, const std::wstring* text) {
     // A box may open while another one waits (a card pulled during a question): each
     // call owns its own box, so the outer one is still deleted when its loop ends.
     MessageView* outer = mMessageView;
-    View* box = createMessageView(textId, style);
+    View* box = createMessageView(textId, style, text);
     if (box == nullptr) return 0;
     box->invalidate();
     box->onCreate();

@@ -7,6 +7,9 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Party.h"
 #include "device/DeviceManager.h"
@@ -142,6 +145,9 @@ public:
     // Application thread; blocks in a nested loop (messages keep flowing) until the box
     // answers. Style bit 0x1 gives it yes / no buttons. Answers 2 yes, 3 no or none.
     int messageView(int textId, uint32_t style);
+    // Application thread; blocks as messageView until a tap closes the box. Says what an
+    // operation did: the string textId with each {key} of fills put in (logged as told).
+    void tellUser(int textId, const std::vector<std::pair<std::wstring, std::wstring>>& fills = {});
 
     // Application thread; block on the key-value store. Keep the value and store it;
     // every screen redraws with the new wallpaper or in the new language.
@@ -228,7 +234,8 @@ private:
 
     // The parts that know the screen classes (PlayerScreens.cpp).
     View* createPowerOffView();
-    View* createMessageView(int textId, uint32_t style);
+    View* createMessageView(int textId, uint32_t style, const std::wstring* text = nullptr);
+    int runMessageView(int textId, uint32_t style, const std::wstring* text);
     void destroyMessageView(View* box);
     void playingPrevious();
     void playingNext();

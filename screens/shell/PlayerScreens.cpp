@@ -262,9 +262,10 @@ View* Player::createPowerOffView() {
     return mPowerOffView;
 }
 
-View* Player::createMessageView(int textId, uint32_t style) {
+View* Player::createMessageView(int textId, uint32_t style, const std::wstring* text) {
     MessageView* box = new MessageView(L"Message", nullptr, &kDialogRect, style, 1);
     box->setMessage(textId, 0, 0);
+    if (text != nullptr) box->setText(*text);
     mMessageView = box;
     return box;
 }

@@ -184,7 +184,12 @@ TEST_F(Folders, APlaylistFileBecomesAPlaylistOnceAfterTheQuestion) {
         tap(32 + 100, 200 + 300 - 40);  // yes
         ASSERT_TRUE(
             eventually([&] { return player->logCount("songs added from") > ended; }, 30000));
-        ASSERT_TRUE(player->idle());
+        // A box says what the import did; a tap closes it.
+        ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+        EXPECT_EQ(1, player->logCount(std::string("told the user: ") + (round == 0 ? "3" : "0") +
+                                      " songs added to Mixed"));
+        tap(240, 400);
+        ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
         EXPECT_EQ(3, members("Mixed"));
         EXPECT_EQ(1, queryInt(db, "select count(*) from playlist where name='Mixed'"));
     }

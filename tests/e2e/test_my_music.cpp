@@ -227,3 +227,30 @@ TEST_F(MyMusic, AnOpenListShowsTheSongsOfACardScannedAgain) {
     EXPECT_TRUE(eventually([&] { return player->logCount(full) > before; }, 10000))
         << player->log();
 }
+
+// With card 1 gone the songs list is empty: it says what to do instead of showing nothing
+// but the wallpaper.
+TEST_F(MyMusic, AnEmptyListSaysWhatToDo) {
+    start({});
+    openMyMusic();
+    tap(kSongsTile.x, kSongsTile.y);
+    ASSERT_TRUE(waitOnTop("MediaView"));
+    ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
+    ASSERT_TRUE(eventually([&] { return musicRows(root) == 0; }, 10000));
+    ASSERT_TRUE(player->idle());
+    // White text in the upper half of the list, where the wallpaper has none.
+    auto whitePixels = [&] {
+        PixelHolder shot;
+        if (!player->screenshot(&shot) || shot.width < 480) return -1;
+        int white = 0;
+        for (int y = 92; y < 436; ++y)
+            for (int x = 20; x < 460; ++x) {
+                uint32_t p = shot.pixels[y * shot.width + x];
+                if ((p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0)
+                    ++white;
+            }
+        return white;
+    };
+    int white = -1;
+    EXPECT_TRUE(eventually([&] { return (white = whitePixels()) > 300; }, 5000)) << white;
+}

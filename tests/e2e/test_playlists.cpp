@@ -224,6 +224,10 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     tap(36, 36);
     longPress(80, 152, "PlaylistOperateView");
     tap(kOperateExportX, kOperateExportY);
+    // A box says where the file went; a tap closes it.
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    EXPECT_EQ(1, player->logCount("told the user: Exported to m3u/Playlist1.m3u"));
+    tap(240, 400);
     ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
     EXPECT_EQ(pathOf("Noise One") + "\r\n" + pathOf("Noise Three") + "\r\n",
               test::readFile(root + "/cards/sd1/m3u/Playlist1.m3u"));
@@ -253,6 +257,9 @@ TEST_F(Playlists, AMemberTakenOutKeepsItsSongTheExportListsTheRestAndDeleteAsksF
     ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
     longPress(80, 152, "PlaylistOperateView");
     tap(kOperateExportX, kOperateExportY);
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    EXPECT_EQ(1, player->logCount("told the user: Exported to m3u/Playlist2.m3u"));
+    tap(240, 400);
     EXPECT_EQ(pathOf("Departure") + "\r\n", test::readFile(root + "/cards/sd2/m3u/Playlist2.m3u"));
     EXPECT_NE(0, access((root + "/cards/sd1/m3u/Playlist2.m3u").c_str(), F_OK));
 }

@@ -721,13 +721,15 @@ TEST_F(PlaylistImport, TheThreadReportsStartProgressAndEnd) {
     for (int i = 0; i < 3000; ++i) {
         while (gMessageQueue.peekMessage(&m))
             if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});
-        if (!seen.empty() && seen.back().first == FILE_SCANNER_END) break;
+        if (!seen.empty() && seen.back().first == PLAYLIST_IMPORT_END) break;
         sleep(10);
     }
-    ASSERT_GE(seen.size(), 3u);
+    ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(FILE_SCANNER_START, seen.front().first);
-    EXPECT_EQ(FILE_SCANNER_END, seen.back().first);
-    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), seen[seen.size() - 2]);
+    // The scanner view's end, then what the import did: two songs added.
+    EXPECT_EQ(std::make_pair(int(PLAYLIST_IMPORT_END), 2), seen.back());
+    EXPECT_EQ(FILE_SCANNER_END, seen[seen.size() - 2].first);
+    EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), seen[seen.size() - 3]);
     for (int i = 0; i < 100 && db.playlistImportRunning(); ++i) sleep(10);
     EXPECT_FALSE(db.playlistImportRunning());
     EXPECT_EQ(2, members(lists.findPlaylist("Two")));

@@ -1,15 +1,19 @@
 // The operation screen of a user playlist: play, export and delete, in the now-playing
 // world (real library, playing list and engine; touches through the touch reader).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "app/ViewManager.h"
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
+#include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
+#include "screens/dialogs/MessageView.h"
 #include "screens/playlists/PlaylistOperateView.h"
 #include "test_playing_fixture.h"
 #include "tests/support/TestEnv.h"
@@ -43,6 +47,30 @@ protected:
         ASSERT_NE(nullptr, screen);
     }
     const FrameTile* entry(int code) { return screen->entry(code); }
+    // Runs action, which opens a message box, and taps the box at (x, 460) once it shows,
+    // keeping its made text in told. False when no box came.
+    bool boxAnswered(const std::function<void()>& action, int x, std::wstring* told = nullptr) {
+        std::atomic<bool> done{false}, shown{false};
+        std::thread finger([&] {
+            for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(2);
+            tavro::sleep(50);
+            if (gPlayer.mMessageViewShow) {
+                shown = true;
+                if (told != nullptr && gPlayer.mMessageView != nullptr)
+                    *told = gPlayer.mMessageView->text();
+            }
+            press(x, 460);
+            release(x, 460);
+            for (int i = 0; i < 1000 && !done; ++i) tavro::sleep(10);
+            if (!done) gMessageQueue.postMessage(nullptr, VM_QUIT, -99, 0);
+        });
+        action();
+        done = true;
+        finger.join();
+        idle();
+        return shown;
+    }
+    void run(int code) { screen->onFunction(entry(code), 0); }
     bool onTop() { return gViewManager.mViewZAxis.getTopRoot() == static_cast<View*>(screen); }
     PlaylistItem item;
     PlaylistOperateView* screen = nullptr;
@@ -59,12 +87,34 @@ TEST_F(PlaylistOperate, PlayMakesThePlaylistTheQueue) {
     EXPECT_FALSE(onTop());
 }
 
-TEST_F(PlaylistOperate, ExportWritesTheFileOnTheCardPresent) {
-    screen->onFunction(entry(PlaylistOperateView::ENTRY_EXPORT), 0);
-    idle();
+TEST_F(PlaylistOperate, ExportWritesTheFileOnTheCardPresentAndSaysWhere) {
+    gPlayer.setLanguageId(0);
+    std::wstring told;
+    EXPECT_TRUE(boxAnswered([&] { run(PlaylistOperateView::ENTRY_EXPORT); }, 240, &told));
+    EXPECT_EQ(L"Exported to m3u/AC_DC_ Live_.m3u", told);
     EXPECT_EQ("/mnt/firstsd/OP/b.flac\r\n/mnt/firstsd/OP/a.flac\r\n",
               readFile(world.root.at("/mnt/firstsd/m3u/AC_DC_ Live_.m3u")));
     EXPECT_FALSE(onTop());
+}
+
+// What the user is told when nothing could happen: a card that takes no file, a playlist
+// with nothing to play.
+TEST_F(PlaylistOperate, ARefusedExportAndAnEmptyPlaylistSaySo) {
+    gPlayer.setLanguageId(0);
+    unlink(world.root.at("/mnt/firstsd/m3u/AC_DC_ Live_.m3u").c_str());
+    makeDirs(world.root.at("/run/locked"));
+    ASSERT_TRUE(writeFile(world.root.at(kStorageLockMarks[0]), ""));
+    std::wstring told;
+    EXPECT_TRUE(boxAnswered([&] { run(PlaylistOperateView::ENTRY_EXPORT); }, 240, &told));
+    EXPECT_EQ(L"Not exported: the card is\nfull or write-protected.", told);
+    EXPECT_NE(0, access(world.root.at("/mnt/firstsd/m3u/AC_DC_ Live_.m3u").c_str(), F_OK));
+
+    gMediaProvider.exec("delete from playlistmem", nullptr, nullptr);
+    gPlayer.showPlaylistOperateView(item);
+    idle();
+    EXPECT_TRUE(boxAnswered([&] { run(PlaylistOperateView::ENTRY_PLAY); }, 240, &told));
+    EXPECT_EQ(L"Playlist is empty.", told);
+    unlink(world.root.at(kStorageLockMarks[0]).c_str());
 }
 
 TEST_F(PlaylistOperate, DeleteAsksFirstAndKeepsTheSongs) {
