@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -67,6 +68,8 @@ struct Library {
             insert.reset();
         }
         gMediaProvider.exec("COMMIT", nullptr, nullptr);
+        // The sort keys a scan makes; the groups are ordered by them.
+        gMediaProvider.renewSortKeys();
     }
     ~Library() {
         gMediaProvider.close();
@@ -81,7 +84,44 @@ Library& library() {
     return l;
 }
 
-// Each keystroke of the query: the results as the screen asks for them (50 of a group).
+// The results of one keystroke as the screen asks for them (50 of a group): each prefix
+// of a few typed queries alone, one benchmark per keystroke count.
+void BM_SearchPrefix(benchmark::State& state, std::string prefix) {
+    library();
+    double worst = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        SearchResults r;
+        auto start = std::chrono::steady_clock::now();
+        hits = gMediaProvider.search(prefix.c_str(), 50, &r);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, s);
+        state.SetIterationTime(s);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["hits"] = hits;
+}
+
+const char* const kTyped[] = {"bjo", "first light", "s", "зве"};
+
+// Keystroke k of a query is its first k characters (UTF-8 sequences kept whole).
+const int gPrefixes = [] {
+    for (const char* typed : kTyped) {
+        const size_t n = strlen(typed);
+        int k = 0;
+        for (size_t end = 1; end <= n; ++end) {
+            if (end < n && (typed[end] & 0xC0) == 0x80) continue;
+            const std::string prefix(typed, end);
+            const std::string name = "BM_SearchPrefix/" + std::to_string(++k) + "/" + prefix;
+            benchmark::RegisterBenchmark(name.c_str(), BM_SearchPrefix, prefix)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return 0;
+}();
+
+// Every keystroke of a query in turn: the mean and the worst of them.
 void BM_SearchKeystrokes(benchmark::State& state, const char* typed) {
     library();
     const size_t n = strlen(typed);
@@ -89,8 +129,10 @@ void BM_SearchKeystrokes(benchmark::State& state, const char* typed) {
     int hits = 0;
     for (auto _ : state) {
         double total = 0;
-        for (size_t k = 1; k <= n; ++k) {
-            const std::string prefix(typed, k);
+        int keys = 0;
+        for (size_t end = 1; end <= n; ++end) {
+            if (end < n && (typed[end] & 0xC0) == 0x80) continue;
+            const std::string prefix(typed, end);
             SearchResults r;
             auto start = std::chrono::steady_clock::now();
             hits = gMediaProvider.search(prefix.c_str(), 50, &r);
@@ -98,9 +140,10 @@ void BM_SearchKeystrokes(benchmark::State& state, const char* typed) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
             total += ms;
-            if (ms > worst) worst = ms;
+            ++keys;
+            worst = std::max(worst, ms);
         }
-        state.SetIterationTime(total / 1000.0 / double(n));
+        state.SetIterationTime(total / 1000.0 / double(keys));
     }
     state.counters["worst_keystroke_ms"] = worst;
     state.counters["hits_at_end"] = hits;
