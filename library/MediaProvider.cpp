@@ -61,10 +61,15 @@ const struct {
     {"cardpath", "TEXT"},     {"folder_picture", "TEXT"},
 };
 
+// The sort-key indexes read the lists and the search's groups in order without sorting
+// the whole library; the album one holds what tells one album from another.
 const char* const kMusicIndexes =
     "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);"
     "CREATE INDEX IF NOT EXISTS music_path ON music(path);"
-    "CREATE INDEX IF NOT EXISTS music_times ON music(times);";
+    "CREATE INDEX IF NOT EXISTS music_times ON music(times);"
+    "CREATE INDEX IF NOT EXISTS music_title_order ON music(title_order,title_key);"
+    "CREATE INDEX IF NOT EXISTS music_artist_order ON music(artist_order,artist);"
+    "CREATE INDEX IF NOT EXISTS music_album_order ON music(album_order,album,album_artist,artist);";
 
 const char* const kPlaylistCreate =
     "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "

@@ -5,6 +5,10 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "library/MediaProvider.h"
 #include "runtime/Log.h"
 
@@ -43,7 +47,17 @@ const char* const kSearchFill =
 
 #undef SEARCH_VALUES
 
-// The rows of each group, in the lists' order. ?1 the expression, ?2 the most rows.
+// A group is read one of two ways. A few matching songs are joined to their rows and
+// sorted; past that many, the group's order index is read from its start and each row
+// looked up among the matches, so that a short query matching most of the library (one
+// letter) costs no sort over all of them and stops at the rows shown. The read down the
+// index costs more the sparser the matches and the more songs a hit stands for (an
+// artist's, an album's), so each group has its own bound, where the two ways cost about
+// the same on 100,000 songs.
+const char* const kMatches = "select rowid from music_search where music_search match ?1";
+
+// The few matches' rows of each group, in the lists' order. ?1 the expression, ?2 the
+// most rows.
 const char* const kArtistHits =
     "select min(m._id),m.artist from music m where m._id in (select rowid from music_search "
     "where music_search match ?1) group by m.artist order by min(m.artist_order),m.artist limit ?2";
@@ -53,7 +67,19 @@ const char* const kAlbumHits =
     "order by min(m.album_order),m.album limit ?2";
 const char* const kSongHits =
     "select m._id,m.title,m.artist from music m where m._id in (select rowid from music_search "
-    "where music_search match ?1) order by m.title_order,m._id limit ?2";
+    "where music_search match ?1) order by m.title_order,m.title_key,m._id limit ?2";
+
+// The many matches' groups: every row down the order index. Rows of one artist text all
+// match or none do (the artist is all that is searched), so one row of each is enough.
+const char* const kArtistsInOrder =
+    "select min(_id),artist from music indexed by music_artist_order "
+    "group by artist_order,artist order by artist_order,artist";
+const char* const kAlbumsInOrder =
+    "select _id,album,artist,ifnull(album_artist,artist) from music indexed by music_album_order "
+    "order by album_order,album";
+const char* const kSongsInOrder =
+    "select _id,title,artist from music indexed by music_title_order "
+    "order by title_order,title_key";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -64,23 +90,81 @@ std::string shown(const char* text) {
     return hasText(text) ? std::string(text) : std::string();
 }
 
-int collectHits(sqlite3* db, const char* sql, const std::string& match, int most,
-                std::vector<SearchHit>* out) {
-    SqlStatement stmt(db, sql);
+// A group: what it searches, how its few and its many matches are read.
+struct Group {
+    const char* columns;  // the full-text column filter
+    const char* few;      // kArtistHits...
+    const char* inOrder;  // kArtistsInOrder...
+    int detail;           // the column of the hit's detail, -1: none
+    int key;              // the column that tells one hit from the next, -1: every row
+    size_t fewMatches;    // up to this many matches, the few matches' way
+};
+
+const Group kArtists = {"{artist}", kArtistHits, kArtistsInOrder, -1, 1, 8000};
+const Group kAlbums = {"{album artist}", kAlbumHits, kAlbumsInOrder, 2, 3, 5000};
+const Group kSongs = {"{title artist name}", kSongHits, kSongsInOrder, 2, -1, 2000};
+
+SearchHit hitOf(SqlStatement& stmt, int detail) {
+    SearchHit hit;
+    hit.id = stmt.columnInt(0);
+    hit.text = shown(stmt.columnText(1));
+    if (detail >= 0) hit.detail = shown(stmt.columnText(detail));
+    return hit;
+}
+
+// The ids of the songs that match, ascending; false when the expression is refused.
+bool readMatches(sqlite3* db, const std::string& match, std::vector<int32_t>* out) {
+    SqlStatement stmt(db, kMatches);
+    if (!stmt.ok()) return false;
+    stmt.bindText(1, match.c_str());
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) out->push_back(stmt.columnInt(0));
+    if (!std::is_sorted(out->begin(), out->end())) std::sort(out->begin(), out->end());
+    return rc == SQLITE_DONE;
+}
+
+int fewHits(sqlite3* db, const Group& g, const std::string& match, int most,
+            std::vector<SearchHit>* out) {
+    SqlStatement stmt(db, g.few);
     if (!stmt.ok()) return 0;
     stmt.bindText(1, match.c_str());
     stmt.bindInt(2, most);
-    int n = 0;
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW) {
-        SearchHit hit;
-        hit.id = stmt.columnInt(0);
-        hit.text = shown(stmt.columnText(1));
-        if (sqlite3_column_count(stmt.get()) > 2) hit.detail = shown(stmt.columnText(2));
-        out->push_back(std::move(hit));
-        ++n;
+    while (stmt.step() == SQLITE_ROW) out->push_back(hitOf(stmt, g.detail));
+    return int(out->size());
+}
+
+// Down the group's order until `most` hits; -1 when the order cannot be read.
+int manyHits(sqlite3* db, const Group& g, const std::vector<int32_t>& matches, int most,
+             std::vector<SearchHit>* out) {
+    SqlStatement stmt(db, g.inOrder);
+    if (!stmt.ok()) return -1;
+    std::unordered_set<std::string> seen;
+    // An album's owner goes with its title: two albums of one title are two hits.
+    auto keyOf = [&](SqlStatement& s) {
+        std::string key = shown(s.columnText(1));
+        key += '\x1f';
+        key += shown(s.columnText(g.key));
+        return key;
+    };
+    while (int(out->size()) < most && stmt.step() == SQLITE_ROW) {
+        if (!std::binary_search(matches.begin(), matches.end(), stmt.columnInt(0))) continue;
+        if (g.key >= 0 && !seen.insert(keyOf(stmt)).second) continue;
+        out->push_back(hitOf(stmt, g.detail));
     }
-    return n;
+    return int(out->size());
+}
+
+int groupHits(sqlite3* db, const Group& g, const std::string& words, int most,
+              std::vector<SearchHit>* out) {
+    const std::string match = std::string(g.columns) + " : (" + words + ")";
+    std::vector<int32_t> matches;
+    if (!readMatches(db, match, &matches) || matches.empty()) return 0;
+    if (matches.size() > g.fewMatches) {
+        const int n = manyHits(db, g, matches, most, out);
+        if (n >= 0) return n;
+        out->clear();
+    }
+    return fewHits(db, g, match, most, out);
 }
 
 }  // namespace
@@ -136,9 +220,9 @@ int mediaprovider::search(const char* typed, int perGroup, SearchResults* out) {
     if (words.empty() || perGroup <= 0) return 0;
     MutexGuard guard(mLock);
     if (!mDb.isOpen()) return 0;
-    collectHits(mDb, kArtistHits, "{artist} : (" + words + ")", perGroup, &out->artists);
-    collectHits(mDb, kAlbumHits, "{album artist} : (" + words + ")", perGroup, &out->albums);
-    collectHits(mDb, kSongHits, "{title artist name} : (" + words + ")", perGroup, &out->songs);
+    groupHits(mDb, kArtists, words, perGroup, &out->artists);
+    groupHits(mDb, kAlbums, words, perGroup, &out->albums);
+    groupHits(mDb, kSongs, words, perGroup, &out->songs);
     return out->count();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,47 @@ TEST_F(Search, AtMostTheAskedNumberOfEachGroup) {
     EXPECT_EQ(10u, r.artists.size());
     EXPECT_EQ(10u, r.albums.size());
     EXPECT_EQ(10u, r.songs.size());
+}
+
+// Past some thousands of matches a group is read down its order index instead of sorted:
+// the first hits in the lists' order still, whatever order the rows came in, one hit per
+// artist and per album of one owner, with the rows that do not match passed over.
+TEST_F(Search, ManyMatchesGiveTheFirstHitsInTheListsOrder) {
+    const int kRows = 9000;  // more than any group sorts
+    auto padded = [](int n, int width) {
+        std::string s = std::to_string(n);
+        return std::string(size_t(std::max(0, width - int(s.size()))), '0') + s;
+    };
+    db.exec("BEGIN", nullptr, nullptr);
+    for (int k = 0; k < kRows; ++k) {
+        const int i = k * 7919 % kRows;  // a prime: every row once, out of order
+        const std::string n = padded(i, 4);
+        add(("Echo " + n).c_str(), ("Echo Band " + padded(i % 400, 3)).c_str(),
+            ("Echo Album " + padded(i % 900, 3)).c_str(), "/mnt/firstsd/E/" + n + ".flac");
+        if (i % 3 == 0) add(("Quiet " + n).c_str(), "Other", "Others", "/mnt/firstsd/Q/" + n);
+    }
+    db.exec("COMMIT", nullptr, nullptr);
+    SearchResults r = find("echo");
+    Texts songs, artists, albums;
+    for (int i = 0; i < 50; ++i) {
+        songs.push_back("Echo " + padded(i, 4));
+        artists.push_back("Echo Band " + padded(i, 3));
+        // Each album title has four owners (i % 900 and i % 400 meet four ways).
+        albums.push_back("Echo Album " + padded(i / 4, 3));
+    }
+    EXPECT_EQ(songs, texts(r.songs));
+    EXPECT_EQ(artists, texts(r.artists));
+    EXPECT_EQ(albums, texts(r.albums));
+    std::vector<std::string> owners;
+    for (size_t i = 0; i < 4 && i < r.albums.size(); ++i) owners.push_back(r.albums[i].detail);
+    std::sort(owners.begin(), owners.end());
+    EXPECT_EQ(Texts({"Echo Band 000", "Echo Band 100", "Echo Band 200", "Echo Band 300"}), owners);
+    for (const SearchHit& h : r.albums) {
+        MediaInfo song;
+        ASSERT_EQ(1, db.getMusicById(&song, h.id)) << h.text;
+        EXPECT_EQ(h.text, song.album);
+        EXPECT_EQ(h.detail, song.artist);
+    }
 }
 
 TEST_F(Search, FollowsInsertionsDeletionsAndRenumberingAtOnce) {
