@@ -168,7 +168,7 @@ int SearchView::onDraw() {
         const bool fits = c.measureText(mTyped.c_str()).width <= box::kQueryText.w;
         c.drawText(mTyped.c_str(), -1, box::kQueryText.rect(),
                    fits ? uint32_t(DT_VCENTER) : uint32_t(DT_VCENTER | DT_RIGHT));
-        if (mResults.count() == 0) {
+        if (mResults.count() == 0 && mSearched == mTyped) {
             c.setTextColor(theme::kTextDetailBright);
             c.setFontSize(theme::kSizeTitle);
             c.drawTextString(STR_SEARCH_NO_RESULTS, box::kResults.rect(),
@@ -183,20 +183,35 @@ void SearchView::search() {
     char utf8[1024];
     toUtf8(mTyped.c_str(), utf8, sizeof utf8);
     gMediaProvider.search(utf8, kMostHits, &mResults);
+    mSearched = mTyped;
     LOG_INFO("search \"%s\": %d artists, %d albums, %d songs", utf8, int(mResults.artists.size()),
              int(mResults.albums.size()), int(mResults.songs.size()));
     if (mAdapter != nullptr) mAdapter->show(mResults);
     invalidate();
 }
 
+void SearchView::searchSoon() {
+    invalidate();
+    if (mSearchPending) return;
+    mSearchPending = true;
+    postMessage(this, kSearchMessage, 0, 0);
+}
+
+int SearchView::onMessage(int32_t message, int32_t param1, int32_t param2) {
+    if (message != kSearchMessage) return View::onMessage(message, param1, param2);
+    mSearchPending = false;
+    if (mSearched != mTyped) search();
+    return 0;
+}
+
 void SearchView::type(wchar_t c) {
     searchkeys::type(&mTyped, c);
-    search();
+    searchSoon();
 }
 
 void SearchView::erase() {
     searchkeys::erase(&mTyped);
-    search();
+    searchSoon();
 }
 
 void SearchView::refresh() {

@@ -59,8 +59,12 @@ public:
     int onNotify(View* source, int32_t code, int32_t value) override;
     // A swipe to the left on the results: back.
     int onCommand(int id, int code, View* source) override;
+    // The search a keystroke asked for.
+    int onMessage(int32_t message, int32_t param1, int32_t param2) override;
 
-    // Types or erases as the keys do, then searches again (blocks on SQLite).
+    // Types or erases as the keys do; the search follows once the keys already queued
+    // are typed too (it blocks on SQLite), so a fast typist's passing prefixes are not
+    // looked up.
     void type(wchar_t c);
     void erase();
     // The results anew from the library (after a scan or a deletion).
@@ -71,7 +75,10 @@ public:
     KeyboardView* keyboard() const { return mKeyboard.get(); }
 
 private:
+    static constexpr int32_t kSearchMessage = 0x7300;
+
     void search();
+    void searchSoon();
     void tapRow(int index);
     void leave();
 
@@ -81,6 +88,8 @@ private:
     std::unique_ptr<KeyboardView> mKeyboard;
     std::unique_ptr<SearchResultsAdapter> mAdapter;
     std::wstring mTyped;
+    std::wstring mSearched;  // what mResults were found for
+    bool mSearchPending = false;
     SearchResults mResults;
     int mKeyboardLanguage = -1;
 };
