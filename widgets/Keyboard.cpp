@@ -37,70 +37,71 @@ void KeyboardView::showPage(int page) {
     invalidate();
 }
 
-int KeyboardView::rowCount() const {
-    if (mPageCount == 0) return 0;
-    int n = 0;
-    while (n < KeyboardPage::kMaxRows && mPages[mPage].rows[n] != nullptr) ++n;
-    return n;
-}
-
-int KeyboardView::rowHeight() const {
-    return mRect.height() / (rowCount() + 1);
-}
-
-int KeyboardView::keyWidth() const {
+KeyboardLayout::KeyboardLayout(const KeyboardPage* page, int width, int height)
+    : mPage(page), mWidth(std::max(width, 0)), mHeight(std::max(height, 0)) {
     int most = 1;
-    for (int r = 0; r < rowCount(); ++r) most = std::max(most, rowLength(mPages[mPage].rows[r]));
-    return mRect.width() / most;
+    if (mPage != nullptr) {
+        while (mRows < KeyboardPage::kMaxRows && mPage->rows[mRows] != nullptr) {
+            most = std::max(most, rowLength(mPage->rows[mRows]));
+            ++mRows;
+        }
+    }
+    mKeyWidth = mWidth / most;
 }
 
-Rect KeyboardView::keyBox(int row, int col) const {
-    const int w = keyWidth(), h = rowHeight();
-    const int n = rowLength(mPages[mPage].rows[row]);
-    const int left = (mRect.width() - n * w) / 2 + col * w;
+int KeyboardLayout::rowHeight() const {
+    return mHeight / (mRows + 1);
+}
+
+Rect KeyboardLayout::keyBox(int row, int col) const {
+    if (row < 0 || row >= mRows) return Rect();
+    const int w = mKeyWidth, h = rowHeight();
+    const int n = rowLength(mPage->rows[row]);
+    const int left = (mWidth - n * w) / 2 + col * w;
     const int top = row * h;
     return Rect(left, top, left + w, top + h);
 }
 
-Rect KeyboardView::switchKey() const {
-    const int top = rowCount() * rowHeight();
-    return Rect(0, top, std::min(kSideKeys * keyWidth(), mRect.width() / 4), mRect.height());
+Rect KeyboardLayout::switchKey() const {
+    const int top = mRows * rowHeight();
+    return Rect(0, top, std::min(kSideKeys * mKeyWidth, mWidth / 4), mHeight);
 }
 
-Rect KeyboardView::deleteKey() const {
+Rect KeyboardLayout::deleteKey() const {
     const Rect s = switchKey();
-    return Rect(mRect.width() - s.width(), s.top, mRect.width(), s.bottom);
+    return Rect(mWidth - s.width(), s.top, mWidth, s.bottom);
 }
 
-Rect KeyboardView::spaceKey() const {
+Rect KeyboardLayout::spaceKey() const {
     const Rect s = switchKey();
-    return Rect(s.right, s.top, mRect.width() - s.width(), s.bottom);
+    return Rect(s.right, s.top, mWidth - s.width(), s.bottom);
 }
 
-int KeyboardView::keyAt(int x, int y, wchar_t* character) const {
-    if (mPageCount == 0 || x < 0 || y < 0 || x >= mRect.width() || y >= mRect.height())
-        return HIT_NONE;
-    if (switchKey().contains(x, y)) return HIT_SWITCH;
-    if (spaceKey().contains(x, y)) return HIT_SPACE;
-    if (deleteKey().contains(x, y)) return HIT_DELETE;
+int KeyboardLayout::keyAt(int x, int y, wchar_t* character) const {
+    if (mPage == nullptr || x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return KeyboardView::HIT_NONE;
+    if (switchKey().contains(x, y)) return KeyboardView::HIT_SWITCH;
+    if (spaceKey().contains(x, y)) return KeyboardView::HIT_SPACE;
+    if (deleteKey().contains(x, y)) return KeyboardView::HIT_DELETE;
     const int row = y / std::max(rowHeight(), 1);
-    if (row >= rowCount()) return HIT_NONE;
-    const wchar_t* keys = mPages[mPage].rows[row];
+    if (row >= mRows) return KeyboardView::HIT_NONE;
+    const wchar_t* keys = mPage->rows[row];
     for (int col = 0; col < rowLength(keys); ++col) {
         if (!keyBox(row, col).contains(x, y)) continue;
         if (character != nullptr) *character = keys[col];
-        return HIT_CHARACTER;
+        return KeyboardView::HIT_CHARACTER;
     }
-    return HIT_NONE;
+    return KeyboardView::HIT_NONE;
 }
 
-bool KeyboardView::findKey(wchar_t c, Rect* out) const {
+bool KeyboardLayout::findKey(wchar_t c, Rect* out) const {
+    if (mPage == nullptr) return false;
     if (c == L' ') {
         if (out != nullptr) *out = spaceKey();
-        return mPageCount > 0;
+        return true;
     }
-    for (int row = 0; row < rowCount(); ++row) {
-        const wchar_t* keys = mPages[mPage].rows[row];
+    for (int row = 0; row < mRows; ++row) {
+        const wchar_t* keys = mPage->rows[row];
         for (int col = 0; col < rowLength(keys); ++col) {
             if (keys[col] != c) continue;
             if (out != nullptr) *out = keyBox(row, col);
@@ -110,14 +111,21 @@ bool KeyboardView::findKey(wchar_t c, Rect* out) const {
     return false;
 }
 
+// ---------------------------------------------------------------------------------------
+
+KeyboardLayout KeyboardView::layout() const {
+    return KeyboardLayout(mPageCount > 0 ? &mPages[mPage] : nullptr, mRect.width(), mRect.height());
+}
+
 int KeyboardView::onTouchDown(int x, int y, int32_t) {
+    const KeyboardLayout k = layout();
     wchar_t c = 0;
-    const int kind = keyAt(x, y, &c);
+    const int kind = k.keyAt(x, y, &c);
     mPressed = Rect();
-    if (kind == HIT_SWITCH) mPressed = switchKey();
-    if (kind == HIT_SPACE) mPressed = spaceKey();
-    if (kind == HIT_DELETE) mPressed = deleteKey();
-    if (kind == HIT_CHARACTER) findKey(c, &mPressed);
+    if (kind == HIT_SWITCH) mPressed = k.switchKey();
+    if (kind == HIT_SPACE) mPressed = k.spaceKey();
+    if (kind == HIT_DELETE) mPressed = k.deleteKey();
+    if (kind == HIT_CHARACTER) k.findKey(c, &mPressed);
     setCapture();
     invalidate();
     return 0;
@@ -131,7 +139,7 @@ int KeyboardView::onTouchUp(int x, int y, int32_t) {
     invalidate();
     if (!same) return 0;
     wchar_t c = 0;
-    const int kind = keyAt(x, y, &c);
+    const int kind = layout().keyAt(x, y, &c);
     // The parent may close the screen from its handler: nothing of this view after it.
     switch (kind) {
         case HIT_SWITCH:
@@ -175,19 +183,20 @@ int KeyboardView::onDraw() {
     if (bitmap == nullptr) return 0;
     mCanvas.setBkMode(BK_TRANSPARENT);
     if (mPageCount > 0) {
+        const KeyboardLayout k = layout();
         mCanvas.setFontSize(mLook.textSize);
-        for (int row = 0; row < rowCount(); ++row) {
-            const wchar_t* keys = mPages[mPage].rows[row];
-            for (int col = 0; col < rowLength(keys); ++col) {
-                const Rect box = keyBox(row, col);
-                const wchar_t caption[2] = {keys[col], 0};
+        for (int row = 0; row < k.rowCount(); ++row) {
+            const wchar_t* captions = mPages[mPage].rows[row];
+            for (int col = 0; col < rowLength(captions); ++col) {
+                const Rect box = k.keyBox(row, col);
+                const wchar_t caption[2] = {captions[col], 0};
                 drawKey(box, caption, 0, 0, box == mPressed);
             }
         }
         const KeyboardPage& next = mPages[(mPage + 1) % mPageCount];
-        drawKey(switchKey(), next.name, 0, 0, switchKey() == mPressed);
-        drawKey(spaceKey(), nullptr, mLook.spaceText, 0, spaceKey() == mPressed);
-        drawKey(deleteKey(), nullptr, 0, mLook.deleteImage, deleteKey() == mPressed);
+        drawKey(k.switchKey(), next.name, 0, 0, k.switchKey() == mPressed);
+        drawKey(k.spaceKey(), nullptr, mLook.spaceText, 0, k.spaceKey() == mPressed);
+        drawKey(k.deleteKey(), nullptr, 0, mLook.deleteImage, k.deleteKey() == mPressed);
     }
     endDraw(bitmap);
     return 0;

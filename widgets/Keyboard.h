@@ -19,6 +19,37 @@ struct KeyboardPage {
     const wchar_t* name;  // the switch key's caption on the page before this one
 };
 
+// Where the keys of a page lie in a keyboard of a size (keyboard-local): every key as
+// wide as the longest row allows, each row centred, under the rows a row of the switch,
+// the space and the delete. The view lays out and hit-tests its keys with it; so may
+// whatever else must find a key.
+class KeyboardLayout {
+public:
+    // page: null for a keyboard without keys.
+    KeyboardLayout(const KeyboardPage* page, int width, int height);
+
+    int rowCount() const { return mRows; }
+    // The box of key col of letter row row.
+    Rect keyBox(int row, int col) const;
+    // The boxes of the bottom row's keys.
+    Rect switchKey() const;
+    Rect spaceKey() const;
+    Rect deleteKey() const;
+    // What the key under a point does (KeyboardView::HIT_...) and, for a character, which.
+    int keyAt(int x, int y, wchar_t* character) const;
+    // The box of the key that types c (the space: the space key); false when none.
+    bool findKey(wchar_t c, Rect* out) const;
+
+private:
+    int rowHeight() const;
+
+    const KeyboardPage* mPage;
+    int mWidth;
+    int mHeight;
+    int mRows = 0;
+    int mKeyWidth = 0;
+};
+
 // The colours and pictures the keys are drawn with (colour words as the canvas takes
 // them; 0 images: none).
 struct KeyboardLook {
@@ -51,25 +82,14 @@ public:
     int page() const { return mPage; }
     int pageCount() const { return mPageCount; }
 
-    // The key under a view-local point: what it does and, for a character, which.
-    int keyAt(int x, int y, wchar_t* character) const;
-    // The box of the key that types c on the page shown (view-local); false when none.
-    bool findKey(wchar_t c, Rect* out) const;
-    // The boxes of the bottom row's keys.
-    Rect switchKey() const;
-    Rect spaceKey() const;
-    Rect deleteKey() const;
+    // The keys of the page shown where the view is now (view-local).
+    KeyboardLayout layout() const;
 
     int onTouchDown(int x, int y, int32_t param2) override;
     int onTouchUp(int x, int y, int32_t param2) override;
     int onDraw() override;
 
 private:
-    int rowCount() const;
-    int rowHeight() const;
-    int keyWidth() const;
-    // The box of key col of letter row row.
-    Rect keyBox(int row, int col) const;
     void drawKey(const Rect& box, const wchar_t* caption, int stringId, int image, bool pressed);
 
     const KeyboardPage* mPages = nullptr;

@@ -5,14 +5,13 @@
 #include <stddef.h>
 #include <wchar.h>
 
-#include <algorithm>
-
 #include "screens/common/FrameView.h"
 #include "screens/library/MusicGroupOption.h"
 #include "screens/library/MusicOptionView.h"
 #include "screens/library/MyMusiceFrameView.h"
 #include "screens/library/SearchKeys.h"
 #include "screens/library/SearchLayout.h"
+#include "widgets/Keyboard.h"
 
 namespace tavro {
 namespace e2e {
@@ -39,25 +38,15 @@ inline Touch groupOption(int code) {
     return tileCentre(MusicGroupOption::kTiles, code);
 }
 
-// A question box's two answers.
 // The centre of the key that types c on page `page` of the search keyboard of a UI
-// language, laid out as the keyboard lays out its keys; (-1, -1) when it has none.
+// language, where the keyboard lays it out; (-1, -1) when it has none.
 inline Touch searchKey(wchar_t c, int language = 0, int page = 0) {
     const layout::Box& box = layout::search::kKeyboard;
     const KeyboardPage* pages = nullptr;
-    if (page >= searchkeys::pagesOf(language, &pages)) return Touch{-1, -1};
-    const KeyboardPage& p = pages[page];
-    int rows = 0, most = 1;
-    for (; rows < KeyboardPage::kMaxRows && p.rows[rows] != nullptr; ++rows)
-        most = std::max(most, int(wcslen(p.rows[rows])));
-    const int w = box.w / most, h = box.h / (rows + 1);
-    for (int r = 0; r < rows; ++r) {
-        const int n = int(wcslen(p.rows[r]));
-        for (int i = 0; i < n; ++i)
-            if (p.rows[r][i] == c)
-                return Touch{(box.w - n * w) / 2 + i * w + w / 2, box.y + r * h + h / 2};
-    }
-    return Touch{-1, -1};
+    if (page < 0 || page >= searchkeys::pagesOf(language, &pages)) return Touch{-1, -1};
+    Rect key;
+    if (!KeyboardLayout(&pages[page], box.w, box.h).findKey(c, &key)) return Touch{-1, -1};
+    return Touch{box.x + (key.left + key.right) / 2, box.y + (key.top + key.bottom) / 2};
 }
 // A result row of the search screen (headings count as rows).
 inline Touch searchResult(int row) {
@@ -66,6 +55,7 @@ inline Touch searchResult(int row) {
                  box.y + row * layout::search::kRowHeight + layout::search::kRowHeight / 2};
 }
 
+// A question box's two answers.
 const Touch kYes = {130, 460};
 const Touch kNo = {340, 460};
 

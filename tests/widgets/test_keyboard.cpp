@@ -52,47 +52,48 @@ TEST_F(KeyboardTest, EachKeyTellsTheParentWhatItTypes) {
     };
     for (const auto& c : cases) {
         screen.notices.clear();
-        ASSERT_TRUE(keys->findKey(c.key, &r)) << char(c.key);
+        ASSERT_TRUE(keys->layout().findKey(c.key, &r)) << char(c.key);
         tapKey(r);
         ASSERT_EQ(1u, screen.notices.size()) << char(c.key);
         EXPECT_EQ(c.code, screen.notices[0].code);
         EXPECT_EQ(c.value, screen.notices[0].value);
     }
     screen.notices.clear();
-    tapKey(keys->deleteKey());
+    tapKey(keys->layout().deleteKey());
     ASSERT_EQ(1u, screen.notices.size());
     EXPECT_EQ(KeyboardView::NOTIFY_DELETE, screen.notices[0].code);
 }
 
 TEST_F(KeyboardTest, KeysOfARowAreAsWideAsTheLongestRowAllowsAndCentred) {
     Rect q, a, z;
-    ASSERT_TRUE(keys->findKey(L'q', &q));
-    ASSERT_TRUE(keys->findKey(L'a', &a));
-    ASSERT_TRUE(keys->findKey(L'z', &z));
+    ASSERT_TRUE(keys->layout().findKey(L'q', &q));
+    ASSERT_TRUE(keys->layout().findKey(L'a', &a));
+    ASSERT_TRUE(keys->layout().findKey(L'z', &z));
     EXPECT_EQ(48, q.width());
     EXPECT_EQ(0, q.left);
     EXPECT_EQ(24, a.left) << "nine keys centred";
     EXPECT_EQ(72, z.left) << "seven keys centred";
     EXPECT_EQ(q.bottom, a.top);
-    EXPECT_EQ(keys->spaceKey().left, keys->switchKey().right);
-    EXPECT_EQ(480, keys->deleteKey().right);
+    EXPECT_EQ(keys->layout().spaceKey().left, keys->layout().switchKey().right);
+    EXPECT_EQ(480, keys->layout().deleteKey().right);
     wchar_t c = 0;
-    EXPECT_EQ(KeyboardView::HIT_NONE, keys->keyAt(10, a.top + 5, &c)) << "beside a short row";
+    EXPECT_EQ(KeyboardView::HIT_NONE, keys->layout().keyAt(10, a.top + 5, &c))
+        << "beside a short row";
 }
 
 TEST_F(KeyboardTest, TheSwitchKeyTurnsThePagesRoundAndAPressSlidOffTypesNothing) {
-    tapKey(keys->switchKey());
+    tapKey(keys->layout().switchKey());
     EXPECT_EQ(1, keys->page());
     ASSERT_EQ(1u, screen.notices.size());
     EXPECT_EQ(KeyboardView::NOTIFY_PAGE, screen.notices[0].code);
-    EXPECT_FALSE(keys->findKey(L'q', nullptr));
-    EXPECT_TRUE(keys->findKey(L'3', nullptr));
-    tapKey(keys->switchKey());
+    EXPECT_FALSE(keys->layout().findKey(L'q', nullptr));
+    EXPECT_TRUE(keys->layout().findKey(L'3', nullptr));
+    tapKey(keys->layout().switchKey());
     EXPECT_EQ(0, keys->page());
     screen.notices.clear();
     Rect q, p;
-    keys->findKey(L'q', &q);
-    keys->findKey(L'p', &p);
+    keys->layout().findKey(L'q', &q);
+    keys->layout().findKey(L'p', &p);
     press(q.left + 5, box.top + q.top + 5);
     release(p.left + 5, box.top + p.top + 5);
     pump();
