@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LibraryScreens.h"
 #include "app/ViewManager.h"
 #include "graphics/BitmapFactory.h"
 #include "graphics/GraphicSystem.h"
@@ -125,16 +126,7 @@ struct World {
         settle();
     }
     // The loop without its idle sleep, until every painter is done and nothing waits.
-    static void settle(MediaView* view) {
-        for (;;) {
-            Message m;
-            int took = gMessageQueue.peekMessage(&m);
-            if (took) gPlayer.dispatchMessage(&m);
-            int drew = gPlayer.repaintIfDirty();
-            LibraryAdapter* a = view != nullptr ? view->adapter() : nullptr;
-            if (!took && !drew && (a == nullptr || !a->isPainting())) return;
-        }
-    }
+    static void settle(MediaView* view) { benchscreens::settle(view); }
     void settle() { settle(browser); }
     // Opens of cover files since the last call.
     int coverOpens() {
@@ -181,32 +173,12 @@ void BM_TapSongsTile(benchmark::State& state) {
     World& w = world();
     delete w.browser;  // the one browser is the frame's here
     w.browser = nullptr;
-    gPlayer.showMyMusiceFrameView();
-    MyMusiceFrameView* frame = gPlayer.mMyMusicFrameView;
-    World::settle(nullptr);
-    const FrameTile& tile = MyMusiceFrameView::kTiles[MyMusiceFrameView::FN_SONGS];
-    const int x = tile.x + tile.width / 2, y = tile.y + tile.height / 2;
+    MyMusiceFrameView* frame = benchscreens::showMyMusic();
     double rowsShown = 0;
     for (auto _ : state) {
-        frame->onTouchDown(x, y, 0);
-        auto start = std::chrono::steady_clock::now();
-        frame->onTouchUp(x, y, 0);
-        MediaView* browser = frame->mediaView();
-        for (;;) {
-            Message m;
-            if (gMessageQueue.peekMessage(&m)) gPlayer.dispatchMessage(&m);
-            gPlayer.repaintIfDirty();
-            if (browser != nullptr && browser->list()->paintedCount() >= 6) break;
-        }
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.PauseTiming();
-        rowsShown += browser->list()->getItemCount();
-        World::settle(browser);
-        // Back to the frame: the browser closes and is deleted.
-        browser->onNotify(browser->titleBar(), TitleView::NOTIFY_BACK, 0);
-        while (frame->mediaView() != nullptr) World::settle(nullptr);
-        state.ResumeTiming();
+        int rows = 0;
+        state.SetIterationTime(benchscreens::visitSongs(frame, &rows));
+        rowsShown += rows;
     }
     state.counters["rows_at_first_screen"] = rowsShown / double(state.iterations());
     gPlayer.showPlayingView();

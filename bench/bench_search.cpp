@@ -1,7 +1,8 @@
 // Search and the letter rail on a generated library of 100,000 songs (rows written
 // straight into the database, titles, artists and albums made of a vocabulary with
-// accents and Cyrillic): the results of each keystroke of a few typed queries, and how
-// long the songs list takes to open with the index beside the table.
+// accents and Cyrillic): the results of each keystroke of a few typed queries, how long
+// the songs list takes to read and to open from My Music, and a jump on its letter rail
+// from the finger to the frame that shows the letter's first row.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,9 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "BenchRoot.h"
+#include "LibraryScreens.h"
+#include "graphics/GraphicSystem.h"
 #include "library/MediaProvider.h"
+#include "platform/Surface.h"
 #include "runtime/SqlStatement.h"
 
 using namespace tavro;
@@ -166,5 +171,111 @@ void BM_SongIdsByTitle(benchmark::State& state) {
     state.counters["rows"] = n;
 }
 BENCHMARK(BM_SongIdsByTitle)->Unit(benchmark::kMillisecond);
+
+// The player's screens over the library, My Music on top.
+MyMusiceFrameView* myMusic() {
+    static MyMusiceFrameView* frame = [] {
+        library();
+        gGraphicSystem.initialize(nullptr);
+        gSurfaceEngine.initialize(480, 800, "offscreen");
+        return benchscreens::showMyMusic();
+    }();
+    return frame;
+}
+
+// From the finger lifting off My Music's Songs tile to the first frame with six rows.
+void BM_TapSongsTile(benchmark::State& state) {
+    MyMusiceFrameView* frame = myMusic();
+    int rows = 0;
+    for (auto _ : state) state.SetIterationTime(benchscreens::visitSongs(frame, &rows));
+    state.counters["rows_at_first_screen"] = rows;
+}
+BENCHMARK(BM_TapSongsTile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Jumps on the songs list's rail, each to the next letter with rows, round and round: a
+// tap (the finger down and up before the next frame), timed from the touch-down to the
+// frame drawn, and in a drag the frame after each move to a letter and after the lift.
+// Counted: the jumps whose frame has the letter's first row at the top (or the list's
+// end at the bottom).
+void BM_RailJump(benchmark::State& state) {
+    MyMusiceFrameView* frame = myMusic();
+    MediaView* browser = frame->mediaView();
+    if (browser == nullptr) {
+        const FrameTile& tile = MyMusiceFrameView::kTiles[MyMusiceFrameView::FN_SONGS];
+        frame->onTouchDown(tile.x + tile.width / 2, tile.y + tile.height / 2, 0);
+        frame->onTouchUp(tile.x + tile.width / 2, tile.y + tile.height / 2, 0);
+        browser = frame->mediaView();
+    }
+    if (browser == nullptr) {
+        state.SkipWithError("no songs list");
+        return;
+    }
+    benchscreens::settle(browser);
+    ListView* list = browser->list();
+    std::vector<int> letters;
+    for (size_t i = 0; i < list->letters().size(); ++i)
+        if (list->letters()[i].firstRow >= 0) letters.push_back(int(i));
+    if (!list->hasRail() || letters.size() < 2) {
+        state.SkipWithError("the songs list has no rail");
+        return;
+    }
+    const int h = list->clientRect().height(), n = int(list->letters().size());
+    const int x = list->clientRect().width() - ListView::kRailWidth / 2;
+    auto yOf = [&](int letter) { return (letter * h + h / 2) / n; };
+    auto landed = [&](int letter) {
+        const ListNode* node = list->nodeAt(list->railTarget(letter));
+        if (node == nullptr) return false;
+        const int top = -list->getScrollY();
+        return top == node->rect.top || top + h == list->getContentHeight();
+    };
+    auto ms = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+            .count();
+    };
+    double tapWorst = 0, moveTotal = 0, moveWorst = 0, upTotal = 0, upWorst = 0;
+    int jumps = 0, right = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const int letter = letters[next++ % letters.size()];
+        auto start = std::chrono::steady_clock::now();
+        list->onTouchDown(x, yOf(letter), 0);
+        list->onTouchUp(x, yOf(letter), 0);
+        gPlayer.repaintIfDirty();
+        const double tap = ms(start);
+        state.SetIterationTime(tap / 1000);
+        tapWorst = std::max(tapWorst, tap);
+        right += landed(letter);
+        // The same letter reached by a drag from the previous one, then the lift.
+        state.PauseTiming();
+        const int from = letters[(next + letters.size() - 2) % letters.size()];
+        list->onTouchDown(x, yOf(from), 0);
+        gPlayer.repaintIfDirty();
+        start = std::chrono::steady_clock::now();
+        list->onTouchMove(x, yOf(letter), 0);
+        gPlayer.repaintIfDirty();
+        const double move = ms(start);
+        right += landed(letter);
+        start = std::chrono::steady_clock::now();
+        list->onTouchUp(x, yOf(letter), 0);
+        gPlayer.repaintIfDirty();
+        const double up = ms(start);
+        right += landed(letter);
+        moveTotal += move;
+        moveWorst = std::max(moveWorst, move);
+        upTotal += up;
+        upWorst = std::max(upWorst, up);
+        jumps += 3;
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["tap_worst_ms"] = tapWorst;
+    state.counters["move_mean_ms"] = moveTotal / runs;
+    state.counters["move_worst_ms"] = moveWorst;
+    state.counters["lift_mean_ms"] = upTotal / runs;
+    state.counters["lift_worst_ms"] = upWorst;
+    state.counters["landed"] = double(right) / double(jumps);
+    state.counters["rows"] = list->getItemCount();
+}
+BENCHMARK(BM_RailJump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
