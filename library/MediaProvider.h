@@ -89,9 +89,15 @@ enum ScannerNotify {
     MEDIA_SCANNER_PROGRESS = 26,
     FILE_SCANNER_END = 28,
     FILE_SCANNER_START = 29,
-    // After a playlist file's FILE_SCANNER_END: the songs added, or -1 (nothing added).
+    // After a playlist file's FILE_SCANNER_END: the songs added, or kImportRefused or
+    // kImportStopped (nothing added either way).
     PLAYLIST_IMPORT_END = 30,
 };
+
+// What an import that added nothing answers: the file or the library refused it, or the
+// user stopped it (which needs no telling).
+const int kImportRefused = -1;
+const int kImportStopped = -2;
 
 // Where the scanner's notifications go. The screens fill these in when they are built;
 // until then messages go to the application (no target).
@@ -271,8 +277,9 @@ public:
     // scanner view. Answers -1 (logged) while an import runs or when no thread starts.
     int startPlaylistFileScan(const char* file);
     // Playlist-file thread (tests: any); blocks. The import itself; answers the songs
-    // added to the playlist, or -1 (nothing added) when the file is unreadable or not
-    // text, the import was stopped, or the library could not take it whole (a full card).
+    // added to the playlist; kImportRefused (nothing added) when the file is unreadable or
+    // not text or the library could not take it whole (a full card); kImportStopped when
+    // it was stopped.
     int m3ufilemediascanner(const char* file);
     // Any thread. Asks a running volume scan to stop.
     void stopMediaScanner();

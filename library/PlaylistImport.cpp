@@ -106,9 +106,9 @@ int mediaprovider::startPlaylistFileScan(const char* file) {
 
 int mediaprovider::m3ufilemediascanner(const char* file) {
     std::string data;
-    if (file == nullptr || !readWhole(file, &data)) return -1;
+    if (file == nullptr || !readWhole(file, &data)) return kImportRefused;
     std::vector<M3uEntry> entries;
-    if (splitM3u(data.data(), data.size(), &entries) < 0) return -1;
+    if (splitM3u(data.data(), data.size(), &entries) < 0) return kImportRefused;
     std::string name = playlistNameOfFile(file);
     std::string base(file, static_cast<size_t>(strrchr(file, '/') ? strrchr(file, '/') - file : 0));
     mPlaylistFileScanFlag = 1;
@@ -142,14 +142,14 @@ int mediaprovider::m3ufilemediascanner(const char* file) {
     // A stopped import adds nothing: the playlist is absent or whole.
     if (!mPlaylistFileScanFlag) {
         LOG_INFO("import of %s stopped: nothing added", file);
-        return -1;
+        return kImportStopped;
     }
     UserPlaylists lists(this);
     int id = -1;
     int added = lists.importFiles(name.c_str(), files, &id);
     if (added < 0) {
         LOG_ERROR("playlist %s not imported from %s", name.c_str(), file);
-        return -1;
+        return kImportRefused;
     }
     LOG_INFO("playlist %s: %d songs added from %s", name.c_str(), added, file);
     return added;

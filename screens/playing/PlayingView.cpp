@@ -582,6 +582,8 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
             gPlayer.showMediaScannerView();
             break;
         case NOTIFY_IMPORT_END:
+            // A stop on the scanner screen was the user's own: nothing to tell.
+            if (value == kImportStopped) break;
             if (value < 0) {
                 gPlayer.tellUser(STR_IMPORT_REFUSED);
             } else {

@@ -513,7 +513,8 @@ void Player::tellUser(int textId, const std::vector<std::pair<std::wstring, std:
         if (at != std::wstring::npos) text.replace(at, fill.first.size(), fill.second);
     }
     std::string shown;
-    for (wchar_t ch : text) shown += ch < 0x80 ? char(ch) : '?';
+    // One log line: a line break shows as a space.
+    for (wchar_t ch : text) shown += ch == L'\n' ? ' ' : ch < 0x80 ? char(ch) : '?';
     LOG_INFO("told the user: %s", shown.c_str());
     runMessageView(textId, 0, &text);
 }

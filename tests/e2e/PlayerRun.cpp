@@ -252,6 +252,22 @@ bool PlayerRun::screenshot(PixelHolder* pixels) {
     return BitmapFactory::decodeFile(pixels, shot.c_str(), 480, 800) == 1;
 }
 
+bool PlayerRun::emptyListTextShows(int ms) {
+    auto whitePixels = [&] {
+        PixelHolder shot;
+        if (!screenshot(&shot) || shot.width < 480) return -1;
+        int white = 0;
+        for (int y = 92; y < 436; ++y)
+            for (int x = 20; x < 460; ++x) {
+                uint32_t p = shot.pixels[y * shot.width + x];
+                if ((p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0)
+                    ++white;
+            }
+        return white;
+    };
+    return eventually([&] { return whitePixels() > 300; }, ms);
+}
+
 std::string PlayerRun::log() {
     return test::readFile(mLog);
 }

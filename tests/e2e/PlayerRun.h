@@ -66,6 +66,9 @@ public:
     bool waitClass(const std::string& className, int ms = 10000);
     // The panel now; false when no frame could be taken.
     bool screenshot(PixelHolder* pixels);
+    // Polls until an empty list's short text shows (up to ms): white text in the upper
+    // half of the list below the title bar, where the wallpaper has none.
+    bool emptyListTextShows(int ms = 5000);
     // Polls the log until it holds the text.
     bool logShows(const std::string& text, int ms);
     // How many times the log holds the text.

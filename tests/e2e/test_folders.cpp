@@ -199,6 +199,41 @@ TEST_F(Folders, APlaylistFileBecomesAPlaylistOnceAfterTheQuestion) {
                               music + "/Harbor Lights/Night Ferry/01 Departure.mp3'"));
 }
 
+// Where the browser has nothing to list, and after a playlist file that cannot be read, it
+// says so: an empty folder, no storage at all, a list that is not text.
+TEST_F(Folders, AnEmptyFolderNoStorageAndAnUnreadableListSaySo) {
+    ASSERT_TRUE(test::makeDirs(root + "/cards/sd1/Playlists/Empty"));
+    ASSERT_TRUE(test::writeFile(root + "/cards/sd1/Playlists/Wide.m3u",
+                                std::string("\xFF\xFE/\0m\0n\0t\0", 10)));
+    start();
+    openFolders();
+    tapRow(0);  // card 1
+    EXPECT_TRUE(player->logShows("/mnt/firstsd: 2 rows", 5000)) << player->log();
+    tapRow(1);  // Playlists: Empty, Demo Mix.m3u, Wide.m3u
+    EXPECT_TRUE(player->logShows("/mnt/firstsd/Playlists: 3 rows", 5000));
+    tapRow(2);
+    ASSERT_TRUE(onTop("MessageView"));
+    tap(kYes.x, kYes.y);
+    ASSERT_TRUE(eventually(
+        [&] { return player->logCount("told the user: Nothing imported: the card is full") == 1; },
+        30000))
+        << player->log();
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    tap(240, 400);
+    ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
+    EXPECT_EQ(0, queryInt(db, "select count(*) from playlist where name='Wide'"));
+
+    tapRow(0);
+    EXPECT_TRUE(player->logShows("/mnt/firstsd/Playlists/Empty: 0 rows", 5000));
+    EXPECT_TRUE(player->emptyListTextShows());
+
+    int before = player->logCount("devices: 0");
+    ASSERT_EQ(0, player->ctl({"card", "remove", "1"}));
+    ASSERT_TRUE(player->idle());
+    ASSERT_TRUE(eventually([&] { return player->logCount("devices: 0") > before; }, 5000));
+    EXPECT_TRUE(player->emptyListTextShows());
+}
+
 TEST_F(Folders, ACueFolderListsItsSubfolderItsFileAndItsTracksAndPullingTheCardEndsIt) {
     fillCardTwo();
     start();

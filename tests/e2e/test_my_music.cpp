@@ -228,8 +228,8 @@ TEST_F(MyMusic, AnOpenListShowsTheSongsOfACardScannedAgain) {
         << player->log();
 }
 
-// With card 1 gone the songs list is empty: it says what to do instead of showing nothing
-// but the wallpaper.
+// With card 1 gone each library list is empty: it says what to do instead of showing
+// nothing but the wallpaper, also the list that was open when the card went.
 TEST_F(MyMusic, AnEmptyListSaysWhatToDo) {
     start({});
     openMyMusic();
@@ -238,19 +238,15 @@ TEST_F(MyMusic, AnEmptyListSaysWhatToDo) {
     ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
     ASSERT_TRUE(eventually([&] { return musicRows(root) == 0; }, 10000));
     ASSERT_TRUE(player->idle());
-    // White text in the upper half of the list, where the wallpaper has none.
-    auto whitePixels = [&] {
-        PixelHolder shot;
-        if (!player->screenshot(&shot) || shot.width < 480) return -1;
-        int white = 0;
-        for (int y = 92; y < 436; ++y)
-            for (int x = 20; x < 460; ++x) {
-                uint32_t p = shot.pixels[y * shot.width + x];
-                if ((p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0)
-                    ++white;
-            }
-        return white;
-    };
-    int white = -1;
-    EXPECT_TRUE(eventually([&] { return (white = whitePixels()) > 300; }, 5000)) << white;
+    EXPECT_TRUE(player->emptyListTextShows());
+    for (int tile : {MyMusiceFrameView::FN_ALBUMS, MyMusiceFrameView::FN_ARTISTS,
+                     MyMusiceFrameView::FN_GENRES}) {
+        SCOPED_TRACE(tile);
+        tap(36, 36);  // back to My Music
+        ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+        const Touch t = myMusicTile(tile);
+        tap(t.x, t.y);
+        ASSERT_TRUE(waitOnTop("MediaView"));
+        EXPECT_TRUE(player->emptyListTextShows());
+    }
 }

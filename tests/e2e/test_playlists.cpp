@@ -286,4 +286,35 @@ TEST_F(Playlists, OneTrackOfACueAlbumIsAddedAndPlayedAlone) {
     EXPECT_EQ((std::vector<std::string>{"Encore"}), savedQueue());
 }
 
+// A playlist without songs: its list says so, and Play says so and leaves the queue. An
+// export with card 1 write-protected and card 2 out writes nothing and says so.
+TEST_F(Playlists, AnEmptyPlaylistAndAnExportNoCardTakesSaySo) {
+    ASSERT_TRUE(keepPlaylist("Nothing", {}));
+    ASSERT_TRUE(keepPlaylist("Kept", {"Noise One"}));
+    start();
+    std::string playing = player->shownTitle();
+    openPlaylistTiles();
+    tapTile(0);
+    EXPECT_TRUE(player->emptyListTextShows());
+    tap(36, 36);
+    longPress(80, 152, "PlaylistOperateView");
+    tap(kOperatePlayX, kOperatePlayY);
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    EXPECT_EQ(1, player->logCount("told the user: Playlist is empty."));
+    tap(240, 400);
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
+    EXPECT_EQ(playing, player->shownTitle());
+
+    ASSERT_TRUE(test::makeDirs(root + "/run/locked"));
+    ASSERT_TRUE(test::writeFile(root + "/run/locked/firstsd", ""));
+    longPress(240, 152, "PlaylistOperateView");
+    tap(kOperateExportX, kOperateExportY);
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    EXPECT_EQ(1, player->logCount("told the user: Not exported: the card is full or "
+                                  "write-protected."));
+    tap(240, 400);
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
+    EXPECT_NE(0, access((root + "/cards/sd1/m3u/Kept.m3u").c_str(), F_OK));
+}
+
 }  // namespace

@@ -660,6 +660,26 @@ protected:
                               "/mnt/firstsd/Other/three.flac"})
             ASSERT_TRUE(test::placeFixture("flac16.flac", root.at(f)));
     }
+    // Imports the file on the import thread, stopped at its first progress when asked;
+    // the notifications it sent, up to its end.
+    std::vector<std::pair<int, int>> importOnItsThread(const char* file, bool stop) {
+        test::drainMessages();
+        std::vector<std::pair<int, int>> seen;
+        if (db.startPlaylistFileScan(file) != 0) return seen;
+        Message m;
+        for (int i = 0; i < 3000; ++i) {
+            while (gMessageQueue.peekMessage(&m)) {
+                if (m.message != VM_NOTIFY) continue;
+                seen.push_back({m.param1, m.param2});
+                if (stop && m.param1 == MEDIA_SCANNER_PROGRESS) db.stopPlaylistImport();
+            }
+            if (!seen.empty() && seen.back().first == PLAYLIST_IMPORT_END) break;
+            sleep(10);
+        }
+        for (int i = 0; i < 100 && db.playlistImportRunning(); ++i) sleep(10);
+        EXPECT_FALSE(db.playlistImportRunning());
+        return seen;
+    }
 };
 
 TEST_F(PlaylistImport, EveryKindOfEntryAddsEachExistingSongOnce) {
@@ -707,32 +727,38 @@ TEST_F(PlaylistImport, OnlyFoldersWithUnknownListedSongsAreScanned) {
 
 TEST_F(PlaylistImport, AFileThatIsNotTextImportsNothing) {
     test::writeFile(root.at("/mnt/firstsd/Wide.m3u"), std::string("\xFF\xFE/\0m\0n\0t\0", 10));
-    EXPECT_EQ(-1, db.m3ufilemediascanner("/mnt/firstsd/Wide.m3u"));
-    EXPECT_EQ(-1, db.m3ufilemediascanner("/mnt/firstsd/none.m3u"));
+    EXPECT_EQ(kImportRefused, db.m3ufilemediascanner("/mnt/firstsd/Wide.m3u"));
+    EXPECT_EQ(kImportRefused, db.m3ufilemediascanner("/mnt/firstsd/none.m3u"));
     EXPECT_EQ(0, lists.countPlaylists());
 }
 
 TEST_F(PlaylistImport, TheThreadReportsStartProgressAndEnd) {
     test::writeFile(root.at("/mnt/firstsd/Music/Two.m3u"), "one.flac\r\ntwo.flac\r\n");
-    test::drainMessages();
-    ASSERT_EQ(0, db.startPlaylistFileScan("/mnt/firstsd/Music/Two.m3u"));
-    std::vector<std::pair<int, int>> seen;
-    Message m;
-    for (int i = 0; i < 3000; ++i) {
-        while (gMessageQueue.peekMessage(&m))
-            if (m.message == VM_NOTIFY) seen.push_back({m.param1, m.param2});
-        if (!seen.empty() && seen.back().first == PLAYLIST_IMPORT_END) break;
-        sleep(10);
-    }
+    std::vector<std::pair<int, int>> seen = importOnItsThread("/mnt/firstsd/Music/Two.m3u", false);
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(FILE_SCANNER_START, seen.front().first);
     // The scanner view's end, then what the import did: two songs added.
     EXPECT_EQ(std::make_pair(int(PLAYLIST_IMPORT_END), 2), seen.back());
     EXPECT_EQ(FILE_SCANNER_END, seen[seen.size() - 2].first);
     EXPECT_EQ(std::make_pair(int(MEDIA_SCANNER_PROGRESS), 100), seen[seen.size() - 3]);
-    for (int i = 0; i < 100 && db.playlistImportRunning(); ++i) sleep(10);
-    EXPECT_FALSE(db.playlistImportRunning());
     EXPECT_EQ(2, members(lists.findPlaylist("Two")));
+}
+
+// The user's stop is told apart from a refusal (which the screens report): five songs in
+// five folders the library does not know, each scanned in turn, stopped after the first.
+TEST_F(PlaylistImport, AStoppedImportAddsNothingAndEndsAsStopped) {
+    std::string m3u;
+    for (int i = 1; i <= 5; ++i) {
+        std::string song = "/mnt/firstsd/F" + std::to_string(i) + "/s.flac";
+        ASSERT_TRUE(test::placeFixture("flac16.flac", root.at(song)));
+        m3u += song + "\n";
+    }
+    test::writeFile(root.at("/mnt/firstsd/Stops.m3u"), m3u);
+    std::vector<std::pair<int, int>> seen = importOnItsThread("/mnt/firstsd/Stops.m3u", true);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::make_pair(int(PLAYLIST_IMPORT_END), kImportStopped), seen.back());
+    EXPECT_EQ(-1, lists.findPlaylist("Stops"));
+    EXPECT_LT(rows("select count(*) from music where path like '/mnt/firstsd/F%'"), 5);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "app/ViewManager.h"
 #include "device/DeviceManager.h"
 #include "device/SettingProvider.h"
@@ -15,6 +17,7 @@
 #include "playback/MediaPlayerService.h"
 #include "runtime/Message.h"
 #include "runtime/Thread.h"
+#include "screens/dialogs/MessageView.h"
 #include "screens/shell/Player.h"
 #include "tests/support/BoardNodes.h"
 #include "tests/support/LibraryRows.h"
@@ -185,6 +188,31 @@ void PlayingTest::drag(int x0, int y0, int x1, int y1, int steps) {
         reader().deliver(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, true);
     reader().deliver(x1, y1, false);
     idle();
+}
+
+bool PlayingTest::boxAnswered(const std::function<void()>& action, int x, std::wstring* told) {
+    reader();  // made before the finger's thread uses it
+    boxTapped = false;
+    std::atomic<bool> done{false}, shown{false};
+    std::thread finger([&] {
+        for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(2);
+        tavro::sleep(50);
+        if (gPlayer.mMessageViewShow) {
+            shown = true;
+            if (told != nullptr && gPlayer.mMessageView != nullptr)
+                *told = gPlayer.mMessageView->text();
+        }
+        press(x, 460);
+        release(x, 460);
+        boxTapped = true;
+        for (int i = 0; i < 1000 && !done; ++i) tavro::sleep(10);
+        if (!done) gMessageQueue.postMessage(nullptr, VM_QUIT, -99, 0);
+    });
+    action();
+    done = true;
+    finger.join();
+    idle();
+    return shown;
 }
 
 void PlayingTest::queue(const std::vector<int>& ids, int current) {

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "app/ViewManager.h"
 #include "library/MediaProvider.h"
 #include "library/UserPlaylists.h"
 #include "platform/DevicePath.h"
 #include "playback/Playinglist.h"
-#include "screens/dialogs/MessageView.h"
 #include "screens/playlists/PlaylistOperateView.h"
 #include "test_playing_fixture.h"
 #include "tests/support/TestEnv.h"
@@ -47,29 +43,6 @@ protected:
         ASSERT_NE(nullptr, screen);
     }
     const FrameTile* entry(int code) { return screen->entry(code); }
-    // Runs action, which opens a message box, and taps the box at (x, 460) once it shows,
-    // keeping its made text in told. False when no box came.
-    bool boxAnswered(const std::function<void()>& action, int x, std::wstring* told = nullptr) {
-        std::atomic<bool> done{false}, shown{false};
-        std::thread finger([&] {
-            for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(2);
-            tavro::sleep(50);
-            if (gPlayer.mMessageViewShow) {
-                shown = true;
-                if (told != nullptr && gPlayer.mMessageView != nullptr)
-                    *told = gPlayer.mMessageView->text();
-            }
-            press(x, 460);
-            release(x, 460);
-            for (int i = 0; i < 1000 && !done; ++i) tavro::sleep(10);
-            if (!done) gMessageQueue.postMessage(nullptr, VM_QUIT, -99, 0);
-        });
-        action();
-        done = true;
-        finger.join();
-        idle();
-        return shown;
-    }
     void run(int code) { screen->onFunction(entry(code), 0); }
     bool onTop() { return gViewManager.mViewZAxis.getTopRoot() == static_cast<View*>(screen); }
     PlaylistItem item;
@@ -128,19 +101,7 @@ TEST_F(PlaylistOperate, DeleteAsksFirstAndKeepsTheSongs) {
         SCOPED_TRACE(c.x);
         gPlayer.showPlaylistOperateView(item);
         idle();
-        std::atomic<bool> done{false};
-        std::thread finger([&] {
-            for (int i = 0; i < 5000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(2);
-            tavro::sleep(50);
-            press(c.x, 460);
-            release(c.x, 460);
-            for (int i = 0; i < 1000 && !done; ++i) tavro::sleep(10);
-            if (!done) gMessageQueue.postMessage(nullptr, VM_QUIT, -99, 0);
-        });
-        screen->onFunction(entry(PlaylistOperateView::ENTRY_DELETE), 0);
-        done = true;
-        finger.join();
-        idle();
+        EXPECT_TRUE(boxAnswered([&] { run(PlaylistOperateView::ENTRY_DELETE); }, c.x));
         EXPECT_EQ(c.playlists, gUserPlaylists.countPlaylists());
         EXPECT_FALSE(onTop());
     }

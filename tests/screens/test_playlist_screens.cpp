@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wchar.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,59 @@ TEST_F(PlaylistScreens, ACueTrackIsAddedAloneAlsoInAGroup) {
     ASSERT_EQ(2, members.count());
     EXPECT_STREQ("Song", members.get(0)->title);
     EXPECT_STREQ("Intro", members.get(1)->title);
+}
+
+// A full card takes none of the chosen songs, nor a playlist file's: the playlists stay as
+// they were and a box tells the user.
+TEST_F(PlaylistScreens, AFullCardRefusesAnAddAndAnImportAndTheUserIsTold) {
+    gPlayer.setLanguageId(0);
+    MusicArray group;
+    std::string m3u;
+    for (const char* t : {"f1", "f2", "f3"}) {
+        std::string path = std::string("/mnt/firstsd/PLF/") + t + ".flac";
+        MediaInfo m;
+        ASSERT_EQ(1, gMediaProvider.getMusicById(&m, song(path, t)));
+        group.add(m);
+        m3u += path + "\n";
+    }
+    const std::string file = "/mnt/firstsd/PLF/Full.m3u";
+    ASSERT_TRUE(writeFile(world.root.at(file), m3u));
+    int kept = gUserPlaylists.newPlaylist("Kept");
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        const wchar_t* told;
+    } cases[] = {
+        {"add",
+         [&] {
+             gPlayer.showPlaylistViewHome(group);
+             idle();
+             tapTile(0);
+         },
+         L"Nothing added: the card is\nfull."},
+        {"import",
+         [&] {
+             ASSERT_EQ(0, gMediaProvider.startPlaylistFileScan(file.c_str()));
+             ASSERT_TRUE(runUntil([&] { return boxTapped.load(); }, 30000));
+         },
+         L"Nothing imported: the card\nis full or the file cannot be\nread."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gMediaProvider.exec("PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr);
+        std::wstring told;
+        {
+            // Not one page more of the library's log of writes.
+            FileSizeCap cap(1024);
+            EXPECT_TRUE(boxAnswered(c.step, 240, &told));
+        }
+        EXPECT_EQ(std::wstring(c.told), told);
+        ASSERT_TRUE(runUntil([] { return !gMediaProvider.playlistImportRunning(); }));
+        idle();
+    }
+    MusicArray members;
+    EXPECT_EQ(0, gUserPlaylists.queryPlaylistSongs(kept, &members));
+    EXPECT_EQ(-1, gUserPlaylists.findPlaylist("Full"));
 }
 
 class Finder : public PlaylistScreens {
