@@ -55,7 +55,7 @@ arm: deps deps-arm $(ARM_BUILD)/build.ninja
 test-arm: arm build-tests
 	@cd $(ARM_BUILD) && TAVRO_LOG_STDERR=0 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 \
-		-E '^((First)?Looks[.]|CueJoins[.]AFileBeforeAndAFileAfterACueAlbumJoinGaplessly)'
+		-E '^((First|Russian|Japanese)?Looks[.]|CueJoins[.]AFileBeforeAndAFileAfterACueAlbumJoinGaplessly)'
 	@scripts/cross-smoke.py --reference $(TEST_BUILD) --build $(ARM_BUILD) \
 		--emulator qemu-arm-static
 

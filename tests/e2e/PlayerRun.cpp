@@ -333,7 +333,17 @@ bool storeNote(const std::string& root, const std::string& key, int value) {
                             "create table if not exists tavro(ID integer primary key "
                             "autoincrement, name char(32), content char(96))",
                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    // As the player's store does: a key stored again replaces what it held (the player
+    // reads the first row of a key).
     sqlite3_stmt* st = nullptr;
+    ok = ok &&
+         sqlite3_prepare_v2(db, "delete from tavro where name=?1", -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "insert into tavro values(NULL, ?1, ?2)", -1, &st, nullptr) ==
                    SQLITE_OK;
     if (ok) {

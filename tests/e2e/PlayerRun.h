@@ -99,7 +99,8 @@ std::string queryText(const std::string& dbPath, const std::string& sql);
 // A key of the system store ("" when missing).
 std::string noteValue(const std::string& root, const std::string& key);
 // Stores a key of the system store before the player starts (a person who chose a
-// language earlier). Answers false when the store cannot be written.
+// language earlier), in place of what the key held. Answers false when the store cannot
+// be written.
 bool storeNote(const std::string& root, const std::string& key, int value);
 // Makes the saved queue exactly these songs of the library, in order, the first one
 // current and not yet played. Answers false when a title is missing.

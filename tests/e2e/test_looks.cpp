@@ -12,6 +12,7 @@
 
 #include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/DemoRootTest.h"
+#include "tests/e2e/RailArtists.h"
 #include "tests/e2e/Touches.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/LookBook.h"
@@ -44,6 +45,8 @@ protected:
             root = makeEmptyRoot(host.path() + "/empty");
             ASSERT_FALSE(root.empty());
         }
+        prepare();
+        if (HasFatalFailure()) return;
         log = host.path() + "/player.log";
         player.reset(new PlayerRun(root, log));
         ASSERT_TRUE(player->ready()) << player->log();
@@ -52,6 +55,8 @@ protected:
     }
     // An empty root: no card, nothing chosen yet.
     virtual bool firstStart() const { return false; }
+    // What the root holds besides, before the player starts.
+    virtual void prepare() {}
     void TearDown() override {
         if (book) book->finish();
     }
@@ -344,6 +349,57 @@ TEST_F(Looks, Dialogs) {
     ASSERT_EQ(0, player->ctl({"tap", "240", S(test::rowCentreY(0))}));
     lookWhileBusy("scanner", "MediaScannerView", {kScanFigures, kScanBar});
     ASSERT_TRUE(eventually([&] { return player->topScreen() != "MediaScannerView"; }, 60000));
+}
+
+// The letter rails of the artists and the songs lists in the alphabet of a UI language:
+// each list, the finger held on a letter with the large letter shown, the list after the
+// lift.
+class RailLooks : public Looks {
+protected:
+    virtual const RailWorld& world() const = 0;
+    void prepare() override { ASSERT_TRUE(makeRailWorld(root, world())); }
+    void TearDown() override {
+        Looks::TearDown();
+        gCollation.setLanguage(0);
+    }
+    void rails() {
+        openMyMusic();
+        const Touch held = railPoint(world().language, world().letter);
+        ASSERT_GE(held.y, 0);
+        const struct {
+            const char* name;
+            int tile;
+        } lists[] = {{"artists", MyMusiceFrameView::FN_ARTISTS},
+                     {"songs", MyMusiceFrameView::FN_SONGS}};
+        for (const auto& l : lists) {
+            tap(myMusicTile(l.tile));
+            look(l.name, "MediaView");
+            ASSERT_EQ(0, player->ctl({"touch", "down", S(held.x), S(held.y)}));
+            look(std::string(l.name) + "-rail-held", "MediaView");
+            ASSERT_EQ(0, player->ctl({"touch", "up", S(held.x), S(held.y)}));
+            look(std::string(l.name) + "-rail-jumped", "MediaView");
+            back();
+            ASSERT_TRUE(onTop("MyMusiceFrameView")) << l.name;
+        }
+    }
+};
+
+class RussianLooks : public RailLooks {
+protected:
+    const RailWorld& world() const override { return kRussianRail; }
+};
+
+class JapaneseLooks : public RailLooks {
+protected:
+    const RailWorld& world() const override { return kJapaneseRail; }
+};
+
+TEST_F(RussianLooks, RussianRails) {
+    rails();
+}
+
+TEST_F(JapaneseLooks, JapaneseRails) {
+    rails();
 }
 
 class FirstLooks : public Looks {

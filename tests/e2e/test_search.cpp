@@ -1,14 +1,18 @@
 // Searching My Music as a person does: the search tile, letters typed on the on-screen
 // keyboard, the artist, album and songs they find at once, a tap that plays the song
-// within its album, and back to the results and then to My Music.
+// within its album, and back to the results and then to My Music; a song a folder scan
+// adds is found at once, and once deleted it leaves the results on the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
+#include "screens/playing/PlayingLayout.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/e2e/Touches.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestEnv.h"
 
@@ -18,6 +22,11 @@ using namespace tavro::e2e;
 namespace {
 
 const Touch kSearchTile = myMusicTile(MyMusiceFrameView::FN_SEARCH);
+const Touch kBack = {40, 36};
+
+Touch centre(const layout::Box& b) {
+    return Touch{b.x + b.w / 2, b.y + b.h / 2};
+}
 
 class Search : public ::testing::Test {
 protected:
@@ -46,6 +55,14 @@ protected:
     }
     bool onTop(const std::string& screen) {
         return eventually([&] { return player->topScreen() == screen; }, 10000);
+    }
+    // Back as often as it takes (up to six times) to reach that screen.
+    void backTo(const std::string& screen) {
+        for (int i = 0; i < 6 && player->topScreen() != screen; ++i) tap(kBack);
+        ASSERT_TRUE(onTop(screen)) << player->topScreen();
+    }
+    void type(const char* letters) {
+        for (const char* c = letters; *c != '\0'; ++c) tap(searchKey(wchar_t(*c)));
     }
 
     test::TempDir host;
@@ -81,4 +98,47 @@ TEST_F(Search, TypingBjoListsTheArtistHerAlbumAndSongsAndATapPlaysTheSongInItsAl
     ASSERT_EQ(0, player->waitEnd(10000));
     EXPECT_EQ((std::vector<std::string>{"Jóga", "Hunter"}), savedQueue(root))
         << "the album is the queue";
+}
+
+TEST_F(Search, ASongAFolderScanAddsIsFoundAtOnceAndOnceDeletedLeavesTheResults) {
+    // A folder the library has never read, the first of the card's.
+    const std::string folder = root + "/cards/sd1/Added";
+    ASSERT_TRUE(test::makeDirs(folder));
+    const std::string file = folder + "/01 Pagan Poetry.flac";
+    ASSERT_TRUE(test::noiseSong(
+        file, 4, 33, {"title=Pagan Poetry", "artist=Björk", "album=Vespertine", "track=1"}));
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "200"}));
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+    tap(myMusicTile(MyMusiceFrameView::FN_FOLDERS));
+    ASSERT_TRUE(onTop("FinderView")) << player->topScreen();
+    tap(Touch{240, test::rowCentreY(0)});  // the first card
+    tap(Touch{240, test::rowCentreY(0)});
+    ASSERT_TRUE(player->logShows("/mnt/firstsd/Added: 1 rows", 5000)) << player->log();
+    // Its song tapped: the folder is scanned, then the song plays.
+    tap(Touch{240, test::rowCentreY(0)});
+    ASSERT_TRUE(eventually([&] { return player->shownTitle() == "Pagan Poetry"; }, 30000))
+        << player->shownTitle() << player->log();
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "200"}));
+    ASSERT_TRUE(player->idle());
+    backTo("MyMusiceFrameView");
+    tap(kSearchTile);
+    ASSERT_TRUE(onTop("SearchView")) << player->topScreen();
+    type("pag");
+    ASSERT_TRUE(player->logShows("search \"pag\": 0 artists, 0 albums, 1 songs", 5000))
+        << player->log();
+    // Played from the results and deleted from now playing: the results follow.
+    tap(searchResult(1));
+    ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
+    tap(centre(kPlayingLayout.cover));
+    tap(centre(kPlayingLayout.deleteSong));
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
+    tap(kYes);
+    EXPECT_TRUE(eventually([&] { return access(file.c_str(), F_OK) != 0; }, 5000));
+    EXPECT_TRUE(player->logShows("search \"pag\": 0 artists, 0 albums, 0 songs", 5000))
+        << player->log();
+    ASSERT_EQ(0, player->ctl({"swipe", "60", "300", "420", "300", "200"}));
+    ASSERT_TRUE(player->idle());
+    backTo("SearchView");
+    ASSERT_EQ(0, player->ctl({"quit"}));
+    EXPECT_EQ(0, player->waitEnd(10000));
 }
