@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +17,11 @@
 #include "BenchRoot.h"
 #include "LibraryScreens.h"
 #include "graphics/GraphicSystem.h"
+#include "graphics/WideString.h"
 #include "library/MediaProvider.h"
 #include "platform/Surface.h"
 #include "runtime/SqlStatement.h"
+#include "screens/library/SearchView.h"
 
 using namespace tavro;
 
@@ -275,7 +278,65 @@ void BM_RailJump(benchmark::State& state) {
     state.counters["lift_worst_ms"] = upWorst;
     state.counters["landed"] = double(right) / double(jumps);
     state.counters["rows"] = list->getItemCount();
+    browser->onNotify(browser->titleBar(), TitleView::NOTIFY_BACK, 0);
+    while (frame->mediaView() != nullptr) benchscreens::settle(nullptr);
 }
 BENCHMARK(BM_RailJump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Each keystroke of a query on the search screen's keyboard, from the key to the frame
+// that shows its results (the search, the results list made anew, the paint): the mean
+// over the keystrokes and the worst.
+void BM_SearchScreenKeystrokes(benchmark::State& state, const char* typed) {
+    MyMusiceFrameView* frame = myMusic();
+    if (frame->searchView() == nullptr) {
+        const FrameTile& tile = MyMusiceFrameView::kTiles[MyMusiceFrameView::FN_SEARCH];
+        frame->onTouchDown(tile.x + tile.width / 2, tile.y + tile.height / 2, 0);
+        frame->onTouchUp(tile.x + tile.width / 2, tile.y + tile.height / 2, 0);
+        benchscreens::settle(nullptr);
+    }
+    SearchView* search = frame->searchView();
+    if (search == nullptr) {
+        state.SkipWithError("no search screen");
+        return;
+    }
+    wchar_t keys[64];
+    const int n = toWide(CP_UTF8, typed, -1, keys, 64);
+    const int count = n > 0 ? int(wcslen(keys)) : 0;
+    double worst = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (int i = 0; i < count; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            search->type(keys[i]);
+            benchscreens::settle(nullptr);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            total += ms;
+            worst = std::max(worst, ms);
+        }
+        hits = search->results().count();
+        state.SetIterationTime(total / 1000.0 / std::max(count, 1));
+        state.PauseTiming();
+        while (!search->typed().empty()) search->erase();
+        benchscreens::settle(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["worst_keystroke_ms"] = worst;
+    state.counters["hits_at_end"] = hits;
+}
+BENCHMARK_CAPTURE(BM_SearchScreenKeystrokes, bjo, "bjo")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchScreenKeystrokes, first_light, "first light")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchScreenKeystrokes, s, "s")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchScreenKeystrokes, zve, "зве")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
