@@ -49,13 +49,10 @@ arm: deps deps-arm $(ARM_BUILD)/build.ninja
 
 # The screens' picture digests are recorded from the x86-64 build: on ARM, FreeType's
 # 32-bit fixed point and swscale's ARM code put a few pixels one step off, so those cases
-# run on x86-64 only. The unpaced file-cue-file join can replay a stretch when the
-# emulator is slow enough that the next file is armed after its predecessor was heard out
-# (a race left open); it runs on x86-64 only until that is mended.
+# run on x86-64 only.
 test-arm: arm build-tests
 	@cd $(ARM_BUILD) && TAVRO_LOG_STDERR=0 \
-		ctest --output-on-failure -j $(JOBS) --timeout 900 \
-		-E '^((First|Russian|Japanese)?Looks[.]|CueJoins[.]AFileBeforeAndAFileAfterACueAlbumJoinGaplessly)'
+		ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^(First|Russian|Japanese)?Looks[.]'
 	@scripts/cross-smoke.py --reference $(TEST_BUILD) --build $(ARM_BUILD) \
 		--emulator qemu-arm-static
 

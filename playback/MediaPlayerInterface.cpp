@@ -99,5 +99,8 @@ int MediaPlayerInterface::setReplayGain(int, int, int, int) {
 int MediaPlayerInterface::seekToTrack(int, int) {
     return 0;
 }
+int MediaPlayerInterface::successorTaken() {
+    return 0;
+}
 
 }  // namespace kestin

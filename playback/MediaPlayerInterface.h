@@ -48,6 +48,8 @@ public:
     virtual int setNextTrackForGapless(const char* path, int startMs, int endMs, int gainMode);
     virtual int setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip);
     virtual int seekToTrack(int startMs, int endMs);
+    // 1 once the player has handed over to the successor armed last.
+    virtual int successorTaken();
 };
 
 }  // namespace kestin

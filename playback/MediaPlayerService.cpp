@@ -421,6 +421,12 @@ int MediaPlayerService::seekToTrack(int startMs, int endMs) {
     return ext->seekTrack(mPlayer, start, end) == XA_RESULT_SUCCESS ? 1 : 0;
 }
 
+int MediaPlayerService::successorTaken() {
+    Mutex::Autolock lock(mMutex);
+    const XAPlayerObjectItf_* ext = extension();
+    return ext != nullptr && ext->successorTaken(mPlayer) == 1 ? 1 : 0;
+}
+
 int MediaPlayerService::setReplayGain(int mode, int preampMb, int untaggedMb, int preventClip) {
     Mutex::Autolock lock(mMutex);
     mGainMode = mode;

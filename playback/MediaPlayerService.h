@@ -72,6 +72,10 @@ public:
     // Locked. A seek to startMs that makes endMs (below 0: the file's end) the current
     // stream's end: another track of the file. 1/0.
     int seekToTrack(int startMs, int endMs) override;
+    // Locked. 1 once the player has handed over to the successor armed last; 0 while it
+    // waits (armed after the song it was to follow had been heard out), or without a
+    // player.
+    int successorTaken() override;
 
     // The block shared with the platform player (kSharedBlockSize bytes, allocated with
     // the first service; null before). Its contents belong to the platform.

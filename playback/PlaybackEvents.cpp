@@ -151,12 +151,12 @@ void Playlist::playlistEventCallback(int event, int generation) {
         LOG_INFO("MEDIA_PLAYER_EOF mNeedGapless=%d", mNeedGapless);
         int kept = mNeedGapless;
         mLateStart = false;
-        if (kept == 1 && playerAtEnd() &&
-            !gMessageQueue.hasMessage(mEventView, VM_PLAYEREVENT, 2)) {
-            // The player stands at an end with no further end reported: the successor
-            // was armed only after this song had been heard out (a song shorter than a
-            // start takes), nothing followed, so it starts afresh. (With another end
-            // waiting, the successor did play and has ended too.)
+        if (kept == 1 && mService->successorTaken() != 1) {
+            // The player never took the successor up: it was armed only after this song
+            // had been heard out (a song shorter than a start takes), so it starts
+            // afresh. The player is asked, not guessed from its rest and the events
+            // posted so far: a successor taken may be heard out too before its own end
+            // is posted, and must not play again.
             LOG_INFO("successor armed too late, starting it afresh");
             kept = 0;
             mNeedGapless = 0;

@@ -139,6 +139,9 @@ XAresult extSetNextTrack(XAObjectItf self, const char* path, XAmillisecond start
 XAresult extSeekTrack(XAObjectItf self, XAmillisecond start, XAmillisecond end) {
     return playerOf(self).seekTrack(start, end);
 }
+XAint32 extSuccessorTaken(XAObjectItf self) {
+    return playerOf(self).successorTaken();
+}
 XAresult extSetReplayGain(XAObjectItf self, XAint32 mode, XAint32 preamp, XAint32 untagged,
                           XAint32 prevent) {
     return playerOf(self).setReplayGain(mode, preamp, untagged, prevent);
@@ -170,6 +173,7 @@ XAPlayerObjectItf_ makePlayerTable() {
     t.setNextTrackForGapless = extSetNextTrack;
     t.setReplayGain = extSetReplayGain;
     t.seekTrack = extSeekTrack;
+    t.successorTaken = extSuccessorTaken;
     return t;
 }
 const XAPlayerObjectItf_ kPlayerTable = makePlayerTable();

@@ -209,6 +209,9 @@ struct XAPlayerObjectItf_ : XAObjectItf_ {
     // A seek to startMs that also makes endMs (XA_TIME_UNKNOWN: the file's end) the
     // current stream's end: another track of the file chosen while one plays.
     XAresult (*seekTrack)(XAObjectItf self, XAmillisecond startMs, XAmillisecond endMs);
+    // 1 once the successor armed last has been handed over; 0 while it still waits (it
+    // was armed after the stream it was to follow had been heard out) or was dropped.
+    XAint32 (*successorTaken)(XAObjectItf self);
 };
 
 // The extension table of a media player object, or null for any other object.

@@ -73,6 +73,10 @@ public:
     XAresult setNextSong(const char* path, XAmillisecond startMs = 0,
                          XAmillisecond endMs = XA_TIME_UNKNOWN, XAint32 gainMode = -1);
     XAresult confirmGapless(const char* path);
+    // 1 once the successor armed last has been handed over; 0 while it waits (armed
+    // after the stream it was to follow had been heard out, it starts only when
+    // confirmed), or when it was dropped.
+    XAint32 successorTaken();
     XAresult setOutputInterface(XAint32 number);
     // The current stream ends at endMs of its file (XA_TIME_UNKNOWN: at the file's end).
     // One that had stopped at an earlier end plays on from there. Only while no
@@ -171,6 +175,7 @@ private:
     bool mEnded = false;            // the front segment has been heard to its end
     int64_t mResumeAt = -1;         // the sink dropped its buffer on pause: reposition here
     Stretch mNext;                  // the armed successor
+    bool mNextTaken = false;        // the successor armed last was handed over
     Stretch mRetired;               // the stretch before an unconfirmed hand-over
     XAint32 mGaplessMode = 0;
     std::vector<unsigned char> mChunk;

@@ -56,12 +56,14 @@ void Player::rearm(Stretch stretch) {
     stretch.continues = !mSegments.empty() && stretch.decoder == mSegments.front().decoder;
     if (!stretch.continues && stretch.decoder->seek(stretch.start) != 0) return;
     mNext = stretch;
+    mNextTaken = false;
 }
 
 bool Player::handOver() {
     if (!mNext || mGaplessMode <= 0 || mEnded) return false;
     Segment next = makeSegment(mNext);
     mNext = Stretch();
+    mNextTaken = true;
     next.viaHandover = true;
     next.basePos = next.decoder->position();
     next.sinkStart = next.decoder->format() == mSinkFormat && mSinkOpen ? mWritten : -1;
@@ -95,6 +97,7 @@ XAresult Player::setNextSong(const char* path, XAmillisecond startMs, XAmillisec
                 next.end = endFrameAt(endMs, rate);
                 next.continues = true;
                 mNext = next;
+                mNextTaken = false;
                 pthread_cond_signal(&mWorkerCond);
                 return XA_RESULT_SUCCESS;
             }
@@ -111,6 +114,7 @@ XAresult Player::setNextSong(const char* path, XAmillisecond startMs, XAmillisec
     if (next.start > 0 && next.decoder->seek(next.start) != 0) return XA_RESULT_CONTENT_CORRUPTED;
     ApiGuard guard(*this);
     mNext = next;
+    mNextTaken = false;
     pthread_cond_signal(&mWorkerCond);
     return XA_RESULT_SUCCESS;
 }
@@ -169,6 +173,7 @@ XAresult Player::confirmGapless(const char* path) {
         // hand-over (its end reports the chain's end like any other).
         Segment next = makeSegment(mNext);
         mNext = Stretch();
+        mNextTaken = true;
         next.viaHandover = true;
         next.basePos = next.decoder->position();
         next.sinkStart = mSinkOpen && next.decoder->format() == mSinkFormat ? mWritten : -1;
@@ -183,6 +188,11 @@ XAresult Player::confirmGapless(const char* path) {
         pthread_cond_signal(&mWorkerCond);
     }
     return XA_RESULT_SUCCESS;
+}
+
+XAint32 Player::successorTaken() {
+    ApiGuard guard(*this);
+    return mNextTaken ? 1 : 0;
 }
 
 }  // namespace omxal
