@@ -18,6 +18,7 @@
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
 #include "sim/CommandLine.h"
+#include "sim/ControlChannel.h"
 
 namespace tavro {
 
@@ -475,6 +476,7 @@ int doReboot(const Words& w, Run& run) {
         run.err += "reboot: unsupported\n";
         return exitStatus(1);
     }
+    finishControlAnswers();
     BoardExitHook hook = gExitHook.load();
     (hook != nullptr ? hook : defaultExit)(how);
     return 0;

@@ -39,13 +39,17 @@ const int kMaxConnections = 8;
 // With every connection taken, one that has sat without a command this long is dropped
 // for a new client: one stuck script never locks the others out.
 const uint32_t kIdleDropMs = 3000;
+// How long an end of the program (the board powered off or rebooted) waits for the
+// commands in flight to be answered.
+const uint32_t kAnswerGraceMs = 2000;
 
 // The open connections, under gConnectionMutex. A connection's thread blocks in its
 // read; the listener drops an idle one by shutting its socket down, which ends that read.
 struct Connection {
     int fd = -1;
     uint32_t lastActive = 0;
-    bool busy = false;  // running a command (wait-idle may take seconds)
+    bool busy = false;   // running a command (wait-idle may take seconds)
+    pthread_t thread{};  // the connection's thread, while busy
 };
 Mutex gConnectionMutex;
 Connection gConnections[kMaxConnections];
@@ -86,6 +90,7 @@ void markSlot(int slot, int fd, bool busy) {
     Connection& c = gConnections[slot];
     if (c.fd != fd) return;
     c.busy = busy;
+    if (busy) c.thread = pthread_self();
     c.lastActive = Time::getMillisecond();
 }
 
@@ -335,6 +340,25 @@ void serviceControlChannel() {
         p->request->done = true;
     }
     pthread_cond_broadcast(&gRequestDone);
+}
+
+void finishControlAnswers() {
+    uint32_t start = Time::getMillisecond();
+    for (;;) {
+        bool inFlight = false;
+        {
+            MutexGuard guard(gConnectionMutex);
+            for (const Connection& c : gConnections)
+                if (c.fd >= 0 && c.busy && !pthread_equal(c.thread, pthread_self()))
+                    inFlight = true;
+        }
+        if (!inFlight) return;
+        if (Time::getMillisecond() - start >= kAnswerGraceMs) {
+            LOG_WARN("control channel: ending with a command still unanswered");
+            return;
+        }
+        sleep(5);
+    }
 }
 
 int pendingInputBytes() {

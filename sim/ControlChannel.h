@@ -63,6 +63,12 @@ void quitPlayer();
 // that quit a stand-in application and keep running).
 void setQuitGrace(int ms);
 
+// Any thread, as the program is about to end (the board powers off or reboots): waits,
+// a couple of seconds at most, until the commands running on other threads have been
+// answered, so a client whose command ended the program (a tap on a reset's "yes")
+// still reads its answer.
+void finishControlAnswers();
+
 // Any thread. Runs one command line as the channel does and appends the answer (data
 // lines and the status line, each ending in "\n"). Answers 0 for "ok", -1 for "error".
 int runControlCommand(const char* line, std::string* answer);

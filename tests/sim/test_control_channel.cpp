@@ -23,6 +23,7 @@
 #include "runtime/Shell.h"
 #include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
+#include "sim/CommandEmulation.h"
 #include "sim/ControlChannel.h"
 #include "sim/ControlSocket.h"
 #include "sim/RootBuilder.h"
@@ -254,6 +255,40 @@ TEST_F(Channel, BoardCommandsReachTheKernelListener) {
                                 DBT_OTG_AUDIO_REMOVE, DBT_CHANGE_HEADSET}));
     EXPECT_EQ(test::readFile(r + board::kHeadsetSwitch), "2");
     EXPECT_EQ(test::readFile(r + board::kCodecSpdif), "1");
+}
+
+namespace {
+
+int gExitClient = -1;
+std::atomic<int> gAnsweredAtExit{-1};
+
+// Stands in for the program's end: whether the client could read its answer by then.
+void noteAnswerAtExit(int) {
+    struct pollfd p = {gExitClient, POLLIN, 0};
+    gAnsweredAtExit = poll(&p, 1, 0);
+}
+
+}  // namespace
+
+// A command whose effect ends the program (a tap on a reset's "yes") is still answered:
+// the board's power-off or reboot waits for the answers in flight.
+TEST_F(Channel, ABoardExitWaitsForTheCommandsInFlightToBeAnswered) {
+    int keys = open((root.path() + board::kKeyDevice).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(keys, 0);
+    const std::string line = "key voldown hold 300\n";
+    ASSERT_EQ(writeAll(fd, line.data(), line.size()), 0);
+    // The press is in the key FIFO: the command runs.
+    struct pollfd p = {keys, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30000), 1);
+    gExitClient = fd;
+    setBoardExitHook(noteAnswerAtExit);
+    EXPECT_EQ(0, emulateCommandLine("reboot recovery", nullptr));
+    setBoardExitHook(nullptr);
+    EXPECT_EQ(gAnsweredAtExit.load(), 1) << "the answer had gone out";
+    char text[64];
+    EXPECT_EQ(readSocketLine(fd, carry, &carryLen, text, sizeof text), 2);
+    EXPECT_STREQ(text, "ok");
+    close(keys);
 }
 
 TEST_F(Channel, ApplicationCommandsRunInTheLoop) {
