@@ -355,12 +355,14 @@ int Player::deviceChange(int32_t id, int32_t parameter) {
             stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
             break;
         case DBT_OTG_AUDIO_REMOVE:
+            LOG_INFO("USB audio removed");
             mDeviceManager.setPresent(PRESENT_USB_AUDIO, 0);
             stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
             mDeviceManager.setCpuFreq(408000, 408000);
             break;
         case DBT_SPIF_ARRIVAL:
         case DBT_SPIF_REMOVE:
+            LOG_INFO("S/PDIF cable %s", id == DBT_SPIF_ARRIVAL ? "in" : "out");
             mDeviceManager.setPresent(PRESENT_SPDIF, id == DBT_SPIF_ARRIVAL ? 1 : 0);
             stack().broadcast(VM_DEVICEBROADCAST, id, parameter);
             break;

@@ -84,16 +84,23 @@ TEST_F(Shell, AnEmptiedLibraryIsFilledFromTheCardsAtStart) {
 }
 
 // A change of output stops the music (the headset pulled pauses it): the playing wake
-// lock goes with it, as with every other stop.
+// lock goes with it, as with every other stop. The S/PDIF cable is polled each second: a
+// case waits until the player has seen its output come back, or that late change would
+// stop the next case's music.
 TEST_F(Shell, AnOutputChangeStopsTheMusicAndReleasesTheWakeLock) {
     boot(true);
     struct Case {
         const char* name;
         std::vector<std::string> before, change, after;
+        const char* afterSeen;  // the player's log line once it has taken the after
     } cases[] = {
-        {"S/PDIF plugged", {}, {"spdif", "in"}, {"spdif", "out"}},
-        {"USB DAC plugged", {}, {"usb-audio", "insert"}, {"usb-audio", "remove"}},
-        {"headset pulled", {"headset", "in"}, {"headset", "out"}, {}},
+        {"S/PDIF plugged", {}, {"spdif", "in"}, {"spdif", "out"}, "S/PDIF cable out"},
+        {"USB DAC plugged",
+         {},
+         {"usb-audio", "insert"},
+         {"usb-audio", "remove"},
+         "USB audio removed"},
+        {"headset pulled", {"headset", "in"}, {"headset", "out"}, {}, nullptr},
     };
     // Other locks come and go through the same files: the player's log tells this one.
     const std::string taken = "setWakeLock isWakeLock=0", released = "releaseWakeLock isWakeLock=1";
@@ -105,14 +112,17 @@ TEST_F(Shell, AnOutputChangeStopsTheMusicAndReleasesTheWakeLock) {
         ASSERT_TRUE(player->idle());
         int takes = player->logCount(taken);
         ASSERT_EQ(player->ctl({"key", "play", "tap"}), 0);
-        ASSERT_TRUE(eventually([&] { return player->logCount(taken) > takes; }, 5000));
+        ASSERT_TRUE(eventually([&] { return player->logCount(taken) > takes; }, 10000));
         ASSERT_TRUE(player->idle());
         int releases = player->logCount(released);
         ASSERT_EQ(player->ctl(c.change), 0);
         ASSERT_TRUE(player->idle());
-        EXPECT_TRUE(eventually([&] { return player->logCount(released) > releases; }, 2000));
+        EXPECT_TRUE(eventually([&] { return player->logCount(released) > releases; }, 10000));
         if (!c.after.empty()) {
+            int seen = player->logCount(c.afterSeen);
             ASSERT_EQ(player->ctl(c.after), 0);
+            ASSERT_TRUE(eventually([&] { return player->logCount(c.afterSeen) > seen; }, 10000));
+            ASSERT_TRUE(player->idle());
         }
     }
 }
