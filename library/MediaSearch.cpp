@@ -53,7 +53,7 @@ const char* const kSearchFill =
 // letter) costs no sort over all of them and stops at the rows shown. The read down the
 // index costs more the sparser the matches and the more songs a hit stands for (an
 // artist's, an album's), so each group has its own bound, where the two ways cost about
-// the same on 100,000 songs.
+// the same on 100,000 songs; and matches that sort late send the read back to the sort.
 const char* const kMatches = "select rowid from music_search where music_search match ?1";
 
 // The few matches' rows of each group, in the lists' order. ?1 the expression, ?2 the
@@ -69,11 +69,9 @@ const char* const kSongHits =
     "select m._id,m.title,m.artist from music m where m._id in (select rowid from music_search "
     "where music_search match ?1) order by m.title_order,m.title_key,m._id limit ?2";
 
-// The many matches' groups: every row down the order index. Rows of one artist text all
-// match or none do (the artist is all that is searched), so one row of each is enough.
+// The many matches' groups: every row down the order index.
 const char* const kArtistsInOrder =
-    "select min(_id),artist from music indexed by music_artist_order "
-    "group by artist_order,artist order by artist_order,artist";
+    "select _id,artist from music indexed by music_artist_order order by artist_order,artist";
 const char* const kAlbumsInOrder =
     "select _id,album,artist,ifnull(album_artist,artist) from music indexed by music_album_order "
     "order by album_order,album";
@@ -133,7 +131,11 @@ int fewHits(sqlite3* db, const Group& g, const std::string& match, int most,
     return int(out->size());
 }
 
-// Down the group's order until `most` hits; -1 when the order cannot be read.
+// Down the group's order until `most` hits, reading at most kRowsPerMatch rows a match:
+// -1 when the order cannot be read, or when the hits lie deeper in it than that (the
+// matches sort late), where sorting them costs less.
+const size_t kRowsPerMatch = 3;
+
 int manyHits(sqlite3* db, const Group& g, const std::vector<int32_t>& matches, int most,
              std::vector<SearchHit>* out) {
     SqlStatement stmt(db, g.inOrder);
@@ -146,7 +148,10 @@ int manyHits(sqlite3* db, const Group& g, const std::vector<int32_t>& matches, i
         key += shown(s.columnText(g.key));
         return key;
     };
+    const size_t budget = kRowsPerMatch * matches.size();
+    size_t rows = 0;
     while (int(out->size()) < most && stmt.step() == SQLITE_ROW) {
+        if (++rows > budget) return -1;
         if (!std::binary_search(matches.begin(), matches.end(), stmt.columnInt(0))) continue;
         if (g.key >= 0 && !seen.insert(keyOf(stmt)).second) continue;
         out->push_back(hitOf(stmt, g.detail));

@@ -157,6 +157,27 @@ TEST_F(Search, ManyMatchesGiveTheFirstHitsInTheListsOrder) {
     }
 }
 
+// Thousands of matches, most of them listed after thousands of rows that do not match:
+// the read down the order gives up and the matches are sorted, with none listed twice.
+TEST_F(Search, ManyMatchesThatSortLateAreListedOnceEach) {
+    auto padded = [](int n) {
+        std::string s = std::to_string(n);
+        return std::string(size_t(std::max(0, 4 - int(s.size()))), '0') + s;
+    };
+    db.exec("BEGIN", nullptr, nullptr);
+    for (int i = 0; i < 10; ++i)
+        add(("Aa echo " + padded(i)).c_str(), "Band", "Record", "/mnt/firstsd/A/" + padded(i));
+    for (int i = 0; i < 6200; ++i)
+        add(("Mid " + padded(i)).c_str(), "Band", "Record", "/mnt/firstsd/M/" + padded(i));
+    for (int i = 0; i < 2000; ++i)
+        add(("Zulu echo " + padded(i)).c_str(), "Band", "Record", "/mnt/firstsd/Z/" + padded(i));
+    db.exec("COMMIT", nullptr, nullptr);
+    Texts songs;
+    for (int i = 0; i < 10; ++i) songs.push_back("Aa echo " + padded(i));
+    for (int i = 0; i < 40; ++i) songs.push_back("Zulu echo " + padded(i));
+    EXPECT_EQ(songs, texts(find("echo").songs));
+}
+
 TEST_F(Search, FollowsInsertionsDeletionsAndRenumberingAtOnce) {
     add("Pagan Poetry", "Björk", "Vespertine", "/mnt/firstsd/Bjork/v1.flac");
     EXPECT_EQ(Texts({"Pagan Poetry"}), texts(find("pag").songs));
