@@ -285,15 +285,30 @@ int PlayerRun::logCount(const std::string& text) {
 
 namespace {
 
-// Reads through a copy-free read-only connection; the player may be writing.
+// A connection for reading a store the player may be writing; null when it can't be
+// opened. A store a power cut left in the middle of a write holds a journal that only a
+// writer can roll back: it is opened for writing then, and reads what was committed, as
+// the player's next start does.
+sqlite3* openStore(const std::string& dbPath) {
+    for (int flags : {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(dbPath.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        int rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_READONLY) return db;
+        sqlite3_close(db);
+    }
+    return nullptr;
+}
+
+// Reads through a copy-free connection; the player may be writing.
 template <class F>
 void query(const std::string& dbPath, const std::string& sql, F row) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3* db = openStore(dbPath);
+    if (db == nullptr) return;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
@@ -432,10 +447,8 @@ long long musicRows(const std::string& root, const std::string& where) {
 
 std::map<std::string, std::string> songValues(const std::string& root) {
     std::map<std::string, std::string> values;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((root + "/data/tavro.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
+    sqlite3* db = openStore(root + "/data/tavro.db");
+    if (db != nullptr) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db,
                                "select path||'@'||ifnull(cuestart,''),name,name_key,title,"

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -195,4 +197,34 @@ TEST_F(CardMoves, ARescanCutAtAnyMomentKeepsTheQueueItsOrderTheCurrentSongAndIts
         ASSERT_EQ(0, player->waitEnd(20000));
         expectQueueAndPlace("/mnt/firstsd");
     }
+}
+
+// What the flows read after a power cut is what the player's next start sees: a store
+// left in the middle of a write (its journal still there) reads as its last commit.
+TEST(CutStores, AStoreCutInTheMiddleOfAWriteReadsAsItsLastCommit) {
+    test::TempDir host;
+    const std::string db = host.path() + "/cut.db";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &handle));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(handle,
+                                      "create table t(a); with recursive n(i) as (select 1 union "
+                                      "all select i+1 from n where i<20000) insert into t select "
+                                      "i from n",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(handle);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A writer that spills its change to the file, then the power goes.
+        sqlite3* w = nullptr;
+        sqlite3_open(db.c_str(), &w);
+        sqlite3_exec(w, "pragma cache_size=10; begin; update t set a=-a", nullptr, nullptr,
+                     nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    struct stat st;
+    ASSERT_EQ(0, stat((db + "-journal").c_str(), &st)) << "the cut left its journal";
+    EXPECT_EQ(1, queryInt(db, "select min(a) from t"));
 }
