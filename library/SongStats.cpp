@@ -1,5 +1,7 @@
 #include "library/SongStats.h"
 
+#include <unordered_set>
+
 #include "library/MediaProvider.h"
 #include "runtime/Log.h"
 #include "runtime/SqlStatement.h"
@@ -13,7 +15,9 @@ namespace {
 const char* const kCreate =
     "CREATE TABLE IF NOT EXISTS songstats(cardpath TEXT NOT NULL,track INTEGER NOT NULL,"
     "plays INTEGER NOT NULL DEFAULT 0,skips INTEGER NOT NULL DEFAULT 0,lastplayed INTEGER,"
-    "firstseen INTEGER,place INTEGER,PRIMARY KEY(cardpath,track));";
+    "firstseen INTEGER,place INTEGER,PRIMARY KEY(cardpath,track));"
+    // Recently added read in its order, without sorting the whole library.
+    "CREATE INDEX IF NOT EXISTS songstats_seen ON songstats(firstseen DESC,cardpath,track);";
 
 // A music row and its figures: the same identity and the same track.
 #define STATS_OF_ROW \
@@ -127,23 +131,43 @@ int SongStats::playCounts(std::unordered_map<int, int>* out) {
     return n;
 }
 
+// The figures drive (cross join: SQLite keeps that order) and each row finds its song by
+// its identity: recently added comes in its index's order, the played are few.
 int SongStats::recentlyAddedIds(IntArray* out) {
+    if (out == nullptr) return 0;
+    int n = library().queryIdsBySql(
+        out, "select m._id from songstats s cross join music m on " STATS_OF_ROW
+             " where s.firstseen is not null order by s.firstseen desc,s.cardpath,s.track");
+    // Rows of earlier builds, without a card identity until their rescan, come last.
+    return n + library().queryIdsBySql(
+                   out, "select _id from music where cardpath is null order by path,cuestart");
+}
+
+int SongStats::playedIds(IntArray* out) {
     return library().queryIdsBySql(
-        out, "select m._id from music m left join songstats s on " STATS_OF_ROW
-             " order by s.firstseen is null,s.firstseen desc,m.path,m.cuestart");
+        out, "select m._id from songstats s cross join music m on " STATS_OF_ROW
+             " where s.plays>0 order by s.plays desc,s.lastplayed desc,m._id");
 }
 
 int SongStats::mostPlayedIds(IntArray* out) {
-    return library().queryIdsBySql(out,
-                                   "select m._id from music m join songstats s on " STATS_OF_ROW
-                                   " where s.plays>0 order by s.plays desc,"
-                                   "s.lastplayed desc,m._id");
+    return out != nullptr ? playedIds(out) : 0;
 }
 
 int SongStats::neverPlayedIds(IntArray* out) {
-    return library().queryIdsBySql(
-        out, "select m._id from music m left join songstats s on " STATS_OF_ROW
-             " where coalesce(s.plays,0)=0 order by m.title_key is null,m.title_key,m._id");
+    if (out == nullptr) return 0;
+    // The songs list's own order, less the few played: one sort, as that list has.
+    IntArray played, all;
+    playedIds(&played);
+    std::unordered_set<int> skip;
+    for (int i = 0; i < played.count(); ++i) skip.insert(played.get(i));
+    library().querySongIds(&all, MusicFilter(), SONGS_BY_TITLE);
+    int n = 0;
+    for (int i = 0; i < all.count(); ++i) {
+        if (skip.count(all.get(i)) != 0) continue;
+        out->add(all.get(i));
+        ++n;
+    }
+    return n;
 }
 
 }  // namespace tavro

@@ -54,9 +54,10 @@ public:
 
     // Play counts of the library's songs by id (songs never played are absent).
     int playCounts(std::unordered_map<int, int>* out);
-    // Library lists, ids appended: first seen newest first (a scan's songs by
-    // path); by play count, most first (then the latest play); songs never played, by
-    // title key. Answers the ids appended.
+    // Library lists, ids appended: first seen newest first (a scan's songs by card and
+    // path, songs a scan has not dated yet left out, rows without a card identity last);
+    // by play count, most first (then the latest play); songs never played, in the songs
+    // list's order by title. Answers the ids appended.
     int recentlyAddedIds(IntArray* out);
     int mostPlayedIds(IntArray* out);
     int neverPlayedIds(IntArray* out);
@@ -64,6 +65,7 @@ public:
 private:
     mediaprovider& library();
     int bumpLocked(const MediaInfo& song, const char* sql, int64_t value);
+    int playedIds(IntArray* out);
 
     mediaprovider* mLibrary;
 };

@@ -323,6 +323,12 @@ def build():
     tile_icon(2600, 'tile_search.png', 'search', False, 'music tile: search')
     tile_icon(2601, 'tile_search_sel.png', 'search', True, 'music tile: search, pressed')
 
+    # My Music's History tile and the History screen's tiles.
+    for nor, sel, g, what in ((2610, 2611, 'history', 'history'), (2612, 2613, 'newsongs', 'recently added'),
+                              (2614, 2615, 'mostplayed', 'most played'), (2616, 2617, 'neverplayed', 'never played')):
+        tile_icon(nor, 'tile_%s.png' % g, g, False, 'music tile: %s' % what)
+        tile_icon(sel, 'tile_%s_sel.png' % g, g, True, 'music tile: %s, pressed' % what)
+
     # Search screen: the keyboard's delete key, the query line's mark.
     add(2602, 'key_delete.png', 40, 40, 'delete key', glyph('backspace', 20, 20, 36, WHITE, ACCENT, 1.8))
     add(2603, 'search_field.png', 40, 40, 'search field mark', glyph('search', 20, 20, 36, WHITE, ACCENT, 1.9))

@@ -90,4 +90,12 @@ GLYPHS = {
     'brightness': _sun(),
 }
 
+# The lists of the song figures: past plays, songs added, the most played, the unplayed.
+GLYPHS['history'] = [('s', "M4.6 13.5 A7.5 7.5 0 1 0 6.7 6.7"), ('a', "M3.8 3.8 v3.9 h3.9"),
+                     ('s', "M12 8 v4.3 l3 1.9")]
+GLYPHS['newsongs'] = [('s', "M7.5 18.5 V7.5 L16 5.8 V16.5"), ('c', (5.2, 18.5, 2.4)), ('c', (13.7, 16.5, 2.4)),
+                      ('a', "M19.5 2.5 v6 M16.5 5.5 h6")]
+GLYPHS['mostplayed'] = [('s', "M12 3.5 l2.6 5.3 5.9 .9 -4.3 4.1 1 5.8 -5.2 -2.8 -5.2 2.8 1 -5.8 -4.3 -4.1 5.9 -.9 Z")]
+GLYPHS['neverplayed'] = [('s', "M21 12 a9 9 0 1 1 -18 0 a9 9 0 1 1 18 0"), ('s', "M10 8.5 L15.5 12 10 15.5 Z"),
+                         ('a', "M5.6 5.6 L18.4 18.4")]
 GLYPHS['arrow'] = [('s', "M4.5 12 h14"), ('a', "M13 6 l6 6 -6 6")]

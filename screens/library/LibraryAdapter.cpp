@@ -69,9 +69,11 @@ int LibraryAdapter::emptyText() const {
 
 int LibraryAdapter::fill(int count) {
     mFilledCount = count;
-    if (mList != nullptr)
+    if (mList != nullptr && hasRail())
         mList->setLetters(railletters::build(
             count, [this](int row) { return rowLetter(row); }, rowsInLetterOrder()));
+    else if (mList != nullptr)
+        mList->setLetters({});
     startPainter(count);
     if (mList != nullptr) mList->invalidate();
     return count;

@@ -96,6 +96,8 @@ protected:
     // the rows come in the order of their letters. Groups: by their value.
     virtual int rowLetter(int row) const;
     virtual bool rowsInLetterOrder() const { return true; }
+    // Application thread: whether the list gets a rail at all.
+    virtual bool hasRail() const { return true; }
 
     int mKind;
     std::vector<MusicGroupRow> mGroups;

@@ -1,5 +1,5 @@
-// The browser's frame and its levels: building the screen, the entry points, opening a
-// group's level, the title bar's buttons and the way back.
+// The browser's frame: building the screen, switching lists and painters, the title bar's
+// buttons and the way back (the entry points and the levels are in MediaViewLevels.cpp).
 #include "screens/library/MediaView.h"
 
 #include "app/ViewManager.h"
@@ -23,20 +23,8 @@ namespace tavro {
 
 namespace {
 
-const int kTextNowPlaying = STR_NOW_PLAYING;
-const int kTextSongs = STR_SONGS;
-const int kTextArtists = STR_ARTISTS;
-const int kTextAlbums = STR_ALBUMS;
-const int kTextPlaylists = STR_PLAYLISTS;
-const int kTextGenres = STR_GENRES;
 const int kSortTexts[4] = {STR_SORT_BY_TITLE, STR_SORT_BY_ALBUM, STR_SORT_BY_ARTIST,
                            STR_SORT_BY_ADDED};
-// Title bar images, pressed and normal.
-const int kSortMenuPressed = IMG_TITLE_BAR_SORT_MENU_PRESSED, kSortMenu = IMG_TITLE_BAR_SORT_MENU;
-const int kGridPressed = IMG_TITLE_BAR_SHOW_COVER_GRID_PRESSED,
-          kGrid = IMG_TITLE_BAR_SHOW_COVER_GRID;
-const int kListPressed = IMG_TITLE_BAR_SHOW_ALBUM_LIST_PRESSED,
-          kList = IMG_TITLE_BAR_SHOW_ALBUM_LIST;
 
 const int kSortTop = 69;
 const int kSortWidth = 120;
@@ -84,6 +72,7 @@ MediaView::~MediaView() {
     mArtistAlbumSongs.reset();
     mGenreArtistAlbumSongs.reset();
     mPlaylistSongs.reset();
+    mFigureSongs.reset();
     mGenreArtists.reset();
     mArtistAlbums.reset();
     mGenreArtistAlbums.reset();
@@ -100,112 +89,10 @@ MediaListPositions& MediaView::positions() {
     return gRemembered;
 }
 
-MediaView* MediaView::bringUp(MediaView*& slot, View* parent) {
-    if (slot == nullptr) {
-        slot = new MediaView(L"MediaView", parent, nullptr, kStyleScreen, 1);
-        slot->onCreate();
-    } else {
-        gViewManager.mViewZAxis.bringViewToTop(slot);
-    }
-    return slot;
-}
-
-MediaView* MediaView::openArtist(MediaView*& slot, View* parent, const char* artist) {
-    bringUp(slot, parent);
-    slot->showSortButtons(false);
-    slot->openArtistAlbums(nullptr, artist, MODE_ARTIST_ALBUMS);
-    slot->mLeaveFrom = MODE_ARTIST_ALBUMS;
-    slot->invalidate();
-    gViewManager.mViewZAxis.setActive(slot);
-    return slot;
-}
-
-namespace {
-
-// The album a song is listed under: among the albums of its title, the one whose songs
-// hold it (titles are shared by albums of other artists).
-MusicGroupRow albumOf(const MediaInfo& song) {
-    MusicFilter f;
-    f.album = song.album;
-    std::vector<MusicGroupRow> rows;
-    gMediaProvider.queryGroups(&rows, GROUP_ALBUM, f);
-    for (const MusicGroupRow& r : rows) {
-        MusicFilter g;
-        g.album = r.value.c_str();
-        g.albumArtist = r.owner.c_str();
-        IntArray ids;
-        gMediaProvider.querySongIds(&ids, g, SONGS_IN_TABLE_ORDER);
-        for (int i = 0; i < ids.count(); ++i)
-            if (ids.get(i) == song._id) return r;
-    }
-    MusicGroupRow fallback;
-    fallback.id = song._id;
-    fallback.value = song.album != nullptr ? song.album : "";
-    return fallback;
-}
-
-}  // namespace
-
-MediaView* MediaView::openAlbum(MediaView*& slot, View* parent, int songId, bool play) {
-    MediaInfo song;
-    if (gMediaProvider.getMusicById(&song, songId) != 1) {
-        LOG_ERROR("no song %d to open the album of", songId);
-        return slot;
-    }
-    const MusicGroupRow album = albumOf(song);
-    bringUp(slot, parent);
-    slot->showSortButtons(false);
-    slot->openAlbumSongs(nullptr, nullptr, album, MODE_ALBUM_SONGS);
-    slot->mLeaveFrom = MODE_ALBUM_SONGS;
-    slot->invalidate();
-    gViewManager.mViewZAxis.setActive(slot);
-    MusicAdapter* songs = slot->songAdapter();
-    if (play && songs != nullptr) {
-        const IntArray& ids = songs->ids();
-        for (int row = 0; row < ids.count(); ++row) {
-            if (ids.get(row) != songId) continue;
-            slot->playSongRow(row);
-            break;
-        }
-    }
-    return slot;
-}
-
-MediaView* MediaView::open(MediaView*& slot, View* parent, int mode) {
-    bringUp(slot, parent);
-    slot->mLeaveFrom = MODE_NONE;
-    switch (mode) {
-        case MODE_PLAYING:
-            slot->initPlayingList();
-            break;
-        case MODE_SONGS:
-            slot->initMusicList();
-            break;
-        case MODE_ARTISTS:
-            slot->initArtistList();
-            break;
-        case MODE_ALBUMS:
-            slot->initAlbumlist();
-            break;
-        case MODE_PLAYLISTS:
-            slot->initPlaylistList();
-            break;
-        case MODE_GENRES:
-            slot->initGenreList();
-            break;
-        default:
-            LOG_ERROR("no list for mode %d", mode);
-            break;
-    }
-    slot->invalidate();
-    gViewManager.mViewZAxis.setActive(slot);
-    return slot;
-}
-
 int MediaView::onCreate() {
     const Rect title = layout::titleBar(mRect.width());
     mTitle.reset(new TitleView(L"Title", this, &title, TitleView::STYLE_RIGHT, 1));
-    mTitle->setTitle(kTextArtists);
+    mTitle->setTitle(STR_ARTISTS);
     const Rect rows = layout::belowTitle(mRect.width(), mRect.height());
     mList.reset(new MediaListView(L"Media List", this, &rows, ListView::STYLE_ROWS, 1));
     mList->onCreate();
@@ -280,6 +167,10 @@ LibraryAdapter* MediaView::adapter() const {
             return mArtistAlbums.get();
         case MODE_ARTIST_ALBUM_SONGS:
             return mArtistAlbumSongs.get();
+        case MODE_RECENTLY_ADDED:
+        case MODE_MOST_PLAYED:
+        case MODE_NEVER_PLAYED:
+            return mFigureSongs.get();
         default:
             return nullptr;
     }
@@ -297,6 +188,10 @@ MusicAdapter* MediaView::songAdapter() const {
             return mPlaylistSongs.get();
         case MODE_ARTIST_ALBUM_SONGS:
             return mArtistAlbumSongs.get();
+        case MODE_RECENTLY_ADDED:
+        case MODE_MOST_PLAYED:
+        case MODE_NEVER_PLAYED:
+            return mFigureSongs.get();
         default:
             return nullptr;
     }
@@ -314,6 +209,7 @@ void MediaView::stopPainters() {
                              mArtistAlbumSongs.get(),
                              mGenreArtistAlbumSongs.get(),
                              mPlaylistSongs.get(),
+                             mFigureSongs.get(),
                              mGenreArtists.get(),
                              mArtistAlbums.get(),
                              mGenreArtistAlbums.get()};
@@ -367,8 +263,7 @@ void MediaView::showList(int mode, LibraryAdapter* a, int titleText) {
     // The level being left stops adding rows before anything of it is reset.
     stopPainters();
     finishUpdate();
-    if (mMode >= 0 && mMode < int(sizeof mLevelScroll / sizeof mLevelScroll[0]))
-        mLevelScroll[mMode] = mList->getScrollY();
+    if (mMode >= 0 && mMode < kModeCount) mLevelScroll[mMode] = mList->getScrollY();
     mMode = mode;
     if (titleText != 0 && mTitle != nullptr) mTitle->setTitle(titleText);
     if (a == nullptr) {
@@ -379,7 +274,8 @@ void MediaView::showList(int mode, LibraryAdapter* a, int titleText) {
     a->setBrowserMode(mode);
     // A level reopened on the way back shows where it was left; a top list where the
     // browser last left it.
-    int scroll = mReturning ? mLevelScroll[mode] : restoredScroll(mode);
+    int scroll =
+        mReturning && mode >= 0 && mode < kModeCount ? mLevelScroll[mode] : restoredScroll(mode);
     a->setScrollAfterFill(scroll == 0 ? LibraryAdapter::kNoScroll : scroll);
     a->refresh();
     // The text of an empty list lies under it.
@@ -400,117 +296,6 @@ void MediaView::showSortButtons(bool shown) {
     invalidate();
 }
 
-void MediaView::initPlayingList() {
-    if (!mQueue) mQueue.reset(new PlayingListAdapter(mList.get()));
-    showSortButtons(false);
-    showList(MODE_PLAYING, mQueue.get(), kTextNowPlaying);
-    setTitleImages(kSortMenuPressed, kSortMenu);
-}
-
-void MediaView::openSongs(int order) {
-    if (!mSongs) mSongs.reset(new MusicAdapter(mList.get()));
-    mSongs->setQuery(MusicFilter(), order);
-    showList(MODE_SONGS, mSongs.get(), kTextSongs);
-    setTitleImages(kSortMenuPressed, kSortMenu);
-}
-
-void MediaView::initMusicList() {
-    showSortButtons(false);
-    openSongs(SONGS_BY_TITLE);
-}
-
-void MediaView::initArtistList() {
-    if (!mArtists) mArtists.reset(new ArtistAdapter(mList.get()));
-    showSortButtons(false);
-    mArtists->setGenre(nullptr);
-    showList(MODE_ARTISTS, mArtists.get(), kTextArtists);
-    setTitleImages(0, 0);
-}
-
-void MediaView::initAlbumlist() {
-    LOG_INFO("initAlbumlist");
-    if (!mAlbums) mAlbums.reset(new AlbumAdapter(mList.get()));
-    showSortButtons(false);
-    mAlbums->setFilter(nullptr, nullptr);
-    showList(MODE_ALBUMS, mAlbums.get(), kTextAlbums);
-    setTitleImages(kGridPressed, kGrid);
-    LOG_INFO("refresh done");
-}
-
-void MediaView::initPlaylistList() {
-    showSortButtons(false);
-    showList(MODE_PLAYLISTS, nullptr, kTextPlaylists);
-    setTitleImages(0, 0);
-    if (mList == nullptr) return;
-    if (!mPlaylists) mPlaylists.reset(new PlayListAdapter(mList.get()));
-    mPlaylists->refresh();
-}
-
-void MediaView::pickPlaylistFor(const MediaInfo& song) {
-    mLastTapped = song;
-    mPickPlaylist = true;
-    initPlaylistList();
-}
-
-void MediaView::initGenreList() {
-    if (!mGenres) mGenres.reset(new GenreAdapter(mList.get()));
-    showSortButtons(false);
-    showList(MODE_GENRES, mGenres.get(), kTextGenres);
-    setTitleImages(0, 0);
-}
-
-void MediaView::openAlbumGrid() {
-    if (!mGrid) mGrid.reset(new AlbumBigIonAdapter(mList.get()));
-    showList(MODE_ALBUM_GRID, mGrid.get(), kTextAlbums);
-    setTitleImages(kListPressed, kList);
-}
-
-void MediaView::openAlbumSongs(const char* genre, const char* artist, const MusicGroupRow& album,
-                               int mode) {
-    std::unique_ptr<MusicAdapter>& slot = mode == MODE_GENRE_ARTIST_ALBUM_SONGS
-                                              ? mGenreArtistAlbumSongs
-                                          : mode == MODE_ARTIST_ALBUM_SONGS ? mArtistAlbumSongs
-                                                                            : mAlbumSongs;
-    if (!slot) slot.reset(new MusicAdapter(mList.get()));
-    mAlbum = album.value;
-    mAlbumArtist = album.owner;
-    MusicFilter f;
-    f.genre = genre;
-    f.artist = artist;
-    f.album = mAlbum.c_str();
-    f.albumArtist = mAlbumArtist.c_str();
-    slot->setQuery(f,
-                   mode == MODE_ALBUM_SONGS ? SONGS_BY_DISC_TRACK_NAME : SONGS_BY_DISC_TRACK_TITLE);
-    showList(mode, slot.get(), 0);
-    setTitleImages(0, 0);
-}
-
-void MediaView::openArtistAlbums(const char* genre, const char* artist, int mode) {
-    std::unique_ptr<AlbumAdapter>& slot =
-        mode == MODE_GENRE_ARTIST_ALBUMS ? mGenreArtistAlbums : mArtistAlbums;
-    if (!slot) slot.reset(new AlbumAdapter(mList.get()));
-    mArtist = artist != nullptr ? artist : "";
-    slot->setFilter(genre, mArtist.c_str());
-    showList(mode, slot.get(), mode == MODE_GENRE_ARTIST_ALBUMS ? kTextGenres : 0);
-    setTitleImages(0, 0);
-}
-
-void MediaView::openGenreArtists(const char* genre) {
-    if (!mGenreArtists) mGenreArtists.reset(new ArtistAdapter(mList.get()));
-    mGenre = genre != nullptr ? genre : "";
-    mGenreArtists->setGenre(mGenre.c_str());
-    showList(MODE_GENRE_ARTISTS, mGenreArtists.get(), kTextGenres);
-    setTitleImages(0, 0);
-}
-
-void MediaView::openPlaylistSongs(int playlistId) {
-    if (!mPlaylistSongs) mPlaylistSongs.reset(new MusicAdapter(mList.get()));
-    mCurrentPlaylistId = playlistId;
-    mPlaylistSongs->setPlaylist(playlistId);
-    showList(MODE_PLAYLIST_SONGS, mPlaylistSongs.get(), 0);
-    setTitleImages(0, 0);
-}
-
 void MediaView::reloadList() {
     switch (mMode) {
         case MODE_PLAYING:
@@ -525,7 +310,10 @@ void MediaView::reloadList() {
         case MODE_GENRE_ARTIST_ALBUMS:
         case MODE_PLAYLIST_SONGS:
         case MODE_ARTIST_ALBUMS:
-        case MODE_ARTIST_ALBUM_SONGS: {
+        case MODE_ARTIST_ALBUM_SONGS:
+        case MODE_RECENTLY_ADDED:
+        case MODE_MOST_PLAYED:
+        case MODE_NEVER_PLAYED: {
             LibraryAdapter* a = adapter();
             if (a == nullptr || mList == nullptr) return;
             const int y = mList->getScrollY();

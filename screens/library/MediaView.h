@@ -67,7 +67,12 @@ public:
         MODE_PLAYLIST_SONGS = 15,
         MODE_ARTIST_ALBUMS = 16,
         MODE_ARTIST_ALBUM_SONGS = 17,
+        // The lists of the song figures (the History screen).
+        MODE_RECENTLY_ADDED = 18,
+        MODE_MOST_PLAYED = 19,
+        MODE_NEVER_PLAYED = 20,
     };
+    static constexpr int kModeCount = MODE_NEVER_PLAYED + 1;
     enum Command {
         CMD_NOW_PLAYING = 1,
         CMD_SORT_BUTTONS = 2,
@@ -85,8 +90,8 @@ public:
     ~MediaView() override;
 
     // Application thread. Brings the browser up showing the top list of mode (1, 2, 4, 5,
-    // 7 or 8), creating it into slot (as a child of parent) when there is none, and makes
-    // it the active view. Blocks on SQLite while the list's ids are read. Answers it.
+    // 7, 8, 18, 19 or 20), creating it into slot (as a child of parent) when there is none, and
+    // makes it the active view. Blocks on SQLite while the list's ids are read. Answers it.
     static MediaView* open(MediaView*& slot, View* parent, int mode);
     // Application thread; blocks on SQLite. The browser (made into slot as open does) on
     // one artist's albums, or on the songs of the album a song is listed under, that song
@@ -106,6 +111,8 @@ public:
     void initAlbumlist();
     void initPlaylistList();
     void initGenreList();
+    // MODE_RECENTLY_ADDED, MODE_MOST_PLAYED or MODE_NEVER_PLAYED.
+    void initFigureList(int mode);
     // Application thread: the list on screen again from the library (after a change).
     void reloadList();
     // Application thread: the user playlists, so that a tap adds the song to one of them
@@ -189,6 +196,7 @@ private:
     std::unique_ptr<MusicAdapter> mArtistAlbumSongs;
     std::unique_ptr<MusicAdapter> mGenreArtistAlbumSongs;
     std::unique_ptr<MusicAdapter> mPlaylistSongs;
+    std::unique_ptr<MusicAdapter> mFigureSongs;  // the three lists of the figures
     std::unique_ptr<ArtistAdapter> mGenreArtists;
     std::unique_ptr<AlbumAdapter> mArtistAlbums;
     std::unique_ptr<AlbumAdapter> mGenreArtistAlbums;
@@ -196,7 +204,7 @@ private:
     // The values of the levels opened (texts of the tapped rows).
     std::string mGenre, mArtist, mAlbum, mAlbumArtist;
     // Where each group level was left when a row of it was opened.
-    int mLevelScroll[18] = {};
+    int mLevelScroll[kModeCount] = {};
     bool mReturning = false;  // back() is reopening a level
     // The level the browser was opened on from outside its own lists: back leaves there.
     int mLeaveFrom = MODE_NONE;

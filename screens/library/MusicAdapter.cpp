@@ -6,6 +6,7 @@
 
 #include "graphics/Canvas.h"
 #include "library/LetterIndex.h"
+#include "library/SongStats.h"
 #include "library/UserPlaylists.h"
 #include "playback/Playinglist.h"
 #include "resources/ResourceIds.h"
@@ -35,11 +36,20 @@ void MusicAdapter::setQuery(const MusicFilter& filter, int order) {
     mHasAlbum = filter.album != nullptr;
     mAlbum = mHasAlbum ? filter.album : "";
     mOrder = order;
+    mSource = SOURCE_QUERY;
     mPlaylistId = -1;
 }
 
 void MusicAdapter::setPlaylist(int playlistId) {
+    mSource = playlistId >= 0 ? SOURCE_PLAYLIST : SOURCE_QUERY;
     mPlaylistId = playlistId;
+}
+
+void MusicAdapter::setFigureList(int source) {
+    setQuery(MusicFilter(), SONGS_BY_TITLE);
+    if (source == SOURCE_RECENTLY_ADDED || source == SOURCE_MOST_PLAYED ||
+        source == SOURCE_NEVER_PLAYED)
+        mSource = source;
 }
 
 int MusicAdapter::refresh() {
@@ -47,14 +57,27 @@ int MusicAdapter::refresh() {
     mIds.clear();
     mHighlighted = -1;
     if (mList != nullptr) mList->setItemLayout(kRowWidth, kRowHeight);
-    if (mPlaylistId >= 0) {
-        gUserPlaylists.queryPlaylistSongIds(mPlaylistId, &mIds);
-    } else {
-        MusicFilter f;
-        if (mHasGenre) f.genre = mGenre.c_str();
-        if (mHasArtist) f.artist = mArtist.c_str();
-        if (mHasAlbum) f.album = mAlbum.c_str();
-        gMediaProvider.querySongIds(&mIds, f, mOrder);
+    switch (mSource) {
+        case SOURCE_PLAYLIST:
+            gUserPlaylists.queryPlaylistSongIds(mPlaylistId, &mIds);
+            break;
+        case SOURCE_RECENTLY_ADDED:
+            gSongStats.recentlyAddedIds(&mIds);
+            break;
+        case SOURCE_MOST_PLAYED:
+            gSongStats.mostPlayedIds(&mIds);
+            break;
+        case SOURCE_NEVER_PLAYED:
+            gSongStats.neverPlayedIds(&mIds);
+            break;
+        default: {
+            MusicFilter f;
+            if (mHasGenre) f.genre = mGenre.c_str();
+            if (mHasArtist) f.artist = mArtist.c_str();
+            if (mHasAlbum) f.album = mAlbum.c_str();
+            gMediaProvider.querySongIds(&mIds, f, mOrder);
+            break;
+        }
     }
     return fill(mIds.count());
 }
@@ -81,8 +104,13 @@ int MusicAdapter::rowLetter(int row) const {
 }
 
 bool MusicAdapter::rowsInLetterOrder() const {
-    return mPlaylistId < 0 &&
+    if (mSource == SOURCE_NEVER_PLAYED) return true;
+    return mSource == SOURCE_QUERY &&
            (mOrder == SONGS_BY_TITLE || mOrder == SONGS_BY_ALBUM || mOrder == SONGS_BY_ARTIST);
+}
+
+bool MusicAdapter::hasRail() const {
+    return mSource != SOURCE_RECENTLY_ADDED && mSource != SOURCE_MOST_PLAYED;
 }
 
 int PlayingListAdapter::rowLetter(int row) const {
@@ -91,7 +119,16 @@ int PlayingListAdapter::rowLetter(int row) const {
 }
 
 int MusicAdapter::emptyText() const {
-    return mPlaylistId >= 0 ? STR_PLAYLIST_EMPTY : LibraryAdapter::emptyText();
+    switch (mSource) {
+        case SOURCE_PLAYLIST:
+            return STR_PLAYLIST_EMPTY;
+        case SOURCE_MOST_PLAYED:
+            return STR_NOTHING_PLAYED;
+        case SOURCE_NEVER_PLAYED:
+            return STR_EVERY_SONG_PLAYED;
+        default:
+            return LibraryAdapter::emptyText();
+    }
 }
 
 void MusicAdapter::paintedAll(int count, uint32_t elapsedMs) {

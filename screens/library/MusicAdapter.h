@@ -1,6 +1,7 @@
-// The song lists of the library browser: MusicAdapter (songs of the library, of a group or
-// of a user playlist, read by id when painted) and PlayingListAdapter (the now-playing
-// queue). Rows are numbered and the playing song is highlighted.
+// The song lists of the library browser: MusicAdapter (songs of the library, of a group, of
+// a user playlist or of one of the lists kept from the song figures, read by id when
+// painted) and PlayingListAdapter (the now-playing queue). Rows are numbered and the
+// playing song is highlighted.
 #pragma once
 
 #include <string>
@@ -13,12 +14,22 @@ namespace tavro {
 
 class MusicAdapter : public LibraryAdapter {
 public:
+    // Where the rows come from.
+    enum Source {
+        SOURCE_QUERY = 0,
+        SOURCE_PLAYLIST,
+        SOURCE_RECENTLY_ADDED,  // first seen, newest first
+        SOURCE_MOST_PLAYED,     // by play count, most first
+        SOURCE_NEVER_PLAYED,    // by title
+    };
+
     explicit MusicAdapter(ListView* list);
 
     // Application thread, before refresh: the songs the filter lets through in the order,
-    // or a user playlist's songs.
+    // a user playlist's songs, or one of the figures' lists (SOURCE_RECENTLY_ADDED ..).
     void setQuery(const MusicFilter& filter, int order);
     void setPlaylist(int playlistId);
+    void setFigureList(int source);
 
     // Application thread. Ends the painter, empties the list, reads the ids (blocks on
     // SQLite) and starts the painter. Answers the row count.
@@ -38,6 +49,7 @@ public:
     void setHighlightedRow(int row) { mHighlighted = row; }
     int order() const { return mOrder; }
     int playlistId() const { return mPlaylistId; }
+    int source() const { return mSource; }
 
     // Any thread. True when the row's song is the playing one.
     static bool isPlayingSong(const MediaInfo& song);
@@ -50,11 +62,14 @@ protected:
     // By the text the order sorts by (titles, albums, artists).
     int rowLetter(int row) const override;
     bool rowsInLetterOrder() const override;
+    // Lists in the order of the figures have none.
+    bool hasRail() const override;
 
 private:
     std::string mGenre, mArtist, mAlbum;
     bool mHasGenre = false, mHasArtist = false, mHasAlbum = false;
     int mOrder = SONGS_BY_TITLE;
+    int mSource = SOURCE_QUERY;
     int mPlaylistId = -1;
     IntArray mIds;
     int mHighlighted = -1;

@@ -5,6 +5,7 @@
 #include "runtime/Log.h"
 #include "screens/folders/FinderView.h"
 #include "screens/library/MediaView.h"
+#include "screens/library/MusicHistoryView.h"
 #include "screens/library/SearchView.h"
 #include "screens/shell/Player.h"
 
@@ -45,13 +46,16 @@ const FrameTile MyMusiceFrameView::kTiles[kTileCount] = {
      STR_ARTISTS},
     {FN_ALBUMS, 173, 478, 139, 283, IMG_MUSIC_TILE_ALBUMS, IMG_MUSIC_TILE_ALBUMS_PRESSED,
      STR_ALBUMS},
-    {FN_PLAYLISTS, 319, 478, 142, 283, IMG_MUSIC_TILE_PLAYLISTS, IMG_MUSIC_TILE_PLAYLISTS_PRESSED,
+    {FN_PLAYLISTS, 319, 478, 142, 138, IMG_MUSIC_TILE_PLAYLISTS, IMG_MUSIC_TILE_PLAYLISTS_PRESSED,
      STR_PLAYLISTS},
     {FN_GENRES, 19, 623, 147, 138, IMG_MUSIC_TILE_GENRES, IMG_MUSIC_TILE_GENRES_PRESSED,
      STR_GENRES},
     // Below the back corner, beside now playing.
     {FN_SEARCH, 19, 120, 217, 127, IMG_MUSIC_TILE_SEARCH, IMG_MUSIC_TILE_SEARCH_PRESSED,
      STR_SEARCH},
+    // Below playlists, which give up the lower half of their column.
+    {FN_HISTORY, 319, 623, 142, 138, IMG_MUSIC_TILE_HISTORY, IMG_MUSIC_TILE_HISTORY_PRESSED,
+     STR_HISTORY},
 };
 
 MyMusiceFrameView::MyMusiceFrameView(const wchar_t* text, View* parent, const Rect* rect,
@@ -73,6 +77,8 @@ void MyMusiceFrameView::releaseChildren() {
     mFinderView = nullptr;
     delete mSearchView;
     mSearchView = nullptr;
+    delete mHistoryView;
+    mHistoryView = nullptr;
 }
 
 void MyMusiceFrameView::openFinder() {
@@ -99,6 +105,20 @@ void MyMusiceFrameView::openSearch() {
     mOpen = mSearchView;
 }
 
+void MyMusiceFrameView::openHistory() {
+    if (mHistoryView == nullptr) {
+        mHistoryView = new MusicHistoryView(L"My MusicHistory", this, kStyleScreen, 1);
+        mHistoryView->onCreate();
+    }
+    showOnTop(mHistoryView);
+    mOpen = mHistoryView;
+}
+
+void MyMusiceFrameView::openList(int mode) {
+    MediaView::open(mMediaView, this, mode);
+    mOpen = mMediaView;
+}
+
 void MyMusiceFrameView::showArtist(const char* artist) {
     MediaView::openArtist(mMediaView, this, artist);
     mOpen = mMediaView;
@@ -115,15 +135,17 @@ int MyMusiceFrameView::onFunction(const FrameTile* tile, int) {
         openSearch();
         return 0;
     }
+    if (tile->code == FN_HISTORY) {
+        openHistory();
+        return 0;
+    }
     if (tile->code == FN_FOLDERS) {
         openFinder();
         mOpen = mFinderView;
         return 0;
     }
     const int mode = modeOf(tile->code);
-    if (mode == MediaView::MODE_NONE) return 0;
-    MediaView::open(mMediaView, this, mode);
-    mOpen = mMediaView;
+    if (mode != MediaView::MODE_NONE) openList(mode);
     return 0;
 }
 
@@ -145,11 +167,15 @@ int MyMusiceFrameView::onCommand(int id, int code, View*) {
     return 0;
 }
 
-void MyMusiceFrameView::comeBack() {
+void MyMusiceFrameView::showOnTop(View* view) {
     ViewZAxis& stack = gViewManager.mViewZAxis;
-    stack.bringViewToTop(this);
-    invalidate();
-    stack.setActive(this);
+    stack.bringViewToTop(view);
+    view->invalidate();
+    stack.setActive(view);
+}
+
+void MyMusiceFrameView::comeBack() {
+    showOnTop(this);
 }
 
 int MyMusiceFrameView::onChildDestroyed(View* child, int32_t) {
@@ -163,18 +189,19 @@ int MyMusiceFrameView::onChildDestroyed(View* child, int32_t) {
     } else if (child == mSearchView) {
         delete mSearchView;
         mSearchView = nullptr;
+    } else if (child == mHistoryView) {
+        delete mHistoryView;
+        mHistoryView = nullptr;
     } else {
         return 0;
     }
     if (mOpen == child)
         mOpen = mMediaView != nullptr ? static_cast<View*>(mMediaView) : mFinderView;
-    // What the search opened returns to its results.
-    if (mSearchView != nullptr) {
-        mOpen = mSearchView;
-        ViewZAxis& stack = gViewManager.mViewZAxis;
-        stack.bringViewToTop(mSearchView);
-        mSearchView->invalidate();
-        stack.setActive(mSearchView);
+    // What the search or the History screen opened returns there.
+    View* opener = mSearchView != nullptr ? static_cast<View*>(mSearchView) : mHistoryView;
+    if (opener != nullptr) {
+        mOpen = opener;
+        showOnTop(opener);
         return 0;
     }
     comeBack();

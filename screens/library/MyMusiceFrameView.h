@@ -1,6 +1,7 @@
-// The music home ("My Music"): seven tiles that open the library browser on the queue,
-// all songs, artists, albums, user playlists or genres, and the folder browser. It keeps
-// the one browser and the one folder browser it opened as its children until they close.
+// The music home ("My Music"): tiles that open the library browser on the queue, all
+// songs, artists, albums, user playlists or genres, the folder browser, the search and the
+// History screen (the lists of the song figures). It keeps the one browser, folder browser,
+// search and History screen it opened as its children until they close.
 // The back corner and a swipe to the left return to now playing. Application thread.
 #pragma once
 
@@ -12,6 +13,7 @@ namespace tavro {
 
 class FinderView;
 class MediaView;
+class MusicHistoryView;
 class SearchView;
 
 class MyMusiceFrameView : public FrameView {
@@ -26,8 +28,9 @@ public:
         FN_PLAYLISTS = 5,
         FN_GENRES = 6,
         FN_SEARCH = 7,
+        FN_HISTORY = 8,
     };
-    static constexpr int kTileCount = 8;
+    static constexpr int kTileCount = 9;
     static const FrameTile kTiles[kTileCount];
 
     // Application thread, as View's constructor.
@@ -49,6 +52,9 @@ public:
     MediaView* mediaView() const { return mMediaView; }
     FinderView* finderView() const { return mFinderView; }
     SearchView* searchView() const { return mSearchView; }
+    MusicHistoryView* historyView() const { return mHistoryView; }
+    // Application thread; blocks on SQLite. The browser on a top list (MediaView's mode).
+    void openList(int mode);
     // Application thread; blocks on SQLite. The browser on an artist's albums, or on the
     // songs of a song's album (playing that song when play is set), for the search
     // screen: back from there returns to it.
@@ -63,10 +69,13 @@ private:
 
     void openFinder();
     void openSearch();
+    void openHistory();
+    void showOnTop(View* view);
 
     MediaView* mMediaView = nullptr;
     FinderView* mFinderView = nullptr;
     SearchView* mSearchView = nullptr;
+    MusicHistoryView* mHistoryView = nullptr;
     View* mOpen = nullptr;
 };
 

@@ -215,7 +215,7 @@ std::string PlayerRun::topScreen() {
         "PlaylistViewHome",  "PlaylistOperateView",  "FinderView",       "MediaView",
         "MyMusiceFrameView", "MusicOptionView",      "MusicGroupOption", "MusicInfoView",
         "SettingsFrameView", "OptionView",           "BrightnessView",   "SystemInfoView",
-        "SearchView"};
+        "SearchView",        "MusicHistoryView"};
     std::vector<ViewLine> list = views();
     for (size_t i = list.size(); i-- > 0;) {
         if (!list[i].shown) continue;
@@ -415,6 +415,28 @@ bool queueSongs(const std::string& root, const std::vector<std::string>& titles)
     db = nullptr;
     ok = ok && sqlite3_open((root + "/data/tavrosetting.db").c_str(), &db) == SQLITE_OK;
     ok = ok && execBound(db, "update settings set value=?1, name=?2 where _id=7", {id, md5}) == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
+bool storePlays(const std::string& root, const std::string& title, int plays,
+                long long lastPlayed) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((root + "/data/tavro.db").c_str(), &db) == SQLITE_OK &&
+              execBound(db,
+                        "update songstats set plays=?1, lastplayed=?2 where exists (select 1 "
+                        "from music m where m.title=?3 and m.cardpath=songstats.cardpath and "
+                        "songstats.track=(case when m.iscue=1 then m.cuestart else -1 end))",
+                        {std::to_string(plays), std::to_string(lastPlayed), title}) == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
+bool ageFirstSeen(const std::string& root, int seconds) {
+    sqlite3* db = nullptr;
+    bool ok =
+        sqlite3_open((root + "/data/tavro.db").c_str(), &db) == SQLITE_OK &&
+        execBound(db, "update songstats set firstseen=firstseen-?1", {std::to_string(seconds)}) > 0;
     sqlite3_close(db);
     return ok;
 }

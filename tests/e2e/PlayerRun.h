@@ -105,6 +105,11 @@ bool storeNote(const std::string& root, const std::string& key, int value);
 // Makes the saved queue exactly these songs of the library, in order, the first one
 // current and not yet played. Answers false when a title is missing.
 bool queueSongs(const std::string& root, const std::vector<std::string>& titles);
+// The figures of the library's song with that title, as if it had been played `plays`
+// times, the last at lastPlayed (seconds since the epoch); before the player starts.
+bool storePlays(const std::string& root, const std::string& title, int plays, long long lastPlayed);
+// Every song's first-seen date moved back by seconds (a library met a while ago).
+bool ageFirstSeen(const std::string& root, int seconds);
 // The titles of the queue the player saved, in queue order.
 std::vector<std::string> savedQueue(const std::string& root);
 // Card 1's noise songs (16-bit, 44.1 kHz, kNoiseSeconds long), which the tests that

@@ -7,6 +7,7 @@
 
 #include "screens/common/FrameView.h"
 #include "screens/library/MusicGroupOption.h"
+#include "screens/library/MusicHistoryView.h"
 #include "screens/library/MusicOptionView.h"
 #include "screens/library/MyMusiceFrameView.h"
 #include "screens/library/SearchKeys.h"
@@ -30,6 +31,9 @@ Touch tileCentre(const FrameTile (&tiles)[N], int code) {
 
 inline Touch myMusicTile(int code) {
     return tileCentre(MyMusiceFrameView::kTiles, code);
+}
+inline Touch historyTile(int code) {
+    return tileCentre(MusicHistoryView::kTiles, code);
 }
 inline Touch songOption(int code) {
     return tileCentre(MusicOptionView::kTiles, code);

@@ -261,6 +261,30 @@ TEST_F(Looks, MyMusic) {
     look("folders-folder", "FinderView");
 }
 
+// The History screen and its three lists: everything added at once, nothing played yet.
+TEST_F(Looks, History) {
+    swipe(60, 300, 420, 300);
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+    tap(myMusicTile(MyMusiceFrameView::FN_HISTORY));
+    look("history", "MusicHistoryView");
+    struct List {
+        const char* name;
+        int tile;
+    } lists[] = {
+        {"recently-added", MusicHistoryView::FN_RECENTLY_ADDED},
+        {"most-played-none", MusicHistoryView::FN_MOST_PLAYED},
+        {"never-played", MusicHistoryView::FN_NEVER_PLAYED},
+    };
+    for (const List& l : lists) {
+        tap(historyTile(l.tile));
+        look(l.name, "MediaView");
+        back();
+        ASSERT_TRUE(onTop("MusicHistoryView")) << l.name;
+    }
+    back();
+    EXPECT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
+}
+
 TEST_F(Looks, Settings) {
     openSettings();
     look("settings", "SettingsFrameView");

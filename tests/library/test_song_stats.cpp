@@ -91,6 +91,37 @@ TEST_F(SongStatsTest, TheThreeListsFollowTheFigures) {
     EXPECT_EQ(3, never.count());
 }
 
+// The never played list has the songs list's letter rail: its rows must come in that
+// list's order, a leading article set aside ("The Apple" under A), not by title key.
+TEST_F(SongStatsTest, NeverPlayedListsTheUnplayedInTheSongsListsOrder) {
+    const char* const titles[] = {"Zed", "The Apple", "Banana", "apple pie", "Cherry"};
+    for (const char* t : titles) {
+        test::SongRow row;
+        row.title = t;
+        test::addSongRow(db, std::string("/mnt/firstsd/Rows/") + t + ".flac", row);
+    }
+    db.exec("update music set cardpath=substr(path,6)", nullptr, nullptr);
+    db.renewSortKeys();
+    stats.markSeen(100);
+    MusicArray rows;
+    db.queryMusic("where title='Banana'", &rows);
+    ASSERT_EQ(1, rows.count());
+    ASSERT_EQ(0, stats.notePlay(*rows.get(0), 200));
+
+    IntArray all, never;
+    db.querySongIds(&all, MusicFilter(), SONGS_BY_TITLE);
+    stats.neverPlayedIds(&never);
+    std::vector<int> expected;
+    for (int i = 0; i < all.count(); ++i)
+        if (all.get(i) != rows.get(0)->_id) expected.push_back(all.get(i));
+    std::vector<int> got;
+    for (int i = 0; i < never.count(); ++i) got.push_back(never.get(i));
+    EXPECT_EQ(expected, got);
+    EXPECT_EQ((std::vector<std::string>{"Rows/The Apple.flac", "Rows/apple pie.flac",
+                                        "Rows/Cherry.flac", "Rows/Zed.flac"}),
+              paths(never));
+}
+
 TEST_F(SongStatsTest, ASongWithoutACardIdentityIsNotCounted) {
     MediaInfo none;
     none._id = 12345;

@@ -1,6 +1,7 @@
 // The tiled frame screen on the offscreen display, driven through the real touch reader,
 // dispatch and repaint: which tile a press takes, when a release opens it, the back
-// corner and the swipe commands, and how a tile looks pressed and released.
+// corner and the swipe commands, and how a tile looks pressed and released; and the
+// program's own tile tables, each on the panel with no tile over another.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +10,11 @@
 // After the shell's header: linux/input.h names its keys as macros.
 #include "app/InputReader.h"
 #include "screens/common/FrameView.h"
+#include "screens/library/MusicGroupOption.h"
+#include "screens/library/MusicHistoryView.h"
+#include "screens/library/MusicOptionView.h"
+#include "screens/library/MyMusiceFrameView.h"
+#include "screens/settings/SettingsFrameView.h"
 
 namespace tavro {
 namespace test {
@@ -167,6 +173,45 @@ TEST_F(Frames, TheFramelessIconDrawsNoBorder) {
     EXPECT_NE(pixel(100, 450), 0xFF969696u);
     release(200, 540);
     idle();
+}
+
+struct TileTable {
+    const char* screen;
+    const FrameTile* tiles;
+    int count;
+};
+
+template <size_t N>
+TileTable tableOf(const char* screen, const FrameTile (&tiles)[N]) {
+    return TileTable{screen, tiles, int(N)};
+}
+
+bool apart(const FrameTile& a, const FrameTile& b) {
+    return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+           b.y + b.height <= a.y;
+}
+
+TEST(FrameTables, EveryTileLiesOnThePanelWithADistinctCodeAndOverNoOther) {
+    const TileTable tables[] = {
+        tableOf("My Music", MyMusiceFrameView::kTiles),
+        tableOf("History", MusicHistoryView::kTiles),
+        tableOf("settings", SettingsFrameView::kTiles),
+        tableOf("song options", MusicOptionView::kTiles),
+        tableOf("group options", MusicGroupOption::kTiles),
+    };
+    for (const TileTable& t : tables) {
+        for (int i = 0; i < t.count; ++i) {
+            const FrameTile& a = t.tiles[i];
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 &&
+                        a.x + a.width <= 480 && a.y + a.height <= 800)
+                << t.screen << " tile " << a.code;
+            for (int j = i + 1; j < t.count; ++j) {
+                const FrameTile& b = t.tiles[j];
+                EXPECT_NE(a.code, b.code) << t.screen;
+                EXPECT_TRUE(apart(a, b)) << t.screen << ": tiles " << a.code << " and " << b.code;
+            }
+        }
+    }
 }
 
 }  // namespace
