@@ -35,16 +35,16 @@ std::string absolutePaths(const std::string& command) {
 // Sends one command and prints its answer. 0 ok, 1 error, 2 lost connection.
 int ask(int fd, const std::string& command, char* carry, int* carryLen) {
     std::string line = absolutePaths(command) + "\n";
-    if (tavro::writeAll(fd, line.data(), line.size()) != 0) {
-        fprintf(stderr, "tavroctl: the player closed the channel\n");
-        return 2;
-    }
+    // A player that refused the connection ("error too many clients") may have closed it
+    // before the command went out: what it said is still there to read.
+    bool sent = tavro::writeAll(fd, line.data(), line.size()) == 0;
     static char answer[tavro::kControlLineMax + 1];
     for (;;) {
         int n = tavro::readSocketLine(fd, carry, carryLen, answer, sizeof answer);
         if (n == -2) continue;
         if (n < 0) {
-            fprintf(stderr, "tavroctl: no answer from the player\n");
+            fprintf(stderr, sent ? "tavroctl: no answer from the player\n"
+                                 : "tavroctl: the player closed the channel\n");
             return 2;
         }
         if (!tavro::isStatusLine(answer)) {

@@ -129,10 +129,11 @@ std::vector<InputRecord> readRecords(const std::string& fifo) {
 
 }  // namespace
 
-// One command on a fresh connection: its status line, or "<closed>".
+// One command on a fresh connection: its status line, or "<closed>". A refused
+// connection may be closed before the command goes out; its refusal is still read.
 std::string askOnce(int client, const char* line) {
     std::string out = std::string(line) + "\n";
-    if (writeAll(client, out.data(), out.size()) != 0) return "<closed>";
+    writeAll(client, out.data(), out.size());
     char carry[kControlLineMax + 1];
     int carryLen = 0;
     char text[kControlLineMax + 1];
@@ -148,8 +149,17 @@ TEST_F(Channel, IdleClientsGiveWayToANewOneOnceTheyHaveSatAFewSeconds) {
     for (int i = 0; i < 7; ++i) idle.push_back(connectControlChannel(root.path().c_str()));
     EXPECT_EQ(ask("help").substr(0, 2), "  ") << "the first still works";
     int early = connectControlChannel(root.path().c_str());
+    // Refused and closed before it says anything, as a loaded machine may have it.
+    struct pollfd closed = {early, POLLRDHUP, 0};
+    ASSERT_EQ(poll(&closed, 1, 30000), 1);
     EXPECT_EQ(askOnce(early, "help"), "error too many clients");
     close(early);
+    std::string out;
+    EXPECT_EQ(
+        test::runProgram(
+            {std::string(TAVRO_BINARY_DIR) + "/tavroctl", "--root", root.path(), "help"}, &out),
+        1);
+    EXPECT_EQ(out, "error too many clients\n");
     // Some seconds later the longest silent one gives way.
     tavro::sleep(3200);
     int late = connectControlChannel(root.path().c_str());
