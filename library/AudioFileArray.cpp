@@ -50,6 +50,12 @@ int64_t nanoseconds(const struct stat& st) {
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+std::string foldedAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 bool stopped(const std::atomic<unsigned char>* stop) {
     return stop && stop->load() != 0;
 }
@@ -183,21 +189,34 @@ void AudioFileArray::listFile(const char* folder, bool recursive,
     }
     ancestors->pop_back();
     LOG_INFO("musicList.getCount()===%d", static_cast<int>(music.size()));
-    std::unordered_map<std::string, int64_t> sheetTimes;
-    for (const Found& c : sheets) sheetTimes[c.path] = nanoseconds(c.st);
+    // Sheets by their own spelling and by one in lower case: the one spelt as the song
+    // names it wins, else one that differs from it in case only.
+    std::unordered_map<std::string, const Found*> sheetsByName;
+    std::unordered_map<std::string, const Found*> sheetsByFolded;
+    for (const Found& c : sheets) {
+        sheetsByName[c.path] = &c;
+        const Found*& folded = sheetsByFolded[foldedAscii(c.path)];
+        if (folded == nullptr || c.path < folded->path) folded = &c;
+    }
     for (const Found& f : music) {
         add(f.path, picture);
         AudioFileEntry& entry = mEntries.back();
         entry.size = f.st.st_size;
         entry.time = nanoseconds(f.st);
         if (entry.time >= 0 && pictureTime > entry.time) entry.time = pictureTime;
-        // The sheet the cue step looks for: the same name up to its last dot, then "cue".
+        if (sheets.empty()) continue;
+        // The sheet the cue step reads: the same name up to its last dot, then "cue".
         size_t dot = f.path.rfind('.');
         std::string sheet = f.path.substr(0, dot + 1) + "cue";
-        auto it = sheetTimes.find(sheet);
-        if (it == sheetTimes.end()) continue;
-        entry.cue = true;
-        if (it->second > entry.time) entry.time = it->second;
+        auto named = sheetsByName.find(sheet);
+        auto folded = sheetsByFolded.find(foldedAscii(sheet));
+        const Found* found = named != sheetsByName.end()      ? named->second
+                             : folded != sheetsByFolded.end() ? folded->second
+                                                              : nullptr;
+        if (found == nullptr) continue;
+        entry.cueSheet = found->path;
+        int64_t sheetTime = nanoseconds(found->st);
+        if (sheetTime > entry.time) entry.time = sheetTime;
     }
 }
 

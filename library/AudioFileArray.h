@@ -22,7 +22,9 @@ struct AudioFileEntry {
     // unknown).
     int64_t size = -1;
     int64_t time = -1;
-    bool cue = false;  // a sheet with the file's base name and ".cue" lies beside it
+    // The sheet beside it with its base name and ".cue" as the folder spells it (a card's
+    // file system ignores case, so "A.CUE" serves "A.flac"), or empty.
+    std::string cueSheet;
 };
 
 // Which table a file name belongs to.

@@ -249,15 +249,10 @@ int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo&
     return handled;
 }
 
-int offerCueSheet(mediaprovider* provider, const CursorItem& item, std::vector<int>* tracks) {
+int offerCueSheet(mediaprovider* provider, const CursorItem& item, const char* sheetPath,
+                  std::vector<int>* tracks) {
     const char* path = item.get("path");
-    if (path == nullptr) return 0;
-    const char* dot = strrchr(path, '.');
-    const char* slash = strrchr(path, '/');
-    if (dot == nullptr || (slash != nullptr && dot < slash)) return 0;
-    std::string sheet(path, static_cast<size_t>(dot - path + 1));
-    sheet += "cue";
-    if (!sysExists(sheet.c_str())) return 0;
+    if (path == nullptr || sheetPath == nullptr || sheetPath[0] == '\0') return 0;
     MediaInfo file;
     file.setText(&MediaInfo::path, path);
     file.setText(&MediaInfo::name, item.get("name"));
@@ -276,7 +271,7 @@ int offerCueSheet(mediaprovider* provider, const CursorItem& item, std::vector<i
     file.inplay = item.getInt("inPlay");
     file.times = item.getInt("times");
     file.add_time = 0;
-    return loadCueFile(provider, sheet.c_str(), file, tracks);
+    return loadCueFile(provider, sheetPath, file, tracks);
 }
 
 }  // namespace tavro

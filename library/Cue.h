@@ -60,9 +60,10 @@ private:
 int loadCueFile(mediaprovider* provider, const char* sheetPath, const MediaInfo& file,
                 std::vector<int>* tracks = nullptr);
 
-// The scanner's cue step for an analysed file: looks for the sheet with the file's base
-// name and ".cue". Answers 1 when tracks were inserted in place of the file's row.
-int offerCueSheet(mediaprovider* provider, const CursorItem& item,
+// The scanner's cue step for an analysed file: reads sheetPath, the sheet the walk found
+// beside it (null or empty: none, nothing is looked up). Answers 1 when tracks were
+// inserted in place of the file's row.
+int offerCueSheet(mediaprovider* provider, const CursorItem& item, const char* sheetPath,
                   std::vector<int>* tracks = nullptr);
 
 }  // namespace tavro

@@ -316,32 +316,64 @@ int mediaprovider::insertItemLocked(const CursorItem& item) {
     return stmt.step() == SQLITE_DONE ? 0 : -1;
 }
 
+int mediaprovider::insertRowsLocked(const std::vector<const CursorItem*>& rows) {
+    if (rows.empty()) return 0;
+    const CursorItem& first = *rows.front();
+    // One statement for many rows: a statement with triggers keeps a savepoint, at whose
+    // end the search index writes out what it gathered, so a row at a time would write
+    // the index once per row.
+    const int keys = first.count();
+    const int limit = sqlite3_limit(mDb, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    int perStatement = keys > 0 && limit / keys > 0 ? limit / keys : 1;
+    if (perStatement > kRowsPerInsert) perStatement = kRowsPerInsert;
+    const std::string head = insertStatementFor(first);
+    const std::string values = head.substr(head.find(" values(") + 7);  // "(?,...);"
+    const std::string tuple = values.substr(0, values.size() - 1);
+    bool failed = false;
+    for (size_t start = 0; start < rows.size(); start += size_t(perStatement)) {
+        size_t end = std::min(rows.size(), start + size_t(perStatement));
+        std::string sql = head.substr(0, head.size() - 1);  // without the ';'
+        for (size_t r = start + 1; r < end; ++r) sql += "," + tuple;
+        SqlStatement insert(mDb, sql.c_str());
+        if (!insert.ok()) return -1;
+        for (size_t r = start; r < end; ++r)
+            for (int i = 0; i < keys; ++i)
+                bindItemValue(insert, int(r - start) * keys + i + 1, rows[r]->key(i),
+                              rows[r]->value(i));
+        if (insert.step() != SQLITE_DONE) failed = true;
+    }
+    return failed ? -1 : 0;
+}
+
 int mediaprovider::insertBatchLocked(const std::vector<CursorItem>& items) {
     if (!mDb.isOpen() || items.empty()) return 0;
-    // The analysed files all carry the same keys: one statement serves the batch.
-    SqlStatement insert(mDb, insertStatementFor(items.front()).c_str());
+    // The analysed files all carry the same keys: their new rows go in together, in the
+    // batch's order.
+    std::vector<const CursorItem*> fresh;
+    SqlStatement find(mDb, "select _id from music where md5=?1 order by _id limit 1");
     int stored = 0;
     bool failed = false;
     for (const CursorItem& item : items) {
         const char* md5 = item.get("md5");
         // A file that has rows is re-read into them.
         if (!mFileScanFlag && md5 != nullptr) {
-            int updated = updateItemLocked(item, md5);
+            int updated = updateItemLocked(item, md5, &find);
             if (updated < 0) failed = true;
             if (updated != 0) {
                 ++stored;
                 continue;
             }
         }
-        if (!insert.ok() || !sameKeys(item, items.front())) {
-            if (insertItemLocked(item) != 0) failed = true;
-        } else {
-            insert.reset();
-            bindItem(insert, item);
-            if (insert.step() != SQLITE_DONE) failed = true;
-        }
         ++stored;
+        if (sameKeys(item, items.front())) {
+            fresh.push_back(&item);
+            continue;
+        }
+        if (insertRowsLocked(fresh) != 0) failed = true;
+        fresh.clear();
+        if (insertItemLocked(item) != 0) failed = true;
     }
+    if (insertRowsLocked(fresh) != 0) failed = true;
     return failed ? -1 : stored;
 }
 

@@ -318,6 +318,9 @@ private:
     // Analysed files of a volume scan are inserted in batches of this many, one
     // transaction each, rather than one transaction (and one lock turn) per file.
     static const int kInsertBatch = 64;
+    // New rows one insert statement writes at most: what a statement for them costs to
+    // prepare and hold stays small.
+    static const int kRowsPerInsert = 256;
     // Songs of one folder a worker takes at once.
     static const int kFolderRun = 16;
     bool mMadeAnew = false;
@@ -330,6 +333,9 @@ private:
     void openSearchIndex();
     int insertItemLocked(const CursorItem& item);
     int insertBatchLocked(const std::vector<CursorItem>& items);
+    // Caller holds the lock. New rows of items with the same keys, in their order, a few
+    // statements for all. 0, or -1 when a statement failed.
+    int insertRowsLocked(const std::vector<const CursorItem*>& rows);
     int countFingerprintLocked(const char* md5);
     // What a scan knew of a file before it began.
     struct KnownFile {
@@ -347,8 +353,9 @@ private:
     void stampFile(CursorItem* item, const AudioFileEntry& entry);
     // Caller holds the lock. An item whose file has rows: the first is re-read in place
     // (id, queue mark, place and generation stay), the others go. Answers 1 when it was
-    // stored so, 0 when the file has no row, -1 on a failed statement.
-    int updateItemLocked(const CursorItem& item, const char* md5);
+    // stored so, 0 when the file has no row, -1 on a failed statement. find is "select
+    // _id from music where md5=?1 order by _id limit 1", prepared once for a batch.
+    int updateItemLocked(const CursorItem& item, const char* md5, SqlStatement* find);
     // After a file's cue tracks are stored (their ids): its other rows go, and the
     // tracks get the file's state.
     void finishCueFile(const AudioFileEntry& entry, const std::vector<int>& tracks);

@@ -204,7 +204,7 @@ void* mediaprovider::workerEntry(void* self) {
 void mediaprovider::storeAnalysed(CursorItem& item, const AudioFileEntry& entry) {
     stampFile(&item, entry);
     std::vector<int> tracks;
-    if (offerCueSheet(this, item, &tracks))
+    if (offerCueSheet(this, item, entry.cueSheet.c_str(), &tracks))
         finishCueFile(entry, tracks);
     else
         insertCursorItem(item);
@@ -296,7 +296,7 @@ bool mediaprovider::analyseEntry(const AudioFileEntry* entry) {
     if (mStopFlag) return false;
     stampFile(&item, *entry);
     std::vector<int> tracks;
-    if (offerCueSheet(this, item, &tracks))
+    if (offerCueSheet(this, item, entry->cueSheet.c_str(), &tracks))
         finishCueFile(*entry, tracks);  // the file's other rows give way to its tracks
     else
         queueInsert(std::move(item));

@@ -73,7 +73,7 @@ bool mediaprovider::isUnchanged(const AudioFileEntry& entry) {
     if (it == mKnownFiles.end()) return false;
     const KnownFile& known = it->second;
     if (entry.size < 0 || known.size != entry.size || known.time != entry.time) return false;
-    if ((known.cue != 0) != entry.cue) return false;
+    if ((known.cue != 0) != !entry.cueSheet.empty()) return false;
     if (known.cardPath != cardPathOf(mScanSerial.c_str(), entry.path.c_str())) return false;
     // The folder picture a row's cover came from, or the one it now could come from; a
     // picture that gave no cover (it would not decode) gives none at the next read either.
@@ -89,13 +89,12 @@ void mediaprovider::stampFile(CursorItem* item, const AudioFileEntry& entry) {
     item->add("folder_picture", entry.cover.c_str());
 }
 
-int mediaprovider::updateItemLocked(const CursorItem& item, const char* md5) {
+int mediaprovider::updateItemLocked(const CursorItem& item, const char* md5, SqlStatement* find) {
     int first = 0;
-    {
-        SqlStatement find(mDb, "select _id from music where md5=?1 order by _id limit 1");
-        find.bindText(1, md5);
-        if (find.step() == SQLITE_ROW) first = find.columnInt(0);
-    }
+    find->reset();
+    find->bindText(1, md5);
+    if (find->step() == SQLITE_ROW) first = find->columnInt(0);
+    find->reset();
     if (first == 0) return 0;
     std::string sql = "update music set iscue=NULL,cuestart=NULL";
     std::vector<int> bound;

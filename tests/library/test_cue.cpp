@@ -192,7 +192,7 @@ TEST_F(CueRows, TracksBecomeRowsThatShareTheFile) {
     item.addInt("duration", 720000);
     item.add("img_path", "(null)");
     item.add("coverimg_path", "(null)");
-    ASSERT_EQ(1, offerCueSheet(&gMediaProvider, item));
+    ASSERT_EQ(1, offerCueSheet(&gMediaProvider, item, "/mnt/firstsd/Album/a.cue"));
 
     MusicArray rows;
     gMediaProvider.queryMusic("order by track", &rows);
@@ -239,7 +239,7 @@ TEST_F(CueRows, TracksBecomeRowsThatShareTheFile) {
         CursorItem file;
         file.add("path", "/mnt/firstsd/Album/a.flac");
         file.addInt("duration", c.duration);
-        EXPECT_EQ(c.handled, offerCueSheet(&gMediaProvider, file));
+        EXPECT_EQ(c.handled, offerCueSheet(&gMediaProvider, file, "/mnt/firstsd/Album/a.cue"));
         MusicArray cut;
         gMediaProvider.queryMusic("order by track", &cut);
         std::vector<int> lengths;
@@ -247,12 +247,14 @@ TEST_F(CueRows, TracksBecomeRowsThatShareTheFile) {
         EXPECT_EQ(c.lengths, lengths);
     }
 
-    // No sheet beside a file: not handled.
+    // No sheet beside a file, or one gone since the walk: not handled.
     item.add("path", "x");
     CursorItem other;
     other.add("times", "1");
     other.add("path", "/mnt/firstsd/Album/b.flac");
-    EXPECT_EQ(0, offerCueSheet(&gMediaProvider, other));
+    EXPECT_EQ(0, offerCueSheet(&gMediaProvider, other, nullptr));
+    EXPECT_EQ(0, offerCueSheet(&gMediaProvider, other, ""));
+    EXPECT_EQ(0, offerCueSheet(&gMediaProvider, other, "/mnt/firstsd/Album/b.cue"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Volume scans that renew a library: the rows stay until the scan reaches their files, a
 // scan cut short is remembered and finished, and what a finished scan stores is what the
 // scan of an emptied library stores.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -241,6 +244,36 @@ TEST_F(Rescan, AFileTurnedIntoCueTracksLosesItsOldRowAndAStoppedScanIsNotForgott
     // A state that names no volume starts nothing.
     EXPECT_EQ(-1, db.resumeVolumeScan("Music", 3));
     EXPECT_EQ(-1, db.resumeVolumeScan("/mnt/firstsd", -1));
+}
+
+// A card's file system ignores case, so a sheet spelt in any case serves its file, and
+// an edit of that sheet is a change a rescan reads.
+TEST_F(Rescan, ASheetSpeltInAnyCaseIsReadAndItsEditIsNoticed) {
+    const char* kSheets[] = {"whole.cue", "whole.CUE", "Whole.Cue"};
+    place("long.flac", "/mnt/firstsd/Album/whole.flac");
+    for (const char* name : kSheets) {
+        SCOPED_TRACE(name);
+        const std::string sheet = root.at(std::string("/mnt/firstsd/Album/") + name);
+        test::writeFile(sheet,
+                        "TRACK 01 AUDIO\r\n TITLE \"First\"\r\n INDEX 01 00:00:00\r\n"
+                        "TRACK 02 AUDIO\r\n TITLE \"Second\"\r\n INDEX 01 04:00:00\r\n");
+        db.VolumeScannerRunnig("/mnt/firstsd");
+        EXPECT_EQ(2u, rows("where iscue=1").size());
+        test::writeFile(sheet,
+                        "TRACK 01 AUDIO\r\n TITLE \"One\"\r\n INDEX 01 00:00:00\r\n"
+                        "TRACK 02 AUDIO\r\n INDEX 01 04:00:00\r\n"
+                        "TRACK 03 AUDIO\r\n INDEX 01 09:00:00\r\n");
+        // Later than anything the first scan saw, whatever the clock's grain.
+        struct timespec later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, sheet.c_str(), later, 0));
+        db.VolumeScannerRunnig("/mnt/firstsd");
+        EXPECT_EQ(3u, rows("where iscue=1").size());
+        EXPECT_EQ(1u, rows("where iscue=1 and title='One'").size());
+        ASSERT_EQ(0, unlink(sheet.c_str()));
+        db.VolumeScannerRunnig("/mnt/firstsd");
+        EXPECT_EQ(0u, rows("where iscue=1").size());
+        EXPECT_EQ(1u, rows().size());
+    }
 }
 
 }  // namespace
