@@ -451,6 +451,11 @@ int mediaprovider::storeCueTrack(const MediaInfo& info, std::vector<int>* stored
     return 0;
 }
 
+void mediaprovider::releaseCacheMemory() {
+    MutexGuard guard(mLock);
+    if (mDb.isOpen()) sqlite3_db_release_memory(mDb);
+}
+
 int mediaprovider::queryRows(const char* sql, MusicArray* out) {
     if (!mDb.isOpen() || sql == nullptr || out == nullptr) return 0;
     SqlStatement stmt(mDb, sql);
@@ -787,6 +792,7 @@ void* mediaprovider::fileCheckEntry(void* arg) {
     pthread_detach(pthread_self());
     PathRequest* r = static_cast<PathRequest*>(arg);
     r->provider->checkfile(r->path);
+    r->provider->releaseCacheMemory();
     delete r;
     // What the check read was freed on this thread.
     returnFreeMemory();

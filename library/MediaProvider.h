@@ -179,6 +179,9 @@ public:
     void findSongIds(const std::vector<SongKey>& songs, std::vector<int>* ids);
     // Locked. "select * from music " + condition (carrying its own where/order by).
     int queryMusic(const char* condition, MusicArray* out);
+    // Any thread; locked. After a burst of reading (a queue loaded, a scan done), hands
+    // the connection's page cache back: it is read again from the file when needed.
+    void releaseCacheMemory();
     // Locked. A complete SQL text; rows appended. Answers the rows added.
     int queryArrayMedia(const char* sql, MusicArray* out);
     // Not locked. Rows as column-name/value texts.

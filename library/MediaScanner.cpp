@@ -20,6 +20,7 @@
 #include "platform/VolumeSerial.h"
 #include "runtime/AppServices.h"
 #include "runtime/Log.h"
+#include "runtime/Memory.h"
 #include "runtime/Message.h"
 
 namespace tavro {
@@ -191,6 +192,9 @@ void mediaprovider::VolumeScannerRunnig(const char* path, int resumeUpTo) {
              static_cast<int>(Time::getMillisecond() - mScanStartTime));
     // The songs this scan met first are dated before anyone is told of its end.
     SongStats(this).markSeen(::time(nullptr));
+    // The workers' rows and pictures were freed on their threads.
+    releaseCacheMemory();
+    returnFreeMemory();
     releaseWakeLock();
     notify(kNotifyNowPlaying, MEDIA_SCANNER_END, 0);
     mStopFlag = 1;

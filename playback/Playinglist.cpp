@@ -592,8 +592,11 @@ void Playlist::waitLoaded() {
 }
 
 void* Playlist::loadingEntry(void* self) {
-    static_cast<Playlist*>(self)->cursorInit();
-    // The rows read on the way were freed on this thread.
+    Playlist* playlist = static_cast<Playlist*>(self);
+    playlist->cursorInit();
+    // The rows read on the way were freed on this thread, and the pages they came from
+    // stay in the library's cache until handed back.
+    playlist->library()->releaseCacheMemory();
     returnFreeMemory();
     return nullptr;
 }
@@ -668,9 +671,7 @@ void Playlist::cursorInit() {
                 e.info.add_time = mBootInfo.add_time;
     }
     if (mEntries.empty()) {
-        size_t capacity = 100;
-        while (capacity < loaded.size()) capacity *= 2;
-        loaded.reserve(capacity);
+        // Reserved for every row read: as many entries as there are songs, no more.
         mEntries.swap(loaded);
     } else {
         for (Entry& e : loaded) mEntries.push_back(std::move(e));

@@ -16,4 +16,13 @@ void returnFreeMemory() {
 #endif
 }
 
+void limitAllocatorArenas() {
+#ifdef TAVRO_GLIBC_ALLOCATOR
+    // The main thread's and one for all others: the threads of a player allocate
+    // little at the same time.
+    const int kArenas = 2;
+    mallopt(M_ARENA_MAX, kArenas);
+#endif
+}
+
 }  // namespace tavro

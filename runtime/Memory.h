@@ -8,4 +8,8 @@ namespace tavro {
 // them otherwise, and a burst on a thread of its own leaves them in that thread's arena.
 void returnFreeMemory();
 
+// Before any thread starts. Lets the allocator keep few arenas: each thread that
+// allocates would get one of its own otherwise, each holding free memory of its own.
+void limitAllocatorArenas();
+
 }  // namespace tavro

@@ -14,6 +14,7 @@
 #include "platform/audio/WavSink.h"
 #include "platform/display/DisplayBackends.h"
 #include "runtime/Log.h"
+#include "runtime/Memory.h"
 #include "runtime/Message.h"
 #include "screens/shell/Player.h"
 
@@ -101,6 +102,7 @@ int playerMain(int argc, char** argv, BoardStarter startBoard) {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    limitAllocatorArenas();
     // Before any thread starts, so that every one inherits the mask.
     sigset_t stops;
     stopSignals(&stops);
