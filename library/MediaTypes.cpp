@@ -66,9 +66,17 @@ char* MediaInfo::*const MediaInfo::kTexts[MediaInfo::kTextCount] = {
     &MediaInfo::coverimg_path, &MediaInfo::md5};
 
 void MediaInfo::setTexts(const char* const values[kTextCount]) {
+    // A key is often its text as it stands, and a missing picture is "(null)" twice:
+    // equal texts share their bytes.
+    int sameAs[kTextCount];
     size_t total = 0;
-    for (int i = 0; i < kTextCount; ++i)
-        if (values[i] != nullptr) total += strlen(values[i]) + 1;
+    for (int i = 0; i < kTextCount; ++i) {
+        sameAs[i] = -1;
+        if (values[i] == nullptr) continue;
+        for (int j = 0; j < i && sameAs[i] < 0; ++j)
+            if (values[j] != nullptr && strcmp(values[j], values[i]) == 0) sameAs[i] = j;
+        if (sameAs[i] < 0) total += strlen(values[i]) + 1;
+    }
     // The values may lie in the old block: it goes only once they are copied.
     char* block = total > 0 ? static_cast<char*>(malloc(total)) : nullptr;
     if (total > 0 && block == nullptr) {
@@ -82,6 +90,10 @@ void MediaInfo::setTexts(const char* const values[kTextCount]) {
     for (int i = 0; i < kTextCount; ++i) {
         if (values[i] == nullptr) {
             this->*kTexts[i] = nullptr;
+            continue;
+        }
+        if (sameAs[i] >= 0) {
+            this->*kTexts[i] = this->*kTexts[sameAs[i]];
             continue;
         }
         size_t n = strlen(values[i]) + 1;

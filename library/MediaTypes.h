@@ -14,8 +14,8 @@ namespace tavro {
 
 // One song, one row of the music table. Texts are owned, NUL-terminated and never null
 // once a row was read (a NULL column reads as "(null)"); copying duplicates them. They
-// live end to end in one block: a queue of thousands of songs holds one allocation per
-// song, not fourteen.
+// live end to end in one block, equal texts once: a queue of thousands of songs holds one
+// allocation per song, not fourteen. Texts are never written in place.
 class MediaInfo {
 public:
     MediaInfo() = default;
