@@ -13,6 +13,7 @@
 #include "platform/PngWriter.h"
 #include "platform/audio/WavSink.h"
 #include "runtime/Log.h"
+#include "runtime/Memory.h"
 #include "runtime/Thread.h"
 #include "sim/BoardLayout.h"
 #include "sim/ControlChannel.h"
@@ -131,7 +132,7 @@ int waitIdle(int timeoutMs, std::string* answer) {
     }
 }
 
-int screenshot(const char* path, std::string* answer) {
+int writeCapture(const char* path, std::string* answer) {
     AppRequest request;
     request.kind = APP_CAPTURE;
     if (askApplication(&request, kAskTimeoutMs) != 0) return fail(answer, "application busy");
@@ -141,6 +142,14 @@ int screenshot(const char* path, std::string* answer) {
     char text[64];
     snprintf(text, sizeof text, "%dx%d", request.width, request.height);
     return okay(answer, text);
+}
+
+int screenshot(const char* path, std::string* answer) {
+    int rc = writeCapture(path, answer);
+    // A screen's pixels and a picture file's buffers, gone: the player that measures
+    // its memory must not hold them after.
+    returnFreeMemory();
+    return rc;
 }
 
 int help(std::string* answer) {
