@@ -102,14 +102,20 @@ void BM_SortByAlbum(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByAlbum)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// range(1) 1: the queue sorted by title, which is stored by marking rows when it holds
+// most of the library; any other queue is stored by position.
 void BM_Save(benchmark::State& state) {
     World& w = world();
     w.fill(int(state.range(0)));
+    bool sorted = state.range(1) != 0;
+    if (sorted) w.list->sort(tavro::ORDER_TITLE);
     for (auto _ : state) w.list->savePlayintList();
     state.SetLabel(std::to_string(state.range(0)) + " of " + std::to_string(kLibrary) +
-                   (state.range(0) > kLibrary / 2 ? " (bulk)" : " (ordered)"));
+                   (sorted && state.range(0) > kLibrary / 2 ? " (bulk)" : " (by position)"));
+    if (sorted) w.list->sort(-1);
 }
-BENCHMARK(BM_Save)->Arg(200)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Args({200, 0})->Args({2000, 0})->Args({4000, 0})->Args({4000, 1})->Unit(
+    benchmark::kMillisecond);
 
 void BM_Restore(benchmark::State& state) {
     World& w = world();

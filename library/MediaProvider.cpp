@@ -600,6 +600,21 @@ int mediaprovider::setInPlay(int value, int id) {
     return 0;
 }
 
+int mediaprovider::setInPlayPositions(const std::vector<int>& ids) {
+    if (!mDb.isOpen()) return 0;
+    SqlStatement stmt(mDb, "update music set inplay=?1 where _id=?2");
+    if (!stmt.ok()) return 0;
+    int marked = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < 1) continue;
+        stmt.bindInt(1, int64_t(i) + 1);
+        stmt.bindInt(2, ids[i]);
+        if (stmt.step() == SQLITE_DONE) ++marked;
+        stmt.reset();
+    }
+    return marked;
+}
+
 int mediaprovider::updateAddTime(int value, int id) {
     if (id <= 0) return 0;
     char sql[96];

@@ -224,6 +224,9 @@ public:
 
     // Not locked. id < 1: every row.
     int setInPlay(int value, int id);
+    // Not locked. Marks the rows of ids with their positions counted from 1 (ids < 1 are
+    // passed over) through one prepared statement. Answers the rows marked.
+    int setInPlayPositions(const std::vector<int>& ids);
     // Not locked. Only for id > 0.
     int updateAddTime(int value, int id);
     int deleteById(int id);

@@ -479,7 +479,11 @@ void Playlist::storeQueue() {
     // open, and its COMMIT would not be this save's.
     bool began = lib->exec("BEGIN", nullptr, nullptr) == 0;
     if (!began) LOG_ERROR("savePlayintList: can't begin a transaction, marks written one by one");
-    if (lib->countMusic() / 2 < count) {
+    // Marking every row is cheaper, but the rows come back in the order of the sort key
+    // only when the queue is sorted by one; any other queue (a list's order, by plays)
+    // is stored by position or it comes back in the table's order.
+    bool keyed = mOrderBy == ORDER_TITLE || mOrderBy == ORDER_ALBUM || mOrderBy == ORDER_ARTIST;
+    if (keyed && lib->countMusic() / 2 < count) {
         lib->setInPlay(1, 0);
         IntArray ids;
         lib->queryMusicIds(&ids);
@@ -499,8 +503,7 @@ void Playlist::storeQueue() {
             MutexGuard guard(mLock);
             for (const Entry& e : mEntries) ids.push_back(e.info._id);
         }
-        for (size_t i = 0; i < ids.size(); ++i)
-            if (ids[i] > 0) lib->setInPlay(int(i) + 1, ids[i]);
+        lib->setInPlayPositions(ids);
     }
     // A queue of its own supersedes the one a card took away with it.
     if (count > 0) lib->forgetAwayQueue();

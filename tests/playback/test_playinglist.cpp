@@ -314,20 +314,36 @@ TEST_F(Queue, SavingFourOfTenNumbersThePositionsAndRestoresOrderAndSong) {
     EXPECT_EQ(-1, next->sortOrder());  // not taken from the stored value
 }
 
-TEST_F(Queue, SavingSixOfTenMarksEveryQueuedSongWithOne) {
+TEST_F(Queue, AQueueOfMostOfTheLibraryComesBackInItsOwnOrder) {
+    // Six of ten in a list's order: stored by position, not all marked 1 (that would
+    // bring them back in the table's order).
     queue({9, 3, 1, 4, 6, 8});
     list->setCurrent(1);
+    list->savePlayintList();
+    EXPECT_EQ(1, inplayOf(w, ids[9]));
+    EXPECT_EQ(6, inplayOf(w, ids[8]));
+    EXPECT_EQ(0, inplayOf(w, ids[0]));
+    Playlist* next = w.newPlaylist();
+    next->startLoading();
+    next->waitLoaded();
+    EXPECT_EQ((std::vector<int>{ids[9], ids[3], ids[1], ids[4], ids[6], ids[8]}), queueIds(next));
+    EXPECT_EQ(ids[3], next->getPlayingItem()->_id);
+}
+
+TEST_F(Queue, SavingSixOfTenSortedByAKeyMarksEveryQueuedSongWithOne) {
+    queue({9, 3, 1, 4, 6, 8});
+    list->sort(ORDER_TITLE);
+    std::vector<int> sorted = queueIds(list);
     list->savePlayintList();
     for (int i = 0; i < 10; ++i) {
         bool queued = i == 9 || i == 3 || i == 1 || i == 4 || i == 6 || i == 8;
         EXPECT_EQ(queued ? 1 : 0, inplayOf(w, ids[size_t(i)])) << i;
     }
-    // Every position is 1: the queue comes back in the table's own order.
+    // The key puts them back in order.
     Playlist* next = w.newPlaylist();
     next->startLoading();
     next->waitLoaded();
-    EXPECT_EQ((std::vector<int>{ids[1], ids[3], ids[4], ids[6], ids[8], ids[9]}), queueIds(next));
-    EXPECT_EQ(ids[3], next->getPlayingItem()->_id);
+    EXPECT_EQ(sorted, queueIds(next));
 }
 
 TEST_F(Queue, AStoredMostPlayedOrderRestoresByPlayCount) {
