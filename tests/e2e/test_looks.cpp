@@ -4,6 +4,7 @@
 // recorded in tests/looks/ (tests/support/LookBook.h: how to record after a change that
 // is meant); the pictures and a contact sheet per walk land in build-test/tests/looks/.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -262,7 +263,21 @@ TEST_F(Looks, MyMusic) {
 }
 
 // The History screen and its three lists: everything added at once, nothing played yet.
-TEST_F(Looks, History) {
+// The root is made by more than one scan step; the same first-seen moment for every song
+// keeps Recently added from following whichever second each step fell in.
+class HistoryLooks : public Looks {
+protected:
+    void prepare() override {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open((root + "/data/tavro.db").c_str(), &db));
+        int rc = sqlite3_exec(db, "update songstats set firstseen=1798761600", nullptr, nullptr,
+                              nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(SQLITE_OK, rc);
+    }
+};
+
+TEST_F(HistoryLooks, History) {
     swipe(60, 300, 420, 300);
     ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
     tap(myMusicTile(MyMusiceFrameView::FN_HISTORY));
