@@ -15,6 +15,7 @@
 #include "platform/DevicePath.h"
 #include "playback/MediaPlayerService.h"
 #include "playback/Playinglist.h"
+#include "playback/SongPlaces.h"
 #include "runtime/AppServices.h"
 #include "runtime/Log.h"
 #include "runtime/Message.h"
@@ -133,10 +134,13 @@ int Playlist::play(const wchar_t* /*path*/) {
     mHandedOver = false;
     char path[kPathSize];
     copyPath(path, entry->path);
+    const bool fromStart = mFromStartId != 0 && mFromStartId == entry->_id;
+    mFromStartId = 0;
     // Whatever played so far is counted, and a long song's place kept, before the next
     // start.
     countHeard();
     keepPlace();
+    if (fromStart) forgetPlace(entry);
     bool again =
         strcmp(mCurrentPath, path) == 0 && isPlayingNow() && playSameSongAgain(entry, handedOver);
     // Another track of the file plays now: its successor is armed afresh.
@@ -230,6 +234,7 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
     }
     mGaplessPlay = 0;
     stop();
+    mResumedPlace = 0;
     ++mGeneration;
     mLineMute = lineMuteTest(path) ? 1 : 0;
     wchar_t wide[1024];
@@ -274,14 +279,18 @@ bool Playlist::startNewSource(MediaInfo* entry, const char* path, bool handedOve
             // Used once, like a song's: a later start must not jump back here.
             clearResume(entry);
         }
-    } else if (entry->add_time > kResumeMinimum) {
-        mService->seekTo(entry->add_time);
-        clearResume(entry);
-    } else if (int place = ownPlaceStart(*entry)) {
+    } else if (int place = ownPlaceStart(*entry); place >= 0) {
+        // Its own place says where it stands; a queue position stored earlier (the last
+        // exit's) may be older than the place written since.
+        if (entry->add_time > 0) clearResume(entry);
         if (place > kResumeMinimum) {
             LOG_INFO("%s resumes at %d ms", path, place);
             mService->seekTo(place);
+            mResumedPlace = place + kResumeBackMs;
         }
+    } else if (entry->add_time > kResumeMinimum) {
+        mService->seekTo(entry->add_time);
+        clearResume(entry);
     }
     if (mService->start() != 1) {
         LOG_INFO("start() fail!");
@@ -471,6 +480,8 @@ int Playlist::pause() {
 }
 
 int Playlist::stop() {
+    // Where a long song stands is gone with the player: it is kept first.
+    keepPlace();
     // A stopped player cannot resume: the next press starts the song.
     mPaused = 0;
     if (mService->stop() == 1) {
@@ -517,6 +528,17 @@ void Playlist::stopForSdcardEject() {
         LOG_INFO("info->path = %s", entry->path ? entry->path : "(null)");
         stopPlayback();
     }
+}
+
+bool Playlist::playsOwnPlace(const MediaInfo& song) {
+    return mKeepsPlace && song._id > 0 && mCounting._id == song._id && isPlayingNow();
+}
+
+bool Playlist::resumesInside(const MediaInfo& song) {
+    if (!keepsOwnPlace(song)) return false;
+    if (mKeepsPlace && song._id > 0 && mCounting._id == song._id && (isPlayingNow() || mPaused))
+        return mService->getCurrentPosition() > kResumeMinimum;
+    return ownPlaceStart(song) > kResumeMinimum;
 }
 
 void Playlist::setWakeLock() {

@@ -169,6 +169,7 @@ void Playlist::playlistEventCallback(int event, int generation) {
         countHeard();
         if (mKeepsPlace) SongStats(library()).setPlace(mCounting, 0);
         mKeepsPlace = false;
+        mResumedPlace = 0;
         callbackPlay();
         mHandedOver = false;
         // The display follows the song that is playing, after a hand-over too.
@@ -236,20 +237,34 @@ void Playlist::beginCounting(const MediaInfo& entry) {
 }
 
 void Playlist::keepPlace() {
-    if (!mKeepsPlace || !mCounter.active()) return;
+    // Not tied to the play count: a skip ends the count, and the place is still kept.
+    if (!mKeepsPlace) return;
     if (!isPlayingNow() && !mPaused) return;
     int position = mService->getCurrentPosition();
     int duration = mService->getDuration();
     // Heard out: the next start is from the beginning.
     if (duration > 0 && position >= duration - kResumeBackMs) position = 0;
-    SongStats(library()).setPlace(mCounting, position);
+    // Left again within the stretch heard twice: the place stays, or every short visit
+    // would move it back by that stretch. Further back is the listener's own seek.
+    if (position > 0 && position < mResumedPlace && position >= mResumedPlace - kResumeBackMs)
+        position = mResumedPlace;
+    if (SongStats(library()).setPlace(mCounting, position) == 0)
+        LOG_INFO("place of song %d kept at %d ms", mCounting._id, position);
     mPlaceWrittenAt = Time::getMillisecond();
 }
 
+void Playlist::forgetPlace(MediaInfo* entry) {
+    if (!keepsOwnPlace(*entry)) return;
+    LOG_INFO("song %d starts from its beginning", entry->_id);
+    mResumedPlace = 0;
+    SongStats(library()).setPlace(*entry, 0);
+    if (entry->add_time > 0) clearResume(entry);
+}
+
 int Playlist::ownPlaceStart(const MediaInfo& entry) {
-    if (!keepsOwnPlace(entry)) return 0;
+    if (!keepsOwnPlace(entry)) return -1;
     SongFigures figures;
-    if (SongStats(library()).figuresOf(entry, &figures) != 1) return 0;
+    if (SongStats(library()).figuresOf(entry, &figures) != 1) return -1;
     int start = figures.place - kResumeBackMs;
     return start > 0 ? start : 0;
 }

@@ -452,6 +452,12 @@ int Playlist::rebindToLibrary() {
         if (now[i] > 0 && now[i] != was[i]) ++moved;
     if (moved == 0) return 0;
     if (boot && now.back() > 0 && mBootInfo._id == was.back()) mBootInfo._id = now.back();
+    // The song under way keeps its count and place under its new row.
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] > 0 && was[i] == mCounting._id && mCounting._id > 0) {
+            mCounting._id = now[i];
+            break;
+        }
     {
         // Only entries still as they were: the queue may have been refilled meanwhile.
         MutexGuard guard(mLock);
@@ -473,6 +479,7 @@ void Playlist::storeQueue() {
         LOG_WARN("savePlayintList: queue still loading, stored queue kept");
         if (mUseBootInfo && mBootInfo._id > 0 && (isPlayingNow() || mPaused))
             lib->updateAddTime(mService->getCurrentPosition(), mBootInfo._id);
+        keepPlace();
         return;
     }
     // Without its own transaction the marks would land in whatever another caller left

@@ -244,6 +244,16 @@ public:
     void fastRewind();
     // Stops playback (playing or paused) when a card is removed.
     void stopForSdcardEject();
+
+    // --- long songs' own places ---
+    // The next start of this song begins at its beginning: its kept place and its resume
+    // position are forgotten then ("Play from the start").
+    void startFromBeginning(const MediaInfo& song) { mFromStartId = song._id; }
+    // A start of the song would not begin at its beginning: it keeps a place of its own,
+    // or it is the one under way and past its first second. Blocks on SQLite.
+    bool resumesInside(const MediaInfo& song);
+    // The song keeps its own place and is the one playing now.
+    bool playsOwnPlace(const MediaInfo& song);
     // Platform's callback thread. Posts message 31 to the event view with the event and
     // the start generation; touches nothing else.
     static void MediaPlayerEventCallback(void* user, int event, int a, int b);
@@ -329,10 +339,12 @@ private:
     // The user moves on: a song not yet counted is noted as skipped.
     void countSkip();
 
-    // A long song's place: where the song under way stands is written (nothing once it
-    // was heard out); where a song starts, 0 from its beginning.
+    // A long song's place: where the song under way stands is written (0 once it was
+    // heard out); where a song starts by its place (0 from its beginning; -1 when it
+    // keeps none, or none is on record); a place forgotten.
     void keepPlace();
     int ownPlaceStart(const MediaInfo& entry);
+    void forgetPlace(MediaInfo* entry);
 
     int32_t mCurrent = 0;
     int32_t mGaplessPlay = 0;
@@ -340,6 +352,8 @@ private:
     MediaInfo mCounting;       // the song mCounter counts
     bool mKeepsPlace = false;  // mCounting keeps its own place
     uint32_t mPlaceWrittenAt = 0;
+    int32_t mFromStartId = 0;   // startFromBeginning's song
+    int32_t mResumedPlace = 0;  // the place mCounting's start resumed from (0: none)
     MediaInfo mBootInfo;
     // What the service plays: a DSD file, a cue track from its start, the file's path.
     int32_t mIsDsd = 0;

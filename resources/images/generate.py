@@ -273,7 +273,7 @@ def build():
     # Option screens (156-pixel tiles, picture 45 pixels in).
     for nor, sel, g, what in ((2216, 2217, 'addlist', 'add to a playlist'), (2224, 2225, 'trash', 'delete'),
                               (2226, 2227, 'export', 'export playlist'), (2228, 2229, 'info', 'song information'),
-                              (2243, 2242, 'play', 'play')):
+                              (2243, 2242, 'play', 'play'), (2621, 2622, 'fromstart', 'play from the start')):
         tile_icon(nor, 'opt_%s.png' % g, g, False, 'option tile: %s' % what, 66, 66, 58)
         tile_icon(sel, 'opt_%s_sel.png' % g, g, True, 'option tile: %s, selected' % what, 66, 66, 58)
 

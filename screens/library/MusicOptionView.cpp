@@ -22,6 +22,19 @@ const FrameTile MusicOptionView::kTiles[kTileCount] = {
      STR_DELETE},
 };
 
+// Three rows about the same middle as the four: the two ways to play side by side.
+const FrameTile MusicOptionView::kPlaceTiles[kPlaceTileCount] = {
+    {FN_PLAY, 76, 150, 156, 156, IMG_OPTION_TILE_PLAY, IMG_OPTION_TILE_PLAY_SELECTED, STR_PLAY},
+    {FN_PLAY_FROM_START, 248, 150, 156, 156, IMG_OPTION_TILE_FROM_START,
+     IMG_OPTION_TILE_FROM_START_SELECTED, STR_PLAY_FROM_START},
+    {FN_INFORMATION, 76, 322, 156, 156, IMG_OPTION_TILE_SONG_INFORMATION,
+     IMG_OPTION_TILE_SONG_INFORMATION_SELECTED, STR_MUSIC_INFO},
+    {FN_ADD_TO_PLAYLIST, 248, 322, 156, 156, IMG_OPTION_TILE_ADD_TO_PLAYLIST,
+     IMG_OPTION_TILE_ADD_TO_PLAYLIST_SELECTED, STR_PLAYLISTS},
+    {FN_DELETE, 162, 494, 156, 156, IMG_OPTION_TILE_DELETE, IMG_OPTION_TILE_DELETE_SELECTED,
+     STR_DELETE},
+};
+
 MusicOptionView::MusicOptionView(const wchar_t* text, View* parent, const Rect* rect,
                                  uint32_t style, int state)
     : OperateFrameView(text, parent, rect, style, state, theme::kSizeOptionLabel),
@@ -35,12 +48,23 @@ void MusicOptionView::setMusicInfo(const MediaInfo& song, int32_t type, int32_t 
     mPlaylistId = playlistId;
     mPlayQueue.clear();
     mPressed = nullptr;
+    if (gPlayinglist != nullptr && gPlayinglist->resumesInside(song))
+        setTiles(kPlaceTiles, kPlaceTileCount, 0, 0, -1);
+    else
+        setTiles(kTiles, kTileCount, 0, 0, -1);
     invalidate();
 }
 
-void MusicOptionView::play(const MediaInfo& song) {
+void MusicOptionView::play(const MediaInfo& song, bool fromStart) {
     Playlist* l = gPlayinglist;
     if (l == nullptr) return;
+    if (fromStart) {
+        l->startFromBeginning(song);
+    } else if (l->playsOwnPlace(song)) {
+        // Already where it was left: it plays on.
+        gPlayer.showPlayingView();
+        return;
+    }
     if (mPlayQueue.count() > 0) {
         if (gPlayer.playSongs(mPlayQueue, &song) != 0) return;
     } else {
@@ -85,7 +109,8 @@ int MusicOptionView::onFunction(const FrameTile* tile, int) {
     }
     switch (tile->code) {
         case FN_PLAY:
-            play(song);
+        case FN_PLAY_FROM_START:
+            play(song, tile->code == FN_PLAY_FROM_START);
             break;
         case FN_INFORMATION:
             gPlayer.showMusicInfoView(&song);
