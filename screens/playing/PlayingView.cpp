@@ -557,8 +557,12 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
         case NOTIFY_SCAN_END:
             LOG_INFO("MEDIA_SCANNER_END");
             setVisibleIfChanged(mScanPCTText.get(), false);
-            // The scan gave the songs it replaced new rows; the queue follows them.
-            if (gPlayinglist != nullptr) gPlayinglist->rebindToLibrary();
+            // The scan gave the songs it replaced new rows; the queue follows them. A queue
+            // a card took away comes back with it, and the screen shows its song again.
+            if (gPlayinglist != nullptr && gPlayinglist->rebindToLibrary() > 0) {
+                refreshSongDisplay();
+                refreshTimeDisplay();
+            }
             // Whoever started it (the settings, the card dialog, the start-up): an open
             // list of the library shows what the scan found.
             gPlayer.musicLibraryChanged();

@@ -13,6 +13,7 @@
 
 #include "app/ViewManager.h"
 #include "library/MediaProvider.h"
+#include "library/SongStats.h"
 #include "library/UserPlaylists.h"
 #include "playback/MediaPlayerService.h"
 #include "screens/folders/FinderView.h"
@@ -57,14 +58,16 @@ protected:
         PlayingTest::TearDown();
     }
     // A song file under /mnt/firstsd/Options with its row; answers the row.
-    MediaInfo add(const std::string& name, int iscue = 0, int cuestart = 0) {
-        std::string path = "/mnt/firstsd/Options/" + name;
+    MediaInfo add(const std::string& name, int iscue = 0, int cuestart = 0,
+                  const std::string& folder = "/mnt/firstsd/Options/", const std::string& file = "",
+                  int durationMs = 4000) {
+        std::string path = folder + name;
         std::string host = world.root.at(path);
         makeDirs(host.substr(0, host.rfind('/')));
-        if (access(host.c_str(), F_OK) != 0) writeFile(host, readFile(tone));
+        if (access(host.c_str(), F_OK) != 0) writeFile(host, readFile(file.empty() ? tone : file));
         std::string title = name.substr(0, name.rfind('.'));
         if (iscue) title += " " + std::to_string(cuestart);
-        int id = world.addSong(path, title, 4000, "(null)", iscue, cuestart);
+        int id = world.addSong(path, title, durationMs, "(null)", iscue, cuestart);
         MediaInfo m;
         EXPECT_EQ(1, gMediaProvider.getMusicById(&m, id));
         return m;
@@ -219,6 +222,48 @@ TEST_F(Options, PlayStartsTheSongAndShowsNowPlaying) {
     EXPECT_EQ(want, queueTitles());
     EXPECT_TRUE(runUntil([&] { return playing(); }, 5000));
     EXPECT_EQ("b", title());
+}
+
+TEST_F(Options, AChapterWithAPlaceOfItsOwnAlsoPlaysFromTheStart) {
+    const std::string twelve =
+        audioFixture("options_chapter.flac",
+                     {"-f", "lavfi", "-i", "sine=frequency=330:duration=12", "-c:a", "flac"});
+    MediaInfo chapter = add("one.flac", 0, 0, "/mnt/firstsd/Audiobooks/Book/", twelve, 12000);
+    gMediaProvider.exec("update music set cardpath='1A2B-3C4D:'||path", nullptr, nullptr);
+    queue({chapter._id}, 0);
+    auto options = [&] {
+        gPlayer.showMusicOptionView(&chapter);
+        idle();
+        EXPECT_EQ(gPlayer.mMusicOptionView, top());
+        return gPlayer.mMusicOptionView->tileCount();
+    };
+    auto tapPlaceTile = [&](int function) {
+        for (const FrameTile& t : MusicOptionView::kPlaceTiles)
+            if (t.code == function) tapTile(t);
+        EXPECT_EQ(view, top());
+    };
+    auto position = [] { return gPlayinglist->service()->getCurrentPosition(); };
+    // No place yet: the four tiles.
+    EXPECT_EQ(MusicOptionView::kTileCount, options());
+    gPlayer.dismissMusicOptionView();
+    idle();
+
+    SongStats(&gMediaProvider).setPlace(chapter, 9000);
+    EXPECT_EQ(MusicOptionView::kPlaceTileCount, options());
+    tapPlaceTile(MusicOptionView::FN_PLAY_FROM_START);
+    EXPECT_TRUE(runUntil([&] { return playing(); }, 5000));
+    EXPECT_LT(position(), 1500);
+    SongFigures figures;
+    ASSERT_EQ(1, SongStats(&gMediaProvider).figuresOf(chapter, &figures));
+    EXPECT_EQ(0, figures.place);
+
+    // Playing past its first second: "play" lets it go on.
+    ASSERT_TRUE(runUntil([&] { return position() > 2000; }, 8000));
+    EXPECT_EQ(MusicOptionView::kPlaceTileCount, options());
+    const int before = position();
+    tapPlaceTile(MusicOptionView::FN_PLAY);
+    EXPECT_TRUE(playing());
+    EXPECT_GE(position(), before);
 }
 
 TEST_F(Options, InformationShowsTheSongAsTheLibraryHoldsItNow) {
