@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "runtime/Thread.h"
+#include "screens/settings/SettingsFrameView.h"
 #include "tests/support/AudioFiles.h"
+#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 namespace tavro {
@@ -132,6 +134,19 @@ bool PlayerRun::cutPowerWhenLogShows(const std::string& text, int ms, size_t fro
     }
     mProcess.resume();
     return false;
+}
+
+bool PlayerRun::rescanFromSettings(int row) {
+    auto onTop = [&](const char* screen) {
+        return eventually([&] { return topScreen() == screen; }, 10000) && idle();
+    };
+    auto tapAt = [&](int x, int y) { return ctl({"tap", S(x), S(y)}) == 0; };
+    const FrameTile* system = SettingsFrameView::tileFor(SettingsFrameView::FN_SYSTEM);
+    return system != nullptr && ctl({"swipe", "400", "300", "100", "300", "200"}) == 0 &&
+           onTop("SettingsFrameView") &&
+           tapAt(system->x + system->width / 2, system->y + system->height / 2) &&
+           onTop("OptionView") && tapAt(240, test::rowCentreY(3)) && idle() &&
+           tapAt(240, test::rowCentreY(row));
 }
 
 bool PlayerRun::running() {
@@ -507,6 +522,12 @@ bool songCopies(const std::string& folder, int count) {
         if (!test::writeFile(folder + name, song)) return false;
     }
     return !song.empty();
+}
+
+bool moveCardToSlot2(const std::string& root) {
+    return rename((root + "/cards/sd2").c_str(), (root + "/cards/other").c_str()) == 0 &&
+           rename((root + "/cards/sd1").c_str(), (root + "/cards/sd2").c_str()) == 0 &&
+           mkdir((root + "/cards/sd1").c_str(), 0775) == 0;
 }
 
 std::string readNode(const std::string& root, const std::string& devicePath) {

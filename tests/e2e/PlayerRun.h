@@ -79,6 +79,9 @@ public:
     // (SIGKILL). Answers false when the text did not come within ms or the program ended
     // first.
     bool cutPowerWhenLogShows(const std::string& text, int ms = 30000, size_t from = 0);
+    // From now playing: the settings, their system page, its rescan page, and the row
+    // tapped there (0 card 1, 2 both cards). False when a screen did not come.
+    bool rescanFromSettings(int row);
     // Sends the signal to the program (kill). False when it has ended.
     bool sendSignal(int sig);
     // The exit status once it ended within ms, else -1.
@@ -130,6 +133,9 @@ long long musicRows(const std::string& root, const std::string& where = "");
 std::map<std::string, std::string> songValues(const std::string& root);
 // count copies of one generated second of tone, 001.flac and on, in folder (made).
 bool songCopies(const std::string& folder, int count);
+// Card 1 goes into the other slot: its folder becomes slot 2's (slot 2's is set aside),
+// slot 1 empty. Answers false when a folder could not be moved.
+bool moveCardToSlot2(const std::string& root);
 // A board attribute's text up to its terminating NUL.
 std::string readNode(const std::string& root, const std::string& devicePath);
 

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/PlayerRun.h"
-#include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
 
 using namespace tavro;
@@ -100,22 +98,6 @@ protected:
     bool waitOnTop(const std::string& className, int ms = 10000) {
         return eventually([&] { return player->topScreen() == className; }, ms);
     }
-    void rescanRow(int row) {
-        ASSERT_EQ(player->ctl({"swipe", "400", "300", "100", "300", "200"}), 0);
-        ASSERT_TRUE(waitOnTop("SettingsFrameView")) << player->log();
-        ASSERT_TRUE(player->idle());
-        const FrameTile* system = SettingsFrameView::tileFor(SettingsFrameView::FN_SYSTEM);
-        ASSERT_NE(nullptr, system);
-        ASSERT_EQ(player->ctl(
-                      {"tap", S(system->x + system->width / 2), S(system->y + system->height / 2)}),
-                  0);
-        ASSERT_TRUE(waitOnTop("OptionView")) << player->log();
-        ASSERT_TRUE(player->idle());
-        ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(3))}), 0);
-        ASSERT_TRUE(player->idle());
-        ASSERT_EQ(player->ctl({"tap", "240", S(test::rowCentreY(row))}), 0);
-    }
-
     test::TempDir host;
     std::string root, log, db, queue;
     int starts = 0;
@@ -133,9 +115,7 @@ TEST_F(CardMoves, ACardMovedToTheOtherSlotKeepsItsPlaylistQueueAndPlace) {
                            10000));
     ASSERT_TRUE(player->idle());
     // The card goes into the other slot: its folder becomes slot 2's.
-    ASSERT_EQ(0, rename((root + "/cards/sd2").c_str(), (root + "/cards/other").c_str()));
-    ASSERT_EQ(0, rename((root + "/cards/sd1").c_str(), (root + "/cards/sd2").c_str()));
-    ASSERT_EQ(0, mkdir((root + "/cards/sd1").c_str(), 0775));
+    ASSERT_TRUE(moveCardToSlot2(root));
     ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
     ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());
@@ -185,7 +165,7 @@ TEST_F(CardMoves, ARescanCutAtAnyMomentKeepsTheQueueItsOrderTheCurrentSongAndIts
                                        "-d", "2030-01-01", "{}", "+"}));
         start();
         ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
-        rescanRow(m.row);
+        ASSERT_TRUE(player->rescanFromSettings(m.row)) << player->log();
         ASSERT_TRUE(player->cutPowerWhenLogShows(m.log)) << player->log();
         expectQueueAndPlace("/mnt/firstsd");
         start();

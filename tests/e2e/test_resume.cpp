@@ -5,7 +5,6 @@
 // beginning. What is heard is read from the WAV sink and found in the chapters themselves.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <memory>
@@ -13,7 +12,6 @@
 
 #include "screens/library/MusicOptionView.h"
 #include "screens/library/MyMusiceFrameView.h"
-#include "screens/settings/SettingsFrameView.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ListRows.h"
@@ -173,18 +171,7 @@ TEST_F(Audiobook, AfterARescanAResumesBetween128And133) {
     // The chapters changed on the card: the rescan reads them again.
     ASSERT_EQ(0, test::runProgram({"find", root + "/cards/sd1/" + kBook, "-type", "f", "-exec",
                                    "touch", "-d", "2030-01-01", "{}", "+"}));
-    ASSERT_EQ(0, player->ctl({"swipe", "400", "300", "100", "300", "200"}));
-    ASSERT_TRUE(waitOnTop("SettingsFrameView")) << player->log();
-    ASSERT_TRUE(player->idle());
-    const FrameTile* system = SettingsFrameView::tileFor(SettingsFrameView::FN_SYSTEM);
-    ASSERT_NE(nullptr, system);
-    ASSERT_EQ(0, player->ctl(
-                     {"tap", S(system->x + system->width / 2), S(system->y + system->height / 2)}));
-    ASSERT_TRUE(waitOnTop("OptionView")) << player->log();
-    ASSERT_TRUE(player->idle());
-    ASSERT_EQ(0, player->ctl({"tap", "240", S(test::rowCentreY(3))}));
-    ASSERT_TRUE(player->idle());
-    ASSERT_EQ(0, player->ctl({"tap", "240", S(test::rowCentreY(0))}));  // card 1
+    ASSERT_TRUE(player->rescanFromSettings(0)) << player->log();  // card 1
     ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
     EXPECT_TRUE(player->logShows("files new or changed", 1)) << player->log();
     ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
@@ -199,9 +186,7 @@ TEST_F(Audiobook, AfterTheCardMovesToTheOtherSlotAResumesBetween128And133) {
     ASSERT_TRUE(eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; },
                            10000));
     ASSERT_TRUE(player->idle());
-    ASSERT_EQ(0, rename((root + "/cards/sd2").c_str(), (root + "/cards/other").c_str()));
-    ASSERT_EQ(0, rename((root + "/cards/sd1").c_str(), (root + "/cards/sd2").c_str()));
-    ASSERT_EQ(0, mkdir((root + "/cards/sd1").c_str(), 0775));
+    ASSERT_TRUE(moveCardToSlot2(root));
     ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
     ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());

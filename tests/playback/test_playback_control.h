@@ -44,6 +44,14 @@ inline std::string longFile() {
                                           "-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"});
 }
 
+// 24 s of a tone in noise: long enough to leave halfway and past a resume's 5 s.
+inline std::string file24() {
+    return audioFixture(
+        "pl_chapter24.flac",
+        {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*330*t)+0.02*random(0):s=44100:d=24", "-ac",
+         "2", "-c:a", "flac", "-sample_fmt", "s16"});
+}
+
 inline std::vector<int32_t> decode(const std::string& host) {
     int channels = 0;
     return ffmpegDecode(host, "s16le", &channels);

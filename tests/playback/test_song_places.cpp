@@ -68,7 +68,7 @@ protected:
         SongRow s;
         s.duration = kChapterMs;
         for (const char* name : {"Audiobooks/Book/a.flac", "Audiobooks/Book/b.flac"})
-            chapters.push_back(song(put(chapter(), name), s));
+            chapters.push_back(song(put(file24(), name), s));
         s.duration = 8000;
         plain = song(put(longFile(), "plain.flac"), s);
         w.library.exec("update music set cardpath='1A2B-3C4D:'||path", nullptr, nullptr);
@@ -86,12 +86,6 @@ protected:
     void TearDown() override {
         Control::TearDown();
         Time::setClock(nullptr);
-    }
-    static std::string chapter() {
-        return audioFixture(
-            "pl_chapter24.flac",
-            {"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*330*t)+0.02*random(0):s=44100:d=24", "-ac",
-             "2", "-c:a", "flac", "-sample_fmt", "s16"});
     }
     int placeOf(int id) {
         SongFigures f;
