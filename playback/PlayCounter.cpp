@@ -14,6 +14,7 @@ void PlayCounter::begin(int durationMs, int64_t framesHeard) {
     mNeededMs = neededMs(durationMs);
     mFrames = framesHeard;
     mHeardMs = 0;
+    mLeftOver = 0;
 }
 
 bool PlayCounter::observe(int64_t framesHeard, int sampleRate) {
@@ -21,7 +22,13 @@ bool PlayCounter::observe(int64_t framesHeard, int sampleRate) {
     int64_t frames = framesHeard - mFrames;
     mFrames = framesHeard;
     // A total that went back belongs to another output; nothing was heard of this song.
-    if (frames > 0 && sampleRate > 0) mHeardMs += frames * 1000 / sampleRate;
+    if (frames > 0 && sampleRate > 0) {
+        // The part of a millisecond left over is kept: looks a few frames apart would
+        // otherwise each lose it.
+        const int64_t units = frames * 1000 + mLeftOver;
+        mHeardMs += units / sampleRate;
+        mLeftOver = units % sampleRate;
+    }
     if (mCounted || mHeardMs < mNeededMs) return false;
     mCounted = true;
     return true;

@@ -31,6 +31,7 @@ private:
     int mNeededMs = kLongEnoughMs;
     int64_t mFrames = 0;
     int64_t mHeardMs = 0;
+    int64_t mLeftOver = 0;  // heard frames times 1000 short of a whole millisecond
 };
 
 }  // namespace tavro

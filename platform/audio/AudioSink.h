@@ -66,6 +66,8 @@ public:
     virtual void flush() = 0;
     // The sink's name for logs ("wav", "null", ...).
     virtual const char* name() const = 0;
+    // How many times real time the sink hears its frames (a paced test sink runs faster).
+    virtual double pace() const { return 1.0; }
     // True once the output has broken for good since open (a device gone, a full disk);
     // the owner then replaces the sink, so playback goes on and ends instead of stalling.
     virtual bool failed() const { return false; }

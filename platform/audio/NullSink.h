@@ -18,6 +18,7 @@ public:
     void resume() override;
     void flush() override;
     const char* name() const override { return "null"; }
+    double pace() const override { return mSpeed > 0 ? mSpeed : 1.0; }
 
 private:
     double mSpeed;

@@ -34,6 +34,7 @@ public:
     void resume() override;
     void flush() override;
     const char* name() const override { return mApplyFilter ? "wav+dac" : "wav"; }
+    double pace() const override { return mSpeed > 0 ? mSpeed : 1.0; }
     bool failed() const override { return mFailed; }
 
     // The file that receives samples of the given part (1 = FILE itself).

@@ -121,7 +121,10 @@ int Player::idleWaitMs() {
         if (frames < 0 || drain < frames) frames = drain;
     }
     if (frames < 0 || rate <= 0) return kRetryMs;
-    int64_t ms = (frames * 1000 + rate - 1) / rate;
+    // A paced test sink hears faster than the file's rate: waking at the rate would let
+    // it run dry and hold it near real time.
+    const double heardRate = double(rate) * mSink->pace();
+    int64_t ms = int64_t((double(frames) * 1000 + heardRate - 1) / heardRate);
     if (ms < 1) ms = 1;
     return ms > kRetryMs ? kRetryMs : int(ms);
 }

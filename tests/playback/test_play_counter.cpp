@@ -78,6 +78,18 @@ TEST(PlayCounter, CountsHalfOrFourMinutesHeardWhicheverComesFirst) {
     }
 }
 
+TEST(PlayCounter, LooksAFewFramesApartLoseNoHeardTime) {
+    // 8 kHz, looked at every 5 frames (0.625 ms): four minutes heard are four minutes.
+    const int rate = 8000;
+    PlayCounter counter;
+    counter.begin(120 * kMinute, 0);
+    int64_t frames = 0;
+    bool counted = false;
+    while (frames < int64_t(rate) * 240 && !counted) counted = counter.observe(frames += 5, rate);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(int64_t(rate) * 240, frames);
+}
+
 TEST(PlayCounter, NothingIsCountedOnceTheSongIsLeftOrBeforeItBegins) {
     PlayCounter counter;
     EXPECT_FALSE(counter.observe(int64_t(kRate) * 600, kRate));

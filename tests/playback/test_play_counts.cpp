@@ -1,7 +1,5 @@
 // Plays and skips as the playing list stores them, over the real engine and real files:
-// what the output took of a song decides, however it was left. (A 3-minute song played
-// 1:40 and a 2-hour file played 4 minutes are in PlayCounter's own table: the paced sink
-// does not hear minutes fast enough for them here.)
+// what the output took of a song decides, however it was left.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +13,19 @@ using namespace tavro;
 using namespace tavro::test;
 
 namespace {
+
+const int kMinute = 60 * 1000;
+
+std::string threeMinutes() {
+    return audioFixture("pl_three_minutes.flac",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=180",
+                         "-ac", "1", "-c:a", "flac"});
+}
+
+std::string twoHours() {
+    return audioFixture("pl_two_hours.flac", {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t",
+                                              "7200", "-c:a", "flac"});
+}
 
 class Counts : public Control {
 protected:
@@ -71,6 +82,12 @@ TEST_F(Counts, ASongCountsOnceHalfOrFourMinutesWereHeardAndNextBeforeThatIsASkip
              return true;
          },
          0, 1},
+        {"a 3-minute song played 1:40", threeMinutes, 3 * kMinute, PLAY_IN_ORDER, 40,
+         nextAt(100000), 1, 0},
+        {"a 2-hour file played 4 minutes", twoHours, 120 * kMinute, PLAY_IN_ORDER, 40,
+         nextAt(4 * kMinute + 500), 1, 0},
+        {"a 2-hour file played 3:50", twoHours, 120 * kMinute, PLAY_IN_ORDER, 40,
+         nextAt(4 * kMinute - 10000), 0, 1},
         {"a repeat of one song", longFile, 8000, PLAY_REPEAT_ONE, 8,
          [this] {
              // Heard through, started again by the mode, and through again.
