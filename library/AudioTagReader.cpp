@@ -12,8 +12,8 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#include "library/ContainerSignature.h"
 #include "library/MediaTypes.h"
+#include "platform/ContainerSignature.h"
 #include "platform/DevicePath.h"
 #include "platform/FFmpegFile.h"
 #include "runtime/Log.h"

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/ContainerSignature.h"
 #include "platform/DevicePath.h"
 #include "platform/LogSink.h"
 
@@ -148,7 +149,11 @@ int Decoder::open(const char* uri) {
         PLOG_ERROR("refused path %s", uri);
         return -1;
     }
-    if (tavro::ff::openInput(&mFormatCtx, host) < 0) {
+    // The demuxer the scan chose for the song's row; one that refuses the file leaves it
+    // to the full probe.
+    const AVInputFormat* format = tavro::signedFormatOf(host);
+    if (tavro::ff::openInput(&mFormatCtx, host, format) < 0 &&
+        (format == nullptr || tavro::ff::openInput(&mFormatCtx, host) < 0)) {
         PLOG_ERROR("can't open %s", uri);
         return -1;
     }

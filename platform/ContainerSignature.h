@@ -1,5 +1,6 @@
-// The demuxer a file's name and first bytes agree on, so the scan need not ask every
-// demuxer libavformat has (its probe costs more than the rest of a row).
+// The demuxer a file's name and first bytes agree on, so neither the scan nor playback
+// asks every demuxer libavformat has (its probe costs more than the rest of a row, and
+// runs the code of every demuxer, module players' among them).
 #pragma once
 
 #include <stdint.h>
@@ -17,5 +18,12 @@ class FileReader;
 // null (the full probe decides). head: the file's first size bytes, from offset 0.
 const AVInputFormat* signedFormat(const char* name, const uint8_t* head, int size,
                                   ff::FileReader* file);
+
+// Bytes of a file's head signedFormat wants to see.
+const int kSignatureHead = 2048;
+
+// Any thread; blocks on the file system. signedFormat for a host path: null when the file
+// cannot be read or nothing is signed.
+const AVInputFormat* signedFormatOf(const char* hostPath);
 
 }  // namespace tavro

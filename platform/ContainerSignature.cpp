@@ -1,4 +1,4 @@
-#include "library/ContainerSignature.h"
+#include "platform/ContainerSignature.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -145,6 +145,14 @@ const AVInputFormat* signedFormat(const char* name, const uint8_t* head, int siz
         return carriesSignature(e.container, head, size, file) ? demuxer(e.container) : nullptr;
     }
     return nullptr;
+}
+
+const AVInputFormat* signedFormatOf(const char* hostPath) {
+    ff::FileReader file;
+    uint8_t head[kSignatureHead];
+    if (hostPath == nullptr || file.open(hostPath) != 0) return nullptr;
+    ssize_t n = file.readAt(head, sizeof head, 0);
+    return n > 0 ? signedFormat(hostPath, head, int(n), &file) : nullptr;
 }
 
 }  // namespace tavro
