@@ -4,30 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "tests/e2e/PlayerRun.h"
-#include "tests/support/TestEnv.h"
+#include "tests/e2e/PlayerTest.h"
 
 namespace tavro {
 namespace e2e {
 
-class DemoRootTest : public ::testing::Test {
+class DemoRootTest : public PlayerTest {
 protected:
     void SetUp() override {
         root = makeDemoRoot(host.path() + "/root");
         ASSERT_FALSE(root.empty());
         ASSERT_TRUE(usedBefore(root));
         db = root + "/data/tavro.db";
-    }
-    // A tap, then the player idle again.
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", std::to_string(x), std::to_string(y)}));
-        ASSERT_TRUE(player->idle());
-    }
-    bool onTop(const std::string& className, int ms = 10000) {
-        return eventually([&] { return player->topScreen() == className; }, ms);
     }
     // Members of the user playlist of that name.
     long long members(const std::string& playlist) {
@@ -37,9 +28,7 @@ protected:
                             playlist + "'");
     }
 
-    test::TempDir host;
-    std::string root, db;
-    std::unique_ptr<PlayerRun> player;
+    std::string db;
 };
 
 }  // namespace e2e

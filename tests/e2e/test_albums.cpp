@@ -3,11 +3,10 @@
 // artists list reads in human order (articles aside, accents with their letters).
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "tests/e2e/PlayerRun.h"
+#include "tests/e2e/PlayerTest.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
@@ -58,50 +57,13 @@ std::string albumsTemplate() {
     });
 }
 
-class Albums : public ::testing::Test {
+class Albums : public BrowsingTest {
 protected:
     void SetUp() override {
-        std::string t = albumsTemplate();
-        ASSERT_FALSE(t.empty());
-        root = host.path() + "/root";
-        ASSERT_EQ(0, test::runProgram({"/bin/cp", "-a", t, root}));
-        ASSERT_TRUE(storeNote(root, "system_language_id", 0));
-        ASSERT_TRUE(storeNote(root, "system_backlight_off_time", -1));
-        player.reset(new PlayerRun(root, host.path() + "/player.log", "null"));
-        ASSERT_TRUE(player->ready()) << player->log();
+        copyRoot(albumsTemplate());
+        if (HasFatalFailure()) return;
+        start();
     }
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
-        ASSERT_TRUE(player->idle());
-    }
-    // The class of the topmost shown screen of the library's part.
-    std::string top() {
-        static const char* const screens[] = {"PlayingView", "MyMusiceFrameView", "MediaView"};
-        std::vector<ViewLine> list = player->views();
-        for (size_t i = list.size(); i-- > 0;) {
-            if (!list[i].shown) continue;
-            for (const char* s : screens)
-                if (list[i].className == s) return s;
-        }
-        return "";
-    }
-    bool waitTop(const std::string& cls) {
-        return eventually([&] { return top() == cls; }, 10000);
-    }
-    // To one of My Music's lists: from now playing the swipe returns to the list left
-    // open, out of which back climbs to the frame.
-    void openTile(int x, int y) {
-        if (top() == "PlayingView") {
-            ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
-            ASSERT_TRUE(eventually([&] { return top() != "PlayingView"; }, 10000)) << player->log();
-        }
-        for (int level = 0; level < 6 && top() == "MediaView"; ++level) tap(40, 36);
-        ASSERT_TRUE(waitTop("MyMusiceFrameView")) << player->log();
-        tap(x, y);
-        ASSERT_TRUE(waitTop("MediaView")) << player->log();
-    }
-    void albums() { openTile(242, 619); }
-    void artists() { openTile(92, 547); }
     // Taps a song row and waits for now playing to show it.
     void play(int row, const std::string& title) {
         tap(240, test::rowCentreY(row));
@@ -114,10 +76,6 @@ protected:
         EXPECT_TRUE(player->logShows("MusicAdapter444::rePaintList count=" + S(count), 5000))
             << count;
     }
-
-    test::TempDir host;
-    std::string root;
-    std::unique_ptr<PlayerRun> player;
 };
 
 TEST_F(Albums, ACompilationIsOneAlbumUnderVariousArtistsAndUnderEachArtist) {

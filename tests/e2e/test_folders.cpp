@@ -61,10 +61,7 @@ protected:
         DemoRootTest::SetUp();
         wav = host.path() + "/heard.wav";
     }
-    void start() {
-        player.reset(new PlayerRun(root, host.path() + "/player.log", "wav:" + wav));
-        ASSERT_TRUE(player->ready()) << player->log();
-    }
+    void start() { PlayerTest::start("wav:" + wav); }
     // A row of the browser's list (110 pixels each below the title bar).
     void tapRow(int index) { tap(240, test::rowCentreY(index)); }
     // Now playing, a swipe to My Music, its "Folders" tile. Once opened, the swipe

@@ -29,8 +29,8 @@ protected:
     // audio: the paced null sink, so that songs last as long as they play, or the WAV
     // sink, which plays them out as fast as they decode.
     void start(const std::string& audio = "null") {
-        player.reset(new PlayerRun(root, host.path() + "/player.log", audio));
-        ASSERT_TRUE(player->ready()) << player->log();
+        PlayerTest::start(audio);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
     }
     void swipeToMyMusic() {

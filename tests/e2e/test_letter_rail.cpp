@@ -4,10 +4,10 @@
 // the list.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
 
+#include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/e2e/RailArtists.h"
 #include "tests/e2e/Touches.h"
@@ -28,33 +28,20 @@ inline void PrintTo(const RailWorld& world, std::ostream* out) {
 
 namespace {
 
-class LetterRail : public ::testing::TestWithParam<RailWorld> {
+class LetterRail : public DemoRootTest, public ::testing::WithParamInterface<RailWorld> {
 protected:
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
+        DemoRootTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(makeRailWorld(root, GetParam()));
-        log = host.path() + "/player.log";
-        player.reset(new PlayerRun(root, log));
-        ASSERT_TRUE(player->ready()) << player->log();
+        start();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
     }
     void TearDown() override { gCollation.setLanguage(0); }
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
-        ASSERT_TRUE(player->idle());
-    }
     void touch(const char* what, Touch t) {
         ASSERT_EQ(0, player->ctl({"touch", what, S(t.x), S(t.y)}));
     }
-    bool onTop(const std::string& screen) {
-        return eventually([&] { return player->topScreen() == screen; }, 10000);
-    }
-
-    test::TempDir host;
-    std::string root, log;
-    std::unique_ptr<PlayerRun> player;
 };
 
 }  // namespace

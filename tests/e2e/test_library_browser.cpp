@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/PlayerRun.h"
+#include "tests/e2e/PlayerTest.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/TestEnv.h"
@@ -128,75 +128,14 @@ std::string libraryTemplate() {
 }
 
 // The My Music frame is the way in.
-class Library : public ::testing::Test {
+class Library : public BrowsingTest {
 protected:
     void boot(bool gapless = false) {
-        std::string t = libraryTemplate();
-        ASSERT_FALSE(t.empty());
-        root = host.path() + "/root";
-        ASSERT_EQ(0, test::runProgram({"/bin/cp", "-a", t, root}));
-        ASSERT_TRUE(storeNote(root, "system_language_id", 0));
-        ASSERT_TRUE(storeNote(root, "system_backlight_off_time", -1));
+        copyRoot(libraryTemplate());
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(storeNote(root, "system_gapless", gapless ? 5000 : 0));
-        log = host.path() + "/player.log";
         wav = host.path() + "/heard.wav";
-        player.reset(new PlayerRun(root, log, "wav:" + wav));
-        ASSERT_TRUE(player->ready()) << player->log();
-    }
-    // The class of the topmost shown screen of the library's part.
-    std::string top() {
-        static const char* const screens[] = {"PlayingView",      "MyMusiceFrameView",
-                                              "MediaView",        "MusicOptionView",
-                                              "MusicGroupOption", "MusicInfoView"};
-        std::vector<ViewLine> list = player->views();
-        for (size_t i = list.size(); i-- > 0;) {
-            if (!list[i].shown) continue;
-            for (const char* s : screens)
-                if (list[i].className == s) return s;
-        }
-        return "";
-    }
-    bool waitTop(const std::string& cls) {
-        return eventually([&] { return top() == cls; }, 10000);
-    }
-    void tap(int x, int y) {
-        ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
-        ASSERT_TRUE(player->idle());
-    }
-    // From now playing, the swipe over the cover goes back to where the library was left:
-    // the frame, or the list still open on it, out of which back climbs to the frame.
-    void myMusic() {
-        if (top() == "PlayingView") {
-            ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
-            ASSERT_TRUE(eventually(
-                [&] {
-                    std::string t = top();
-                    return t == "MyMusiceFrameView" || t == "MediaView";
-                },
-                10000))
-                << player->log();
-        }
-        for (int level = 0; level < 6 && top() == "MediaView"; ++level) back();
-        ASSERT_TRUE(waitTop("MyMusiceFrameView")) << player->log();
-    }
-    void openTile(int x, int y) {
-        if (top() != "MyMusiceFrameView") myMusic();
-        tap(x, y);
-        ASSERT_TRUE(waitTop("MediaView")) << player->log();
-    }
-    void songs() { openTile(127, 362); }
-    void albums() { openTile(242, 619); }
-    void artists() { openTile(92, 547); }
-    void genres() { openTile(92, 692); }
-    void queueList() { openTile(352, 138); }
-    void back() { tap(40, 36); }
-    // Held past the list's long-press time; lifted once the options are up.
-    void longPress(int x, int y, const std::string& opens) {
-        ASSERT_EQ(0, player->ctl({"touch", "down", S(x), S(y)}));
-        EXPECT_TRUE(eventually([&] { return player->topScreen() == opens; }, 6000))
-            << player->topScreen();
-        ASSERT_EQ(0, player->ctl({"touch", "up", S(x), S(y)}));
-        ASSERT_TRUE(player->idle());
+        start("wav:" + wav);
     }
     // Taps a row of the list on screen and waits for the song to show on now playing.
     void play(int row, const std::string& title) {
@@ -209,9 +148,7 @@ protected:
     }
     std::vector<std::string> savedQueue() { return e2e::savedQueue(root); }
 
-    test::TempDir host;
-    std::string root, log, wav;
-    std::unique_ptr<PlayerRun> player;
+    std::string wav;
 };
 
 }  // namespace

@@ -48,9 +48,8 @@ protected:
         }
         prepare();
         if (HasFatalFailure()) return;
-        log = host.path() + "/player.log";
-        player.reset(new PlayerRun(root, log));
-        ASSERT_TRUE(player->ready()) << player->log();
+        start();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(onTop(firstStart() ? "LanguageSelectedView" : "PlayingView")) << player->log();
         ASSERT_TRUE(player->idle());
     }
@@ -99,8 +98,7 @@ protected:
         EXPECT_EQ(screen, top) << name << ": gone before the shot";
         return taken && top == screen;
     }
-    void tap(Touch t) { DemoRootTest::tap(t.x, t.y); }
-    void tapRow(int row) { DemoRootTest::tap(240, test::rowCentreY(row)); }
+    void tapRow(int row) { tap(240, test::rowCentreY(row)); }
     void back() { tap(kBack); }
     // Back (a sideways swipe closes an option screen), as often as it takes (up to five
     // times) to reach that screen.
@@ -145,7 +143,6 @@ protected:
         tap(Touch{t->x + t->width / 2, t->y + t->height / 2});
     }
 
-    std::string log;
     std::unique_ptr<test::LookBook> book;
 };
 

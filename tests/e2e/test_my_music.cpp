@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/e2e/Touches.h"
 #include "tests/support/ListRows.h"
@@ -28,14 +29,10 @@ const Touch kOptionInfo = songOption(MusicOptionView::FN_INFORMATION);
 const Touch kOptionDelete = songOption(MusicOptionView::FN_DELETE);
 const Touch kGroupPlay = groupOption(MusicGroupOption::FN_PLAY);
 
-class MyMusic : public ::testing::Test {
+class MyMusic : public DemoRootTest {
 protected:
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
-        db = root + "/data/tavro.db";
-        log = host.path() + "/player.log";
+        DemoRootTest::SetUp();
         wav = host.path() + "/heard.wav";
     }
     void start(const std::vector<std::string>& queued) {
@@ -43,27 +40,13 @@ protected:
             ASSERT_TRUE(queueSongs(root, queued));
         }
         std::remove(wav.c_str());
-        player.reset(new PlayerRun(root, log, "wav:" + wav));
-        ASSERT_TRUE(player->ready()) << player->log();
+        PlayerTest::start("wav:" + wav);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(eventually([&] { return player->activeView() == "Playing"; }, 10000));
-    }
-    bool waitOnTop(const std::string& className, int ms = 10000) {
-        return eventually([&] { return player->topScreen() == className; }, ms);
-    }
-    void tap(int x, int y) {
-        ASSERT_EQ(player->ctl({"tap", S(x), S(y)}), 0);
-        player->idle();
-    }
-    // Held past the list's long-press time; lifted once the options are up.
-    void longPress(int x, int y, const std::string& opens) {
-        ASSERT_EQ(player->ctl({"touch", "down", S(x), S(y)}), 0);
-        EXPECT_TRUE(waitOnTop(opens, 6000)) << player->topScreen();
-        ASSERT_EQ(player->ctl({"touch", "up", S(x), S(y)}), 0);
-        player->idle();
     }
     void openMyMusic() {
         ASSERT_EQ(player->ctl({"swipe", "60", "300", "400", "300", "200"}), 0);
-        ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+        ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
         player->idle();
     }
     // My Music, artists, the artist of the noise songs, its album: the noise songs in
@@ -71,7 +54,7 @@ protected:
     void openNoiseSuite() {
         openMyMusic();
         tap(kArtistsTile.x, kArtistsTile.y);
-        ASSERT_TRUE(waitOnTop("MediaView"));
+        ASSERT_TRUE(onTop("MediaView"));
         long long before =
             queryInt(db,
                      "select count(distinct artist_key) from music where artist_key < "
@@ -104,9 +87,7 @@ protected:
         return lit;
     }
 
-    test::TempDir host;
-    std::string root, db, log, wav;
-    std::unique_ptr<PlayerRun> player;
+    std::string wav;
 };
 
 }  // namespace
@@ -118,12 +99,12 @@ TEST_F(MyMusic, ASwipeOpensItsTilesAndAnotherReturnsToNowPlaying) {
     for (const ViewLine& v : player->views()) named = named || v.name == "My Music";
     EXPECT_TRUE(named);
     tap(kSongsTile.x, kSongsTile.y);
-    EXPECT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+    EXPECT_TRUE(onTop("MediaView")) << player->topScreen();
     // Back from the top list: the frame again, then a swipe to the left: now playing.
     tap(36, 36);
-    ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
     ASSERT_EQ(player->ctl({"swipe", "400", "400", "60", "400", "200"}), 0);
-    EXPECT_TRUE(waitOnTop("PlayingView")) << player->topScreen();
+    EXPECT_TRUE(onTop("PlayingView")) << player->topScreen();
     EXPECT_EQ("Playing", player->activeView());
 }
 
@@ -135,15 +116,15 @@ TEST_F(MyMusic, InformationShowsThePlayingSongsFiguresAndBlanksForAnother) {
 
     longPress(240, test::rowCentreY(0), "MusicOptionView");
     tap(kOptionInfo.x, kOptionInfo.y);
-    ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MusicInfoView")) << player->topScreen();
     EXPECT_TRUE(player->logShows("show playing music info.", 5000));
     int shown = litFigurePixels();
     tap(36, 36);  // the title bar closes it
-    ASSERT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
 
     longPress(240, test::rowCentreY(1), "MusicOptionView");
     tap(kOptionInfo.x, kOptionInfo.y);
-    ASSERT_TRUE(waitOnTop("MusicInfoView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MusicInfoView")) << player->topScreen();
     int blank = litFigurePixels();
     EXPECT_EQ(1, player->logCount("show playing music info."));
     // Four values of a few characters each against four single spaces.
@@ -161,7 +142,7 @@ TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
 
     longPress(240, test::rowCentreY(0), "MusicOptionView");
     tap(kOptionDelete.x, kOptionDelete.y);
-    ASSERT_TRUE(waitOnTop("MessageView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MessageView")) << player->topScreen();
     tap(kYes.x, kYes.y);
     EXPECT_TRUE(eventually([&] { return access(file.c_str(), F_OK) != 0; }, 5000));
     EXPECT_EQ(0, musicRows(root, "where title='Noise One'"));
@@ -173,7 +154,7 @@ TEST_F(MyMusic, DeletingThePlayingSongStopsItAndTakesItsFileAndRows) {
     ASSERT_NE(std::string::npos, stopped);
     ASSERT_NE(std::string::npos, deleted);
     EXPECT_LT(stopped, deleted);
-    EXPECT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+    EXPECT_TRUE(onTop("MediaView")) << player->topScreen();
 
     // The next start finds the queue without it.
     ASSERT_EQ(player->ctl({"quit"}), 0);
@@ -185,7 +166,7 @@ TEST_F(MyMusic, AnArtistsOptionsPlayEveryOneOfItsSongs) {
     start({"Noise One"});
     openMyMusic();
     tap(kArtistsTile.x, kArtistsTile.y);
-    ASSERT_TRUE(waitOnTop("MediaView"));
+    ASSERT_TRUE(onTop("MediaView"));
     std::string artist =
         queryText(db, "select artist from music group by artist order by artist_key limit 1");
     ASSERT_FALSE(artist.empty());
@@ -212,7 +193,7 @@ TEST_F(MyMusic, AnOpenListShowsTheSongsOfACardScannedAgain) {
     ASSERT_GT(songs, 0);
     openMyMusic();
     tap(kSongsTile.x, kSongsTile.y);
-    ASSERT_TRUE(waitOnTop("MediaView"));
+    ASSERT_TRUE(onTop("MediaView"));
     const std::string full = "rePaintList count=" + S(songs) + " ";
     ASSERT_TRUE(player->logShows(full, 10000)) << player->log();
     ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
@@ -220,7 +201,7 @@ TEST_F(MyMusic, AnOpenListShowsTheSongsOfACardScannedAgain) {
     ASSERT_TRUE(player->idle());
     const int before = player->logCount(full);
     ASSERT_EQ(player->ctl({"card", "insert", "1"}), 0);
-    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->topScreen();
+    ASSERT_TRUE(onTop("SDInsertView")) << player->topScreen();
     ASSERT_TRUE(player->idle());
     tap(kYes.x, kYes.y);
     ASSERT_TRUE(eventually([&] { return musicRows(root) == songs; }, 30000)) << player->log();
@@ -234,7 +215,7 @@ TEST_F(MyMusic, AnEmptyListSaysWhatToDo) {
     start({});
     openMyMusic();
     tap(kSongsTile.x, kSongsTile.y);
-    ASSERT_TRUE(waitOnTop("MediaView"));
+    ASSERT_TRUE(onTop("MediaView"));
     ASSERT_EQ(player->ctl({"card", "remove", "1"}), 0);
     ASSERT_TRUE(eventually([&] { return musicRows(root) == 0; }, 10000));
     ASSERT_TRUE(player->idle());
@@ -243,10 +224,10 @@ TEST_F(MyMusic, AnEmptyListSaysWhatToDo) {
                      MyMusiceFrameView::FN_GENRES}) {
         SCOPED_TRACE(tile);
         tap(36, 36);  // back to My Music
-        ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+        ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
         const Touch t = myMusicTile(tile);
         tap(t.x, t.y);
-        ASSERT_TRUE(waitOnTop("MediaView"));
+        ASSERT_TRUE(onTop("MediaView"));
         EXPECT_TRUE(player->emptyListTextShows());
     }
 }

@@ -34,20 +34,10 @@ protected:
         DemoRootTest::SetUp();
         wav = host.path() + "/heard.wav";
     }
-    void start() {
-        player.reset(new PlayerRun(root, host.path() + "/player.log", "wav:" + wav));
-        ASSERT_TRUE(player->ready()) << player->log();
-    }
+    void start() { PlayerTest::start("wav:" + wav); }
     // Centre of a tile of "My Playlist" or of the browser's playlists (three 160 x 160
     // tiles a row below the title).
     void tapTile(int index) { tap(80 + 160 * (index % 3), 72 + 80 + 160 * (index / 3)); }
-    // Held past the list's long-press time; lifted once the screen it opens is up.
-    void longPress(int x, int y, const std::string& opens) {
-        ASSERT_EQ(0, player->ctl({"touch", "down", S(x), S(y)}));
-        EXPECT_TRUE(onTop(opens, 6000)) << player->topScreen();
-        ASSERT_EQ(0, player->ctl({"touch", "up", S(x), S(y)}));
-        ASSERT_TRUE(player->idle());
-    }
     // The now-playing screen's "add to a playlist" button, shown by a tap on the cover.
     void openMyPlaylist() {
         for (int i = 0; i < 3 && !buttonShown(); ++i) tap(240, 300);

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "screens/playing/PlayingLayout.h"
+#include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/e2e/Touches.h"
 #include "tests/support/AudioFiles.h"
@@ -28,11 +29,11 @@ Touch centre(const layout::Box& b) {
     return Touch{b.x + b.w / 2, b.y + b.h / 2};
 }
 
-class Search : public ::testing::Test {
+class Search : public DemoRootTest {
 protected:
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
+        DemoRootTest::SetUp();
+        if (HasFatalFailure()) return;
         // Björk's album on the card, in the library before the player starts.
         const std::string album = root + "/cards/sd1/Music/Bjork/Homogenic";
         ASSERT_TRUE(test::makeDirs(album));
@@ -43,18 +44,9 @@ protected:
                             {"title=Hunter", "artist=Björk", "album=Homogenic", "track=2"}));
         ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-scan", "--root", root,
                                        "/mnt/firstsd/Music/Bjork"}));
-        ASSERT_TRUE(usedBefore(root));
-        log = host.path() + "/player.log";
-        player.reset(new PlayerRun(root, log));
-        ASSERT_TRUE(player->ready()) << player->log();
+        start();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
-    }
-    void tap(Touch t) {
-        ASSERT_EQ(0, player->ctl({"tap", S(t.x), S(t.y)}));
-        ASSERT_TRUE(player->idle());
-    }
-    bool onTop(const std::string& screen) {
-        return eventually([&] { return player->topScreen() == screen; }, 10000);
     }
     // Back as often as it takes (up to six times) to reach that screen.
     void backTo(const std::string& screen) {
@@ -64,10 +56,6 @@ protected:
     void type(const char* letters) {
         for (const char* c = letters; *c != '\0'; ++c) tap(searchKey(wchar_t(*c)));
     }
-
-    test::TempDir host;
-    std::string root, log;
-    std::unique_ptr<PlayerRun> player;
 };
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "device/DeviceManager.h"
 #include "device/PowerManager.h"
@@ -463,23 +461,15 @@ TEST_F(NowPlaying, DeleteAsksThenRemovesTheFileTheEntryAndTheRow) {
     queue({ids[0], ids[1]}, 0);
     // moveOn: the next key goes while the question is up.
     auto answer = [&](int x, bool moveOn) {
-        press(0, 0);  // the reader exists before the finger's thread uses it
-        release(0, 0);
-        idle();
-        std::atomic<bool> done{false};
-        std::thread finger([&] {
-            for (int i = 0; i < 60000 && !gPlayer.mMessageViewShow; ++i) tavro::sleep(1);
-            tavro::sleep(50);
-            if (moveOn) gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_NEXT, 0);
-            press(x, 460);
-            release(x, 460);
-            done = true;
-        });
-        gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_DELETE, 0);
-        idle();
-        finger.join();
-        EXPECT_TRUE(done.load());
-        idle();
+        EXPECT_TRUE(boxAnswered(
+            [&] {
+                gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_DELETE, 0);
+                idle();
+            },
+            x, nullptr,
+            [&] {
+                if (moveOn) gMessageQueue.postMessage(view, VM_COMMAND, PlayingView::CMD_NEXT, 0);
+            }));
     };
     answer(340, false);  // no
     EXPECT_EQ(0, access(w.root.at(paths[0]).c_str(), F_OK));

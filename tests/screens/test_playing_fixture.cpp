@@ -190,7 +190,8 @@ void PlayingTest::drag(int x0, int y0, int x1, int y1, int steps) {
     idle();
 }
 
-bool PlayingTest::boxAnswered(const std::function<void()>& action, int x, std::wstring* told) {
+bool PlayingTest::boxAnswered(const std::function<void()>& action, int x, std::wstring* told,
+                              const std::function<void()>& whileUp) {
     reader();  // made before the finger's thread uses it
     boxTapped = false;
     std::atomic<bool> done{false}, shown{false};
@@ -202,6 +203,7 @@ bool PlayingTest::boxAnswered(const std::function<void()>& action, int x, std::w
             if (told != nullptr && gPlayer.mMessageView != nullptr)
                 *told = gPlayer.mMessageView->text();
         }
+        if (whileUp) whileUp();
         press(x, 460);
         release(x, 460);
         boxTapped = true;

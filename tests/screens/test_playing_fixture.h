@@ -69,9 +69,11 @@ protected:
     void tap(int x, int y);
     void drag(int x0, int y0, int x1, int y1, int steps);
     // Runs action, which opens a message box (directly or through the loop it runs), and
-    // taps the box at (x, 460) once it shows, keeping its made text in told; boxTapped is
-    // set once the finger lifted. False when no box came.
-    bool boxAnswered(const std::function<void()>& action, int x, std::wstring* told = nullptr);
+    // taps the box at (x, 460) once it shows, keeping its made text in told; whileUp runs
+    // on the finger's thread before the tap; boxTapped is set once the finger lifted.
+    // False when no box came.
+    bool boxAnswered(const std::function<void()>& action, int x, std::wstring* told = nullptr,
+                     const std::function<void()>& whileUp = nullptr);
     std::atomic<bool> boxTapped{false};
     // Queue of the given songs, the first current, not playing.
     void queue(const std::vector<int>& ids, int current = 0);
