@@ -361,15 +361,13 @@ BENCHMARK(BM_StartupToFirstFrame)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// Wake-ups a second and CPU over 10 s on the now-playing screen with the screen blanked;
-// state.range(0): 1 playing, 0 paused.
-void BM_BlankedWakeups(benchmark::State& state) {
+// Wake-ups a second, CPU and the peak RSS over seconds on the now-playing screen of a
+// fresh player, a song playing or paused, the screen lit or blanked.
+void measureNowPlaying(benchmark::State& state, bool playing, bool blanked, int seconds) {
     if (!largeRoot().ok) {
         state.SkipWithError("could not build the large root");
         return;
     }
-    const bool playing = state.range(0) == 1;
-    const int seconds = 10;
     for (auto _ : state) {
         state.PauseTiming();
         std::string root = freshCopy();
@@ -379,14 +377,20 @@ void BM_BlankedWakeups(benchmark::State& state) {
             return;
         }
         if (playing) player.ctl({"key", "play", "tap"});
-        player.ctl({"key", "power", "tap"});  // blanks the screen
+        if (blanked) player.ctl({"key", "power", "tap"});
         sleep(1);
         state.ResumeTiming();
         Usage u = measureFor(player, seconds);
         state.SetIterationTime(u.seconds);
         state.counters["wakeups_per_s"] = u.wakeupsPerSecond;
         state.counters["cpu_percent"] = u.cpuPercent;
+        state.counters["peak_rss_mb"] = double(player.peakKb()) / 1024.0;
     }
+}
+
+// Over 10 s with the screen blanked; state.range(0): 1 playing, 0 paused.
+void BM_BlankedWakeups(benchmark::State& state) {
+    measureNowPlaying(state, state.range(0) == 1, true, 10);
 }
 BENCHMARK(BM_BlankedWakeups)
     ->ArgName("playing")
@@ -396,29 +400,9 @@ BENCHMARK(BM_BlankedWakeups)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// The CPU the program uses while it plays on the now-playing screen, lit, and its peak.
+// While it plays on the now-playing screen, lit.
 void BM_PlaybackOnNowPlaying(benchmark::State& state) {
-    if (!largeRoot().ok) {
-        state.SkipWithError("could not build the large root");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string root = freshCopy();
-        Running player(root);
-        if (!settle(player)) {
-            state.SkipWithError("the player did not come up");
-            return;
-        }
-        player.ctl({"key", "play", "tap"});
-        sleep(1);
-        state.ResumeTiming();
-        Usage u = measureFor(player, kPlaySeconds);
-        state.SetIterationTime(u.seconds);
-        state.counters["cpu_percent"] = u.cpuPercent;
-        state.counters["wakeups_per_s"] = u.wakeupsPerSecond;
-        state.counters["peak_rss_mb"] = double(player.peakKb()) / 1024.0;
-    }
+    measureNowPlaying(state, true, false, kPlaySeconds);
 }
 BENCHMARK(BM_PlaybackOnNowPlaying)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
