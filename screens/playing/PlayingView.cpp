@@ -594,7 +594,7 @@ int PlayingView::onNotify(View* source, int32_t code, int32_t value) {
                 std::string name = gMediaProvider.importedPlaylistName();
                 wchar_t wide[kPathMax];
                 toWideAuto(name.c_str(), -1, wide, kPathMax);
-                gPlayer.tellUser(STR_SONGS_ADDED_TO,
+                gPlayer.tellUser(value == 1 ? STR_ONE_SONG_ADDED_TO : STR_SONGS_ADDED_TO,
                                  {{L"{n}", std::to_wstring(value)}, {L"{name}", wide}});
             }
             break;

@@ -196,6 +196,48 @@ TEST_F(PlaylistScreens, AFullCardRefusesAnAddAndAnImportAndTheUserIsTold) {
     EXPECT_EQ(-1, gUserPlaylists.findPlaylist("Full"));
 }
 
+// The box after a playlist file's import counts the songs it added, one song in the
+// singular, in the language chosen.
+TEST_F(PlaylistScreens, AnImportTellsHowManySongsItAdded) {
+    std::vector<std::string> paths;
+    for (const char* t : {"i1", "i2", "i3"}) {
+        paths.push_back(std::string("/mnt/firstsd/PLI/") + t + ".flac");
+        song(paths.back(), t);
+    }
+    const struct {
+        const char* name;
+        int songs;  // the first ones of the three
+        int language;
+        const wchar_t* told;
+    } cases[] = {
+        {"None", 0, 0, L"0 songs added to None"},   {"One", 1, 0, L"1 song added to One"},
+        {"Three", 3, 0, L"3 songs added to Three"}, {"Odna", 1, 6, L"1 песня добавлена в\nOdna"},
+        {"Tri", 3, 6, L"Добавлено в Tri: 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPlayer.setLanguageId(c.language);
+        const std::string file = std::string("/mnt/firstsd/PLI/") + c.name + ".m3u";
+        std::string m3u = "/mnt/firstsd/PLI/missing.flac\n";
+        for (int i = 0; i < c.songs; ++i) m3u += paths[i] + "\n";
+        ASSERT_TRUE(writeFile(world.root.at(file), m3u));
+        std::wstring told;
+        EXPECT_TRUE(boxAnswered(
+            [&] {
+                ASSERT_EQ(0, gMediaProvider.startPlaylistFileScan(file.c_str()));
+                ASSERT_TRUE(runUntil([&] { return boxTapped.load(); }, 30000));
+            },
+            240, &told));
+        EXPECT_EQ(std::wstring(c.told), told);
+        ASSERT_TRUE(runUntil([] { return !gMediaProvider.playlistImportRunning(); }));
+        idle();
+        MusicArray members;
+        EXPECT_EQ(c.songs,
+                  gUserPlaylists.queryPlaylistSongs(gUserPlaylists.findPlaylist(c.name), &members));
+    }
+    gPlayer.setLanguageId(0);
+}
+
 class Finder : public PlaylistScreens {
 protected:
     void SetUp() override {
