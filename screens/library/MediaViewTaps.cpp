@@ -93,7 +93,7 @@ void MediaView::tapPlaylist(int row) {
     if (item == nullptr) return;
     if (item->id == UserPlaylists::kNewPlaylistId) {
         if (mList->getItemCount() <= UserPlaylists::kMaxFromTile) {
-            gUserPlaylists.genPlaylistName();
+            if (gUserPlaylists.genPlaylistName() < 0) gPlayer.tellUser(STR_NEW_PLAYLIST_REFUSED);
             mPlaylists->refresh();
         }
         return;

@@ -65,7 +65,8 @@ int PlaylistViewHome::onNotify(View* source, int32_t code, int32_t value) {
         LOG_INFO("item.id=%d", int(item->id));
         if (item->id == UserPlaylists::kNewPlaylistId) {
             if (mList->getItemCount() <= UserPlaylists::kMaxFromTile) {
-                gUserPlaylists.genPlaylistName();
+                if (gUserPlaylists.genPlaylistName() < 0)
+                    gPlayer.tellUser(STR_NEW_PLAYLIST_REFUSED);
                 reload();
             }
         } else {

@@ -14,6 +14,8 @@
 #include "playback/Playinglist.h"
 #include "runtime/KernelListener.h"
 #include "screens/folders/FinderView.h"
+#include "screens/library/LibraryAdapter.h"
+#include "screens/library/MediaView.h"
 #include "screens/playlists/PlaylistViewHome.h"
 #include "test_playing_fixture.h"
 #include "tests/support/ListDriver.h"
@@ -194,6 +196,71 @@ TEST_F(PlaylistScreens, AFullCardRefusesAnAddAndAnImportAndTheUserIsTold) {
     MusicArray members;
     EXPECT_EQ(0, gUserPlaylists.queryPlaylistSongs(kept, &members));
     EXPECT_EQ(-1, gUserPlaylists.findPlaylist("Full"));
+}
+
+// On a full card neither "new playlist" tile, My Playlist's nor the browser's, makes one:
+// the playlists stay as they were and a box tells the user.
+TEST_F(PlaylistScreens, AFullCardMakesNoNewPlaylistFromEitherTileAndTheUserIsTold) {
+    gPlayer.setLanguageId(0);
+    int kept = gUserPlaylists.newPlaylist("Kept");
+    MediaInfo one;
+    ASSERT_EQ(1, gMediaProvider.getMusicById(&one, song("/mnt/firstsd/PLN/one.flac", "one")));
+    ASSERT_EQ(0, gUserPlaylists.insertToPlaylist(kept, one));
+    MediaView* browser = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> open, tapNew, close;
+    } cases[] = {
+        {"my playlist",
+         [&] {
+             gPlayer.showPlaylistViewHome(&one);
+             idle();
+         },
+         [&] { tapTile(1); },  // "Kept", then the tile
+         [&] {
+             gPlayer.dismissPlaylistViewHome();
+             idle();
+         }},
+        {"browser",
+         [&] {
+             MediaView::open(browser, nullptr, MediaView::MODE_PLAYLISTS);
+             ASSERT_TRUE(runUntil([&] {
+                 LibraryAdapter* a = browser->adapter();
+                 return a == nullptr || !a->isPainting();
+             }));
+             idle();
+         },
+         [&] { tap(240, 72 + 80); },
+         [&] {
+             delete browser;
+             browser = nullptr;
+             idle();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        gMediaProvider.exec("PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr);
+        std::wstring told;
+        {
+            // Not one page more of the library's log of writes.
+            FileSizeCap cap(1024);
+            EXPECT_TRUE(boxAnswered(c.tapNew, 240, &told));
+        }
+        EXPECT_EQ(L"Playlist not created: the card\nis full.", told);
+        c.close();
+        EXPECT_EQ(std::vector<std::string>({"Kept"}), playlistNames());
+        MusicArray members;
+        ASSERT_EQ(1, gUserPlaylists.queryPlaylistSongs(kept, &members));
+        EXPECT_STREQ("one", members.get(0)->title);
+    }
+    // With room again, the tile makes one.
+    gPlayer.showPlaylistViewHome(&one);
+    idle();
+    tapTile(1);
+    EXPECT_EQ(std::vector<std::string>({"Kept", "Playlist1"}), playlistNames());
+    gPlayer.dismissPlaylistViewHome();
+    idle();
 }
 
 // The box after a playlist file's import counts the songs it added, one song in the
