@@ -31,6 +31,21 @@ protected:
         player.reset(new PlayerRun(root, log, audio));
         ASSERT_TRUE(player->ready()) << player->log();
     }
+    // The player again on root, each run with a log of its own (player1.log, player2.log, …)
+    // so a run's lines are read apart from the runs before.
+    void startRun(const std::string& audio = "null") {
+        player.reset();
+        log = host.path() + "/player" + S(++mRuns) + ".log";
+        start(audio);
+    }
+    // root's card 1 made a card of its own (a serial of its own: a copied root's card is
+    // another card) and read by the scan tool, after the test put its files on it.
+    void scanOwnCardOne() {
+        ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--card1",
+                                       "--link-system"}));
+        ASSERT_EQ(0,
+                  test::runProgram({binaryDir() + "/tavro-scan", "--root", root, "/mnt/firstsd"}));
+    }
     // A tap, then the player idle again.
     void tap(int x, int y) {
         ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));
@@ -50,8 +65,11 @@ protected:
 
     test::TempDir host;
     std::string root;
-    const std::string log = host.path() + "/player.log";
+    std::string log = host.path() + "/player.log";
     std::unique_ptr<PlayerRun> player;
+
+private:
+    int mRuns = 0;
 };
 
 // A player browsing My Music: the frame, its lists and the option screens over them.

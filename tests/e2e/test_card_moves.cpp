@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/TestEnv.h"
 
@@ -24,21 +25,14 @@ namespace {
 const int kQueued = 20;
 const int kPlace = 500;  // ms into the seventh song
 
-class CardMoves : public ::testing::Test {
+class CardMoves : public DemoRootTest {
 protected:
     // The demo root with 40 more songs on card 1, scanned by the scan tool; a playlist of
     // five of them; a queue of twenty, the seventh current with a place inside it.
     void prepare() {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
         ASSERT_TRUE(songCopies(root + "/cards/sd1/Copies", 40));
-        // The copied root's card is a card of its own, with a serial of its own.
-        ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--card1",
-                                       "--link-system"}));
-        ASSERT_EQ(0,
-                  test::runProgram({binaryDir() + "/tavro-scan", "--root", root, "/mnt/firstsd"}));
-        db = root + "/data/tavro.db";
+        scanOwnCardOne();
+        if (HasFatalFailure()) return;
         const std::string copies = "(select _id from music where path like '/mnt/firstsd/Copies/%'";
         ASSERT_EQ(0, sql("update music set inplay=0, add_time=NULL"));
         for (int i = 0; i < kQueued; ++i)
@@ -90,18 +84,8 @@ protected:
                   queryText(settings, "select name from settings where _id=7"));
         EXPECT_EQ(5, queryInt(db, "select count(*) from playlistmem join music on md5=audio_md5"));
     }
-    void start() {
-        log = host.path() + "/player" + S(++starts) + ".log";
-        player.reset(new PlayerRun(root, log, "null"));
-        ASSERT_TRUE(player->ready()) << player->log();
-    }
-    bool waitOnTop(const std::string& className, int ms = 10000) {
-        return eventually([&] { return player->topScreen() == className; }, ms);
-    }
-    test::TempDir host;
-    std::string root, log, db, queue;
-    int starts = 0;
-    std::unique_ptr<PlayerRun> player;
+    void start() { startRun(); }
+    std::string queue;
 };
 
 }  // namespace
@@ -109,7 +93,7 @@ protected:
 TEST_F(CardMoves, ACardMovedToTheOtherSlotKeepsItsPlaylistQueueAndPlace) {
     prepare();
     start();
-    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    ASSERT_TRUE(onTop("PlayingView")) << player->log();
     ASSERT_EQ(0, player->ctl({"card", "remove", "1"}));
     ASSERT_TRUE(eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; },
                            10000));
@@ -117,7 +101,7 @@ TEST_F(CardMoves, ACardMovedToTheOtherSlotKeepsItsPlaylistQueueAndPlace) {
     // The card goes into the other slot: its folder becomes slot 2's.
     ASSERT_TRUE(moveCardToSlot2(root));
     ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
-    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
+    ASSERT_TRUE(onTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());
     ASSERT_EQ(0, player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}));
     ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 30000)) << player->log();
@@ -164,12 +148,12 @@ TEST_F(CardMoves, ARescanCutAtAnyMomentKeepsTheQueueItsOrderTheCurrentSongAndIts
         ASSERT_EQ(0, test::runProgram({"find", root + "/cards/sd1/", "-type", "f", "-exec", "touch",
                                        "-d", "2030-01-01", "{}", "+"}));
         start();
-        ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+        ASSERT_TRUE(onTop("PlayingView")) << player->log();
         ASSERT_TRUE(player->rescanFromSettings(m.row)) << player->log();
         ASSERT_TRUE(player->cutPowerWhenLogShows(m.log)) << player->log();
         expectQueueAndPlace("/mnt/firstsd");
         start();
-        ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+        ASSERT_TRUE(onTop("PlayingView")) << player->log();
         if (player->logShows("was cut short", 3000)) {
             EXPECT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
         }

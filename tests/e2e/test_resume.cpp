@@ -12,6 +12,7 @@
 
 #include "screens/library/MusicOptionView.h"
 #include "screens/library/MyMusiceFrameView.h"
+#include "tests/e2e/DemoRootTest.h"
 #include "tests/e2e/PlayerRun.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/ListRows.h"
@@ -38,14 +39,13 @@ std::string chapterSource(const std::string& name, int seed) {
         });
 }
 
-class Audiobook : public ::testing::Test {
+class Audiobook : public DemoRootTest {
 protected:
     // The demo root with the two chapters in an Audiobooks folder of card 1, scanned, the
     // queue the two chapters with A current.
     void SetUp() override {
-        root = makeDemoRoot(host.path() + "/root");
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(usedBefore(root));
+        DemoRootTest::SetUp();
+        if (HasFatalFailure()) return;
         a = chapterSource("A", 41);
         b = chapterSource("B", 42);
         ASSERT_FALSE(a.empty());
@@ -53,11 +53,8 @@ protected:
         const std::string folder = root + "/cards/sd1/" + kBook;
         ASSERT_TRUE(test::copyFile(a, folder + "/01 Chapter A.flac"));
         ASSERT_TRUE(test::copyFile(b, folder + "/02 Chapter B.flac"));
-        // The copied root's card is a card of its own, with a serial of its own.
-        ASSERT_EQ(0, test::runProgram({binaryDir() + "/tavro-mkroot", "--out", root, "--card1",
-                                       "--link-system"}));
-        ASSERT_EQ(0,
-                  test::runProgram({binaryDir() + "/tavro-scan", "--root", root, "/mnt/firstsd"}));
+        scanOwnCardOne();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(queueSongs(root, {"Chapter A", "Chapter B"}));
         wav = host.path() + "/heard.wav";
         start();
@@ -66,9 +63,8 @@ protected:
         player.reset();
         // A run rewrites the file only when it first plays.
         std::remove(wav.c_str());
-        log = host.path() + "/player" + S(++starts) + ".log";
-        player.reset(new PlayerRun(root, log, "wav:" + wav));
-        ASSERT_TRUE(player->ready()) << player->log();
+        startRun("wav:" + wav);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(eventually([&] { return player->activeView() == "Playing"; }, 10000));
     }
     // Where in the chapter the sink is once it plays it (-1 when it does not within ms).
@@ -110,14 +106,8 @@ protected:
         EXPECT_GE(at, kLeftAt - kResumeBack) << player->log();
         EXPECT_LE(at, kLeftAt);
     }
-    bool waitOnTop(const std::string& className, int ms = 10000) {
-        return eventually([&] { return player->topScreen() == className; }, ms);
-    }
 
-    test::TempDir host;
-    std::string root, log, wav, a, b;
-    int starts = 0;
-    std::unique_ptr<PlayerRun> player;
+    std::string wav, a, b;
 };
 
 }  // namespace
@@ -174,7 +164,7 @@ TEST_F(Audiobook, AfterARescanAResumesBetween128And133) {
     ASSERT_TRUE(player->rescanFromSettings(0)) << player->log();  // card 1
     ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
     EXPECT_TRUE(player->logShows("files new or changed", 1)) << player->log();
-    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    ASSERT_TRUE(onTop("PlayingView")) << player->log();
     ASSERT_TRUE(player->idle());
     backToA();
     expectAResumesBeforeItsPlace();
@@ -188,14 +178,14 @@ TEST_F(Audiobook, AfterTheCardMovesToTheOtherSlotAResumesBetween128And133) {
     ASSERT_TRUE(player->idle());
     ASSERT_TRUE(moveCardToSlot2(root));
     ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
-    ASSERT_TRUE(waitOnTop("SDInsertView")) << player->log();
+    ASSERT_TRUE(onTop("SDInsertView")) << player->log();
     ASSERT_TRUE(player->idle());
     ASSERT_EQ(0, player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}));  // scan it
     ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
     ASSERT_TRUE(player->logShows("songs taken back with their ids", 1)) << player->log();
     ASSERT_TRUE(eventually([&] { return player->logShows("songs back", 1); }, 5000))
         << player->log();
-    ASSERT_TRUE(waitOnTop("PlayingView")) << player->log();
+    ASSERT_TRUE(onTop("PlayingView")) << player->log();
     ASSERT_TRUE(player->idle());
     EXPECT_EQ(2, musicRows(root, "where path like '/mnt/external_sd/Audiobooks/%'"));
     EXPECT_TRUE(shows("Chapter B")) << "now playing shows the song that came back";
@@ -207,7 +197,7 @@ TEST_F(Audiobook, FromStartOnTheChaptersOptionsPlaysItFromItsBeginning) {
     playAToItsPlaceThenB();
     // Now playing, then My Music, then its songs.
     ASSERT_EQ(0, player->ctl({"swipe", "60", "400", "420", "400", "200"}));
-    ASSERT_TRUE(waitOnTop("MyMusiceFrameView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MyMusiceFrameView")) << player->topScreen();
     ASSERT_TRUE(player->idle());
     const FrameTile* songs = nullptr;
     for (const FrameTile& t : MyMusiceFrameView::kTiles)
@@ -215,14 +205,14 @@ TEST_F(Audiobook, FromStartOnTheChaptersOptionsPlaysItFromItsBeginning) {
     ASSERT_NE(nullptr, songs);
     ASSERT_EQ(
         0, player->ctl({"tap", S(songs->x + songs->width / 2), S(songs->y + songs->height / 2)}));
-    ASSERT_TRUE(waitOnTop("MediaView")) << player->topScreen();
+    ASSERT_TRUE(onTop("MediaView")) << player->topScreen();
     ASSERT_TRUE(player->idle());
     // The songs list is in title order.
     const int row = int(queryInt(root + "/data/tavro.db",
                                  "select count(*) from music where title_key<'chapter a'"));
     ASSERT_GE(row, 0);
     ASSERT_EQ(0, player->ctl({"touch", "down", "240", S(test::rowCentreY(row))}));
-    ASSERT_TRUE(waitOnTop("MusicOptionView", 6000)) << player->topScreen();
+    ASSERT_TRUE(onTop("MusicOptionView", 6000)) << player->topScreen();
     ASSERT_EQ(0, player->ctl({"touch", "up", "240", S(test::rowCentreY(row))}));
     ASSERT_TRUE(player->idle());
     const FrameTile* fromStart = nullptr;
@@ -231,7 +221,7 @@ TEST_F(Audiobook, FromStartOnTheChaptersOptionsPlaysItFromItsBeginning) {
     ASSERT_NE(nullptr, fromStart);
     ASSERT_EQ(0, player->ctl({"tap", S(fromStart->x + fromStart->width / 2),
                               S(fromStart->y + fromStart->height / 2)}));
-    ASSERT_TRUE(waitOnTop("PlayingView")) << player->topScreen();
+    ASSERT_TRUE(onTop("PlayingView")) << player->topScreen();
     EXPECT_TRUE(shows("Chapter A"));
     int at = heardIn(a);
     EXPECT_GE(at, 0);
