@@ -49,13 +49,11 @@ arm: deps deps-arm $(ARM_BUILD)/build.ninja
 
 # The screens' picture digests are recorded from the x86-64 build: on ARM, FreeType's
 # 32-bit fixed point and swscale's ARM code put a few pixels one step off, so those cases
-# run on x86-64 only. The power cut 40 s into a chapter plays 40 s in real time and reads
-# the sink's file as it grows; beside the other cases under the emulator the sink fell
-# behind (its file showed no chapter after 60 s), so it too runs on x86-64 only.
+# run on x86-64 only.
 test-arm: arm build-tests
 	@cd $(ARM_BUILD) && TAVRO_LOG_STDERR=0 \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 \
-		-E '^((First|Russian|Japanese|History)?Looks[.]|Audiobook[.]APowerCutLosesAtMostTheLastThirtySeconds$$)'
+		-E '^(First|Russian|Japanese|History)?Looks[.]'
 	@scripts/cross-smoke.py --reference $(TEST_BUILD) --build $(ARM_BUILD) \
 		--emulator qemu-arm-static
 

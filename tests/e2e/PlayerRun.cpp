@@ -602,7 +602,8 @@ int heardAt(const std::string& wavPath, const std::string& songHostPath, size_t 
     const std::string& song = decodedSong(songHostPath);
     size_t at = song.find(tail);
     if (at == std::string::npos) return -1;
-    return int((at + window) / 4 * 1000 / 44100);  // the end of the window: now
+    // In 64 bits: past 97 s, frames times 1000 overflow a 32-bit size_t.
+    return int(uint64_t(at + window) / 4 * 1000 / 44100);  // the end of the window: now
 }
 
 }  // namespace e2e

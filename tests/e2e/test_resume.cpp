@@ -39,6 +39,26 @@ std::string chapterSource(const std::string& name, int seed) {
         });
 }
 
+// The sink's file as it stands at places through a chapter (a plain WAV header, then the
+// chapter from its start): what is heard is found at its place, also past 1:37, where
+// frames times 1000 no longer fit 32 bits.
+TEST(HeardInAChapter, TheSinksTailIsFoundAtItsPlaceThroughTheChapter) {
+    const std::string a = chapterSource("A", 41);
+    ASSERT_FALSE(a.empty());
+    const std::string& pcm = decodedSong(a);
+    test::TempDir host;
+    const std::string wav = host.path() + "/heard.wav";
+    for (int ms : {5000, kLeftAt, 98000, 133000, 149000}) {
+        const size_t bytes = size_t(int64_t(ms) * 44100 / 1000) * 4;
+        ASSERT_LE(bytes, pcm.size());
+        std::string file = "RIFF";
+        file += std::string("\0\0\0\0WAVEdata\0\0\0\0", 16);  // sizes fixed up at close
+        file.append(pcm, 0, bytes);
+        ASSERT_TRUE(test::writeFile(wav, file));
+        EXPECT_NEAR(ms, heardAt(wav, a), 25) << "cut at " << ms << " ms";
+    }
+}
+
 class Audiobook : public DemoRootTest {
 protected:
     // The demo root with the two chapters in an Audiobooks folder of card 1, scanned, the
