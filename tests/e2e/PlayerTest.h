@@ -46,6 +46,22 @@ protected:
         ASSERT_EQ(0,
                   test::runProgram({binaryDir() + "/tavro-scan", "--root", root, "/mnt/firstsd"}));
     }
+    // Card 1 pulled (its rows leave the library), put into slot 2 and scanned there once
+    // the question is answered yes: its songs are taken back with their ids.
+    void moveCardOneToSlotTwo() {
+        ASSERT_EQ(0, player->ctl({"card", "remove", "1"}));
+        ASSERT_TRUE(eventually(
+            [&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; }, 10000));
+        ASSERT_TRUE(player->idle());
+        ASSERT_TRUE(moveCardToSlot2(root));
+        ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
+        ASSERT_TRUE(onTop("SDInsertView")) << player->log();
+        ASSERT_TRUE(player->idle());
+        // Not waited for: the scan it starts keeps the player busy.
+        ASSERT_EQ(0, player->ctl({"tap", S(kYes.x), S(kYes.y)}));
+        ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
+        ASSERT_TRUE(player->logShows("songs taken back with their ids", 1)) << player->log();
+    }
     // A tap, then the player idle again.
     void tap(int x, int y) {
         ASSERT_EQ(0, player->ctl({"tap", S(x), S(y)}));

@@ -94,18 +94,9 @@ TEST_F(CardMoves, ACardMovedToTheOtherSlotKeepsItsPlaylistQueueAndPlace) {
     prepare();
     start();
     ASSERT_TRUE(onTop("PlayingView")) << player->log();
-    ASSERT_EQ(0, player->ctl({"card", "remove", "1"}));
-    ASSERT_TRUE(eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; },
-                           10000));
-    ASSERT_TRUE(player->idle());
     // The card goes into the other slot: its folder becomes slot 2's.
-    ASSERT_TRUE(moveCardToSlot2(root));
-    ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
-    ASSERT_TRUE(onTop("SDInsertView")) << player->log();
-    ASSERT_TRUE(player->idle());
-    ASSERT_EQ(0, player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}));
-    ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 30000)) << player->log();
-    EXPECT_TRUE(player->logShows("songs taken back with their ids", 1)) << player->log();
+    moveCardOneToSlotTwo();
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(eventually([&] { return player->logShows("queue: 20 songs back", 1); }, 5000))
         << player->log();
     expectQueueAndPlace("/mnt/external_sd");

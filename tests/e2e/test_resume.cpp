@@ -192,17 +192,8 @@ TEST_F(Audiobook, AfterARescanAResumesBetween128And133) {
 
 TEST_F(Audiobook, AfterTheCardMovesToTheOtherSlotAResumesBetween128And133) {
     playAToItsPlaceThenB();
-    ASSERT_EQ(0, player->ctl({"card", "remove", "1"}));
-    ASSERT_TRUE(eventually([&] { return musicRows(root, "where path like '/mnt/firstsd/%'") == 0; },
-                           10000));
-    ASSERT_TRUE(player->idle());
-    ASSERT_TRUE(moveCardToSlot2(root));
-    ASSERT_EQ(0, player->ctl({"card", "insert", "2"}));
-    ASSERT_TRUE(onTop("SDInsertView")) << player->log();
-    ASSERT_TRUE(player->idle());
-    ASSERT_EQ(0, player->ctl({"tap", S(32 + 100), S(200 + 300 - 40)}));  // scan it
-    ASSERT_TRUE(player->logShows("MEDIA_SCANNER_END", 60000)) << player->log();
-    ASSERT_TRUE(player->logShows("songs taken back with their ids", 1)) << player->log();
+    moveCardOneToSlotTwo();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(eventually([&] { return player->logShows("songs back", 1); }, 5000))
         << player->log();
     ASSERT_TRUE(onTop("PlayingView")) << player->log();
